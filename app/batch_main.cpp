@@ -1,0 +1,5 @@
+#include <cstdio>
+int main() {
+  std::puts("zorvan-batch: not built yet");
+  return 0;
+}

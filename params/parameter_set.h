@@ -1,0 +1,49 @@
+// The process-wide parameter set: every member of the record, each a number or
+// the empty state. Tables hold indexes 0 to 5 (0 unused); reaction rows 1 to 3,
+// species rows 1 to 4 (A..D).
+#pragma once
+
+#include "params/core.h"
+
+namespace zorvan {
+
+using ParamTable = Table<Num, 0, 5>;
+
+// The fit's persistent work record: kept from one iteration to the next and
+// from one fit to the next; zeros at program start.
+struct FitWorkRecord {
+  Table<double, 0, 20> TrialParams{};
+  Table<double, 0, 20> StepVector{};
+  double Lambda = 0.0;
+};
+
+struct ParameterSet {
+  // Loaded from the experimental dialog by ReadParameters.
+  Num EStart, EEnd, EStep, ScanRate, TPulse, TDrop, EPulse, NoisePct, Cdl, TempK, NCycles;
+  Num Area, Radius, Length, Viscosity, Omega, SupportConc, SupportCond;
+  // Derived.
+  Num FRT, RTF, CaseCode, ElectrodeVolume;
+  // Per electrode reaction r = 1..3, homogeneous reaction h = 1..3, species k = 1..4.
+  ParamTable StdRate, Alpha, NElec, EFormal;
+  ParamTable ForwardRate, BackwardRate, EquilConst, PCoef;
+  ParamTable DCoef, CInit, SpeciesCond;
+  // Selections.
+  Num Technique, Mechanism, Electrode, MechSpecies, NHet, NHom, NSpecies, DigitalSim;
+  // Curve and run bookkeeping.
+  Num NData, FirstIndex, LastIndex, CurveCount, CurrentCurve, TargetCurve;
+  Num SweepPoints, ScanSign, TotalColumn;
+  Num XMin, XMax, YMin, YMax, GridOn, Overlap;
+  Table<Num, 0, 5> LineStyle;
+  Num PeakCount;
+  Table2<Num, 0, kMaxPeaks, 0, kMaxCurves> PeakE, PeakI;
+  Num FitActive;
+  // Fit state.
+  Table<Num, 0, 20> FitSlots;
+  Num FitCount, DataStdDev, ObjectiveCount;
+  FitWorkRecord FitWork;
+};
+
+// Whole-number view of a member that holds a count or an index (empty -> 0).
+inline int AsInt(double x) { return static_cast<int>(std::lround(x)); }
+
+}  // namespace zorvan

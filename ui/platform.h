@@ -1,0 +1,46 @@
+// The platform seam: what the core needs from the window system. There is a
+// Qt implementation (ui/qt), a batch implementation (app) and a recording one
+// for tests (ui/recording_platform.h).
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zorvan {
+
+// A drawing surface with a user coordinate system.
+class Canvas {
+ public:
+  virtual ~Canvas() = default;
+  virtual void Erase() = 0;
+  // Maps the window so that its left edge is x = left, its right edge x =
+  // right, its top edge y = top and its bottom edge y = bottom.
+  virtual void SetWindow(double left, double top, double right, double bottom) = 0;
+  virtual void SetDashed(bool dashed) = 0;
+  virtual void Line(double x1, double y1, double x2, double y2) = 0;
+  virtual void Rect(double x1, double y1, double x2, double y2) = 0;  // outline
+  virtual void Point(double x, double y) = 0;
+  virtual void Text(double x, double y, const std::string& text) = 0;  // top-left corner at (x, y)
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  virtual void Message(const std::string& text) = 0;  // a message box with OK
+  // The common file dialog; nullopt when the user cancels. filter is the
+  // system's "description|pattern|..." text.
+  virtual std::optional<std::string> OpenFileName(const std::string& filter) = 0;
+  virtual std::optional<std::string> SaveFileName(const std::string& filter) = 0;
+  virtual void ResultLine(const std::string& line) = 0;  // one line in the results window
+  virtual void ClearResults() = 0;
+  virtual void ShowWindow(const std::string& form) = 0;
+  virtual void HideWindow(const std::string& form) = 0;
+  virtual void WaitCursor(bool on) = 0;
+  // Seconds since midnight (the fit report's clock) and a clock that only
+  // moves forward (for durations).
+  virtual double SecondsSinceMidnight() = 0;
+  virtual double MonotonicSeconds() = 0;
+  virtual Canvas& PlotCanvas() = 0;
+};
+
+}  // namespace zorvan
