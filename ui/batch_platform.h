@@ -1,0 +1,55 @@
+// The batch front end's platform: results lines go to standard output as they
+// are printed, each message box to standard error as one line (and is
+// counted for the exit status), and a file dialog is answered by the file
+// named on the current menu line of the script (none means the user cancels).
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "ui/platform.h"
+
+namespace zorvan {
+
+// The batch plot window draws nowhere: the commands run their drawing
+// exactly as on screen, and the drawing is dropped.
+class BatchCanvas : public Canvas {
+ public:
+  void Erase() override {}
+  void SetWindow(double, double, double, double) override {}
+  void SetDashed(bool) override {}
+  void Line(double, double, double, double) override {}
+  void Rect(double, double, double, double) override {}
+  void Point(double, double) override {}
+  void Text(double, double, const std::string&) override {}
+};
+
+class BatchPlatform : public Platform {
+ public:
+  BatchPlatform(std::ostream& out, std::ostream& err) : out(out), err(err) {}
+
+  std::ostream& out;  // results lines and get answers
+  std::ostream& err;  // message boxes and script errors
+  int messageCount = 0;
+  // The file chosen in the next file dialog; the dialog consumes it. Set by
+  // the script runner from the FILE of a menu line.
+  std::optional<std::string> fileAnswer;
+
+  void Message(const std::string& text) override;
+  std::optional<std::string> OpenFileName(const std::string& filter) override;
+  std::optional<std::string> SaveFileName(const std::string& filter) override;
+  void ResultLine(const std::string& line) override;
+  void ClearResults() override {}
+  void ShowWindow(const std::string&) override {}
+  void HideWindow(const std::string&) override {}
+  void WaitCursor(bool) override {}
+  double SecondsSinceMidnight() override;
+  double MonotonicSeconds() override;
+  Canvas& PlotCanvas() override { return canvas_; }
+
+ private:
+  BatchCanvas canvas_;
+};
+
+}  // namespace zorvan

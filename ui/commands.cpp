@@ -1,0 +1,174 @@
+#include "ui/commands.h"
+
+#include <string>
+
+#include "params/core.h"
+#include "params/curve_ops.h"
+#include "params/read_parameters.h"
+#include "params/state.h"
+#include "sim/driver.h"
+#include "sim/mechanisms.h"
+#include "ui/app_state.h"
+#include "ui/plot.h"
+
+namespace zorvan {
+
+namespace {
+
+// The commands that need a module which this build may not carry yet. While a
+// flag is false its commands answer NotBuilt instead of linking against the
+// missing module.
+constexpr bool kSimulationDriverBuilt = true;  // sim/driver.cpp: Simulate, RecomputeAndPlot
+constexpr bool kPlotDrawingBuilt = true;       // ui/plot_draw.cpp: DrawPlot
+
+// The mouse pointer is the hourglass while a long command runs, and back to
+// the default however the command ends.
+struct Hourglass {
+  explicit Hourglass(State& st) : st(st) { st.platform.WaitCursor(true); }
+  ~Hourglass() { st.platform.WaitCursor(false); }
+  Hourglass(const Hourglass&) = delete;
+  Hourglass& operator=(const Hourglass&) = delete;
+  State& st;
+};
+
+void Plot(State& st) {
+  if constexpr (kPlotDrawingBuilt) DrawPlot(st);
+}
+
+void CmdSave(State& st) { SaveParameterFile(st); }
+
+void CmdImport(State& st) {
+  if (!ImportCurve(st)) return;
+  Plot(st);
+  ShowForm(st, "FormResult");
+  EnableDataMenus(st);
+}
+
+void CmdExport(State& st) { ExportCurve(st); }
+
+// Exit ends the program at once, without a question: the front end closes
+// when this command returns.
+void CmdExit(State&) {}
+
+void CmdTech(State& st) { ShowForm(st, "FormTech"); }
+void CmdMechanism(State& st) { ShowForm(st, "FormMech"); }
+
+void CmdExperimental(State& st) {
+  SetMechanismCounts(st);
+  ShowForm(st, "FormExpr");
+}
+
+void CmdSimulate(State& st) {
+  if constexpr (kSimulationDriverBuilt) {
+    Hourglass hourglass(st);
+    ReadParameters(st);
+    Simulate(st);
+    RecomputeAndPlot(st);
+    EnableDataMenus(st);
+  }
+}
+
+void CmdOption(State& st) { ShowForm(st, "formOption"); }
+void CmdPlot(State& st) { Plot(st); }
+void CmdNextCurve(State& st) { SelectNextCurve(st); }
+void CmdClear(State& st) { st.platform.PlotCanvas().Erase(); }
+
+// The about window's text: one label per line, LabelAbout(1..4).
+constexpr int kAboutLines = 4;
+const char* const kAboutText[kAboutLines] = {
+    "**************************************************",
+    "Zorvan for Windows, Version 3.2",
+    "Simulates current-potential curves and separates overlapped peaks.",
+    "**************************************************",
+};
+
+bool AboutTextBuilt(State& st) {
+  for (int i = 1; i <= kAboutLines; ++i)
+    if (!st.forms.Find("FormAbout", Indexed("LabelAbout", i))) return false;
+  return true;
+}
+
+void CmdAbout(State& st) {
+  ShowForm(st, "FormAbout");
+  for (int i = 1; i <= kAboutLines; ++i)
+    SetText(st.forms, st.forms.At("FormAbout", Indexed("LabelAbout", i)), "");
+  for (int i = 1; i <= kAboutLines; ++i)
+    SetText(st.forms, st.forms.At("FormAbout", Indexed("LabelAbout", i)), kAboutText[i - 1]);
+}
+
+using CommandProc = void (*)(State&);
+
+struct MenuCommand {
+  std::string_view item;
+  CommandProc run;  // nullptr: not built yet
+};
+
+// Every menu item that carries a command, in the order of the menu tree.
+// Submenus and separators carry none.
+const MenuCommand kCommands[] = {
+    {"mnuSave", CmdSave},
+    {"mnuImport", kPlotDrawingBuilt ? CmdImport : nullptr},
+    {"mnuExport", CmdExport},
+    {"mnuCopyto", nullptr},
+    {"mnuPrint", nullptr},
+    {"mnuExit", CmdExit},
+    {"mnuTech", CmdTech},
+    {"mnuMechamism", CmdMechanism},
+    {"mnuExperimental", CmdExperimental},
+    {"mnuSimulate", kSimulationDriverBuilt&& kPlotDrawingBuilt ? CmdSimulate : nullptr},
+    {"mnuManualFit", nullptr},
+    {"mnuAutoFit", nullptr},
+    {"mnuManualSeparate", nullptr},
+    {"mnuAutoSeparate", nullptr},
+    {"mnuOption", CmdOption},
+    {"mnuPlot", kPlotDrawingBuilt ? CmdPlot : nullptr},
+    {"mnuNextCurve", CmdNextCurve},
+    {"mnuClear", CmdClear},
+    {"mnuFindPeak", nullptr},
+    {"mnuFindHalfwaveE", nullptr},
+    {"mnuCompId", nullptr},
+    {"mnuSemi", nullptr},
+    {"mnuSemiInte", nullptr},
+    {"mnuDerivative", nullptr},
+    {"mnuIntegral", nullptr},
+    {"mnu1000X", nullptr},
+    {"mnu10X", nullptr},
+    {"mnu01X", nullptr},
+    {"mnu0001X", nullptr},
+    {"mnuMinusX", nullptr},
+    {"mnu1000Y", nullptr},
+    {"mnu10Y", nullptr},
+    {"mnu01Y", nullptr},
+    {"mnu0001Y", nullptr},
+    {"mnuMinusY", nullptr},
+    {"mnuAbout", CmdAbout},
+};
+
+}  // namespace
+
+CommandResult RunMenuCommand(State& st, std::string_view item) {
+  for (const MenuCommand& c : kCommands) {
+    if (c.item != item) continue;
+    if (!c.run) return CommandResult::NotBuilt;
+    // The about window's labels come with the forms; a build whose forms
+    // lack them does not carry the About command yet.
+    if (c.run == CmdAbout && !AboutTextBuilt(st)) return CommandResult::NotBuilt;
+    // The operations report their own failures; a run-time error that still
+    // escapes (a number too large for a field, say) ends the command with a
+    // message box instead of ending the program.
+    try {
+      c.run(st);
+    } catch (const RuntimeError& e) {
+      st.platform.Message(std::string("Error: ") + e.Description());
+    }
+    return CommandResult::Done;
+  }
+  return CommandResult::Unknown;
+}
+
+void EnableDataMenus(State& st) {
+  st.forms.At("MDIForm1", "mnuDisplay").enabled = true;
+  st.forms.At("MDIForm1", "mnuData").enabled = true;
+}
+
+}  // namespace zorvan
