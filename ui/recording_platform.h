@@ -12,7 +12,7 @@ namespace zorvan {
 struct CanvasOp {
   std::string op;  // "Erase", "SetWindow", "SetDashed", "Line", "Rect", "Point", "Text"
   double a = 0, b = 0, c = 0, d = 0;
-  std::string text;
+  std::string text{};
 };
 
 class RecordingCanvas : public Canvas {
