@@ -1,0 +1,159 @@
+// The curve store's slot rules, Next Curve, and the CSV import and export.
+#include "params/curve_ops.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "params/csv.h"
+#include "params/file_write.h"
+#include "params/number_text.h"
+#include "params/state.h"
+#include "ui/app_state.h"
+#include "ui/forms_model.h"
+
+namespace zorvan {
+
+namespace {
+
+constexpr const char* kCsvFilter = "csv|*.csv|all|*.*";
+constexpr const char* kImportPrefix = "ReadData Error: ";
+// The description of a cancelled file dialog.
+constexpr const char* kCancelSelected = "Cancel was selected.";
+
+void SetSlotCounters(ParameterSet& ps, double slot) {
+  ps.CurveCount = slot;
+  ps.CurrentCurve = slot;
+  ps.TargetCurve = slot;
+}
+
+// The system's description of a failure to open a file for reading.
+const char* OpenFailure(int code) {
+  switch (code) {
+    case ENOENT:
+    case ENOTDIR:
+      return err::kFileNotFound;
+    case EACCES:
+    case EPERM:
+      return err::kPermission;
+    default:
+      return err::kPathAccess;
+  }
+}
+
+// Streams the file through the value reader. Returns nullptr when the file
+// was read to its end, otherwise the description of the file failure.
+const char* ReadFileValues(const std::string& name, CsvReader& r) {
+  errno = 0;
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) return OpenFailure(errno);
+  char buffer[65536];
+  const char* failure = nullptr;
+  while (!r.error) {
+    const size_t n = std::fread(buffer, 1, sizeof buffer, f);
+    CsvFeed(r, std::string_view(buffer, n));
+    if (n < sizeof buffer) {
+      if (std::ferror(f)) failure = err::kPathAccess;  // a folder, a device error
+      break;
+    }
+  }
+  std::fclose(f);
+  return failure;
+}
+
+}  // namespace
+
+void AdvanceCurveSlot(State& st) {
+  ParameterSet& ps = st.ps;
+  if (ps.FitActive != 0.0) {
+    SetSlotCounters(ps, 2);  // a fit shows the data in slot 1 and the model in slot 2
+  } else if (st.forms.At("formOption", "overlap").value != 0 && ps.CurveCount < kMaxCurves) {
+    SetSlotCounters(ps, ps.CurveCount + 1.0);
+  } else {
+    SetSlotCounters(ps, 1);
+  }
+}
+
+void KeepCurrentCurveOnly(State& st) {
+  ParameterSet& ps = st.ps;
+  if (ps.Overlap != 0.0) return;
+  const int current = AsInt(ps.CurrentCurve);
+  const int n = AsInt(ps.NData);
+  for (int i = 1; i <= n; ++i) st.cs.IData(i, 1) = st.cs.IData(i, current);
+  SetSlotCounters(ps, 1);
+}
+
+void SelectNextCurve(State& st) {
+  ParameterSet& ps = st.ps;
+  if (ps.CurrentCurve < ps.CurveCount)
+    ps.CurrentCurve = ps.CurrentCurve + 1.0;
+  else
+    ps.CurrentCurve = 1;
+  ShowForm(st, "FormResult");
+  st.platform.ResultLine((PrintLine() << "Curve Number is " << ';' << ps.CurrentCurve).str());
+}
+
+// Reads the file into the target slot. Every failure after the slot step,
+// the cancelled dialog included, shows "ReadData Error: " and its
+// description; the points read before it stay in the store and NData keeps
+// its value. A file without any value fails too ("Input past end of file"),
+// since a curve of no points cannot be shown or analysed.
+bool ImportCurve(State& st) {
+  AdvanceCurveSlot(st);
+  ParameterSet& ps = st.ps;
+  CurveStore& cs = st.cs;
+  try {
+    const auto name = st.platform.OpenFileName(kCsvFilter);
+    if (!name) throw RuntimeError(kCancelSelected);
+
+    CsvReader reader;
+    if (const char* failure = ReadFileValues(*name, reader)) throw RuntimeError(failure);
+    CsvFinish(reader);
+
+    const int target = AsInt(ps.TargetCurve);
+    int i = 0;
+    for (const CsvPoint& p : reader.points) {
+      ++i;
+      cs.EData(i) = p.e;
+      cs.IData(i, target) = p.i;
+    }
+    if (reader.error) throw RuntimeError(reader.error);
+
+    ps.NData = i;
+    const double step = std::fabs(Finite(cs.EData(2) - cs.EData(1)));
+    st.platform.ResultLine((PrintLine() << "Number of data point = " << ',' << ps.NData).str());
+    st.platform.ResultLine((PrintLine() << "E step = " << ',' << step).str());
+    ps.FirstIndex = 1;
+    ps.LastIndex = ps.NData;
+    SetText(st.forms, st.forms.At("FormExpr", "Estart"), PlainNumber(cs.EData(1)));
+    SetText(st.forms, st.forms.At("FormExpr", "Estep"), PlainNumber(step));
+    return true;
+  } catch (const RuntimeError& e) {
+    st.platform.Message(std::string(kImportPrefix) + e.Description());
+    return false;
+  }
+}
+
+// Cancelling the dialog ends the command quietly. The file is written
+// through a temporary file beside it, so a failed write leaves the previous
+// file as it was; any failure is shown with the file's name and its cause.
+void ExportCurve(State& st) {
+  const auto name = st.platform.SaveFileName(kCsvFilter);
+  if (!name) return;
+  const ParameterSet& ps = st.ps;
+  const CurveStore& cs = st.cs;
+  std::string text;
+  try {
+    const int current = AsInt(ps.CurrentCurve);
+    const int last = AsInt(ps.LastIndex);
+    for (int i = AsInt(ps.FirstIndex); i <= last; ++i)
+      text += (PrintLine() << cs.EData(i) << ';' << "," << ',' << cs.IData(i, current)).FileLine();
+  } catch (const RuntimeError& e) {
+    st.platform.Message("Cannot write file " + *name + ": " + e.Description());
+    return;
+  }
+  WriteFileOrReport(st.platform, *name, text);
+}
+
+}  // namespace zorvan

@@ -1,0 +1,108 @@
+// Safe file writing: a temporary file beside the target, renamed over it only
+// when complete.
+#include "params/file_write.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "ui/platform.h"
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <unistd.h>
+#define ZORVAN_HAVE_FSYNC 1
+#endif
+
+namespace zorvan {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ErrnoText(int code) { return std::generic_category().message(code); }
+
+// Writes, flushes to the device and closes. Returns 0 or the error number.
+int WriteAndClose(std::FILE* f, std::string_view text) {
+  int code = 0;
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), f) != text.size()) code = errno ? errno : EIO;
+  if (!code && std::fflush(f) != 0) code = errno ? errno : EIO;
+#ifdef ZORVAN_HAVE_FSYNC
+  // A device or pipe written in place may not support syncing; only a real
+  // failure of a regular file counts.
+  if (!code && ::fsync(fileno(f)) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) code = errno;
+#endif
+  if (std::fclose(f) != 0 && !code) code = errno ? errno : EIO;
+  return code;
+}
+
+bool Fail(std::string& reason, int code) {
+  reason = ErrnoText(code);
+  return false;
+}
+
+}  // namespace
+
+bool WriteFileSafely(const std::string& path, std::string_view text, std::string& reason) {
+  reason.clear();
+  if (path.empty()) return Fail(reason, ENOENT);
+  std::error_code ec;
+  fs::path target(path);
+  if (fs::is_symlink(fs::symlink_status(target, ec))) {
+    fs::path resolved = fs::weakly_canonical(target, ec);
+    if (!ec) target = resolved;
+  }
+  const fs::file_status status = fs::status(target, ec);
+  const bool exists = fs::exists(status);
+  if (exists) {
+    if (fs::is_directory(status)) return Fail(reason, EISDIR);
+    // Refuse a file that could not be overwritten in place (read-only):
+    // opening it for appending changes nothing in it.
+    errno = 0;
+    std::FILE* probe = std::fopen(target.c_str(), "ab");
+    if (!probe) return Fail(reason, errno ? errno : EACCES);
+    std::fclose(probe);
+    if (!fs::is_regular_file(status)) {
+      errno = 0;
+      std::FILE* f = std::fopen(target.c_str(), "wb");
+      if (!f) return Fail(reason, errno ? errno : EACCES);
+      int code = WriteAndClose(f, text);
+      return code ? Fail(reason, code) : true;
+    }
+  }
+
+  // A new temporary file in the same folder, never one that already exists.
+  const fs::path folder = target.parent_path();
+  const std::string base = "." + target.filename().string() + ".";
+  fs::path temp;
+  std::FILE* f = nullptr;
+  for (int n = 0; n < 1000 && !f; ++n) {
+    temp = folder / (base + std::to_string(n) + ".tmp");
+    errno = 0;
+    f = std::fopen(temp.c_str(), "wbx");
+    if (!f && errno != EEXIST) return Fail(reason, errno ? errno : EACCES);
+  }
+  if (!f) return Fail(reason, EEXIST);
+  if (int code = WriteAndClose(f, text)) {
+    fs::remove(temp, ec);
+    return Fail(reason, code);
+  }
+  if (exists) fs::permissions(temp, status.permissions(), ec);  // keep the old file's permissions
+  fs::rename(temp, target, ec);
+  if (ec) {
+    reason = ec.message();
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    return false;
+  }
+  return true;
+}
+
+bool WriteFileOrReport(Platform& platform, const std::string& path, std::string_view text) {
+  std::string reason;
+  if (WriteFileSafely(path, text, reason)) return true;
+  platform.Message("Cannot write file " + path + ": " + reason);
+  return false;
+}
+
+}  // namespace zorvan

@@ -1,0 +1,26 @@
+// Writing a text file so that a failure never destroys the file that was
+// there before: the text goes into a new temporary file in the same folder,
+// which replaces the old file only once it is completely written and closed.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zorvan {
+
+class Platform;
+
+// Writes text (as bytes, no conversion) to the file named path. Returns true
+// on success; otherwise false with the cause in reason (the operating
+// system's own text, such as "Permission denied"), the old file unchanged
+// and no temporary file left behind. An existing file that cannot be written
+// (read-only, a folder) is refused before anything is written. A path that
+// names a symbolic link writes the file it points to; an existing file that
+// is not a regular file (a device, a pipe) is written in place.
+bool WriteFileSafely(const std::string& path, std::string_view text, std::string& reason);
+
+// WriteFileSafely; a failure shows the message box
+// "Cannot write file <path>: <reason>".
+bool WriteFileOrReport(Platform& platform, const std::string& path, std::string_view text);
+
+}  // namespace zorvan

@@ -1,0 +1,266 @@
+// Loading the parameter set from the experimental dialog, the electrode
+// geometry, and the parameter file.
+#include "params/read_parameters.h"
+
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "params/file_write.h"
+#include "params/number_text.h"
+#include "params/state.h"
+#include "sim/mechanisms.h"
+#include "ui/forms_model.h"
+
+namespace zorvan {
+
+namespace {
+
+Control& Expr(State& st, std::string_view name) { return st.forms.At("FormExpr", name); }
+
+// A field or caption read leniently: the longest numeric prefix, 0 without one.
+double Field(State& st, std::string_view name) { return ReadNumber(Expr(st, name).text); }
+double Field(State& st, std::string_view name, int index) { return Field(st, Indexed(name, index)); }
+
+// The number in the text of a list's selected entry.
+double ListNumber(State& st, std::string_view name, int index) {
+  const Control& c = Expr(st, Indexed(name, index));
+  return ReadNumber(c.listIndex >= 0 ? c.SelectedItem() : c.text);
+}
+
+// A field read for the geometry: the whole text must be a number (blanks
+// around it allowed); otherwise the step that needs it fails.
+double GeometryNumber(State& st, std::string_view name) {
+  double x = 0.0;
+  if (!ReadNumberStrict(Expr(st, name).text, x)) throw RuntimeError(err::kTypeMismatch);
+  return x;
+}
+
+}  // namespace
+
+// Every field is read leniently. The potential step and the scan rate follow
+// the same rule as the other fields: a text that is not a number loads 0
+// (their sign is dropped, so "-0.005" loads 0.005); what a step or a rate
+// of 0 means is left to the commands that use them.
+// A number too large for a double raises "Overflow" from the reading, and
+// that ends the load there: the members before it are loaded, those after it
+// keep their values. The same holds for a temperature of -273.14 °C, which
+// makes FRT a division by zero.
+void ReadParameters(State& st) {
+  SetMechanismCounts(st);
+  ParameterSet& ps = st.ps;
+
+  switch (Expr(st, "ComboScan").listIndex) {
+    case 0:
+      ps.NCycles = 0.5;
+      break;
+    case 1:
+      ps.NCycles = 1.0;
+      break;
+    case 2:
+      ps.NCycles = 2.0;
+      break;
+    default:
+      break;  // no entry selected: unchanged
+  }
+  ps.EStart = Field(st, "Estart");
+  ps.EEnd = Field(st, "Eend");
+  ps.EStep = std::fabs(Field(st, "Estep"));
+  ps.Area = Field(st, "ARE");
+  ps.Cdl = Field(st, "Cdl");
+  ps.TempK = Field(st, "txttemp") + kKelvinOffset;
+  ps.EPulse = Field(st, "Epulse");
+  ps.NoisePct = Field(st, "Noise");
+  ps.TDrop = Field(st, "td");
+  ps.TPulse = Field(st, "tp");
+  ps.ScanRate = std::fabs(Field(st, "V"));
+  ps.Length = Field(st, "leng");
+  ps.Radius = Field(st, "radius");
+  ps.Viscosity = Field(st, "TextVis");
+  ps.Omega = Finite(Field(st, "TextRrate") * kPi / 30.0);
+  ps.SupportConc = Field(st, "TextElectrolyteC");
+  ps.SupportCond = Field(st, "TextElectrolyteCond");
+
+  ComputeElectrodeGeometry(st);
+
+  for (int r = 1; r <= 3; ++r) {
+    ps.Alpha(r) = Field(st, "alph", r);
+    ps.EFormal(r) = Field(st, "Eze", r);
+    ps.StdRate(r) = Field(st, "ks", r);
+    ps.NElec(r) = ListNumber(st, "NEL", r);
+    ps.ForwardRate(r) = Field(st, "kf", r);
+    ps.BackwardRate(r) = Field(st, "kb", r);
+    ps.EquilConst(r) = Field(st, "LabelKeq", r);
+    ps.PCoef(r) = ListNumber(st, "pl", r);
+  }
+  for (int k = 1; k <= 4; ++k) {
+    ps.DCoef(k) = Field(st, "D", k);
+    ps.CInit(k) = Field(st, "Cinit", k);
+    ps.SpeciesCond(k) = Field(st, "Cond", k - 1);
+  }
+
+  if (ps.DigitalSim == 0.0) ps.CaseCode = ps.Technique * 10.0 + ps.Electrode;
+  ps.FRT = Div(kFaraday, Finite(kGasConst * ps.TempK));
+  ps.RTF = Div(1.0, ps.FRT);
+}
+
+// Three independent steps; each that fails (a field that is not a number, a
+// result out of range) leaves its target unchanged and the next one runs.
+void ComputeElectrodeGeometry(State& st) {
+  ParameterSet& ps = st.ps;
+  Control& are = Expr(st, "ARE");
+  const int electrode = AsInt(ps.Electrode);
+
+  try {
+    bool computed = true;
+    double area = 0.0;
+    switch (electrode) {
+      case 2: {
+        const double r = GeometryNumber(st, "radius");
+        area = 4.0 * kPi * r * r;
+        break;
+      }
+      case 3: {
+        const double r = GeometryNumber(st, "radius");
+        area = 2.0 * kPi * r * r;
+        break;
+      }
+      case 4:
+      case 8: {
+        const double r = GeometryNumber(st, "radius");
+        area = kPi * r * r;
+        break;
+      }
+      case 5: {
+        const double r = GeometryNumber(st, "radius");
+        const double l = GeometryNumber(st, "leng");
+        area = kPi * r * r + 2.0 * kPi * r * l;
+        break;
+      }
+      case 6: {
+        const double r = GeometryNumber(st, "radius");
+        const double l = GeometryNumber(st, "leng");
+        area = 0.5 * kPi * r * r + kPi * r * l;
+        break;
+      }
+      default:
+        computed = false;  // planar, thin film: typed by the user
+        break;
+    }
+    if (computed) SetText(st.forms, are, FormatPattern(Finite(area), "0.##e-0"));
+  } catch (const RuntimeError&) {
+  }
+
+  try {
+    const double radius = ps.Radius, length = ps.Length;
+    switch (electrode) {
+      case 1:
+      case 4:
+      case 7:
+      case 8:
+        ps.ElectrodeVolume = Finite(GeometryNumber(st, "ARE") * length);
+        break;
+      case 2:
+        ps.ElectrodeVolume = Finite(4.0 * kPi * radius * radius * radius / 3.0);
+        break;
+      case 3:
+        ps.ElectrodeVolume = Finite(2.0 * kPi * radius * radius * radius / 3.0);
+        break;
+      case 5:
+        ps.ElectrodeVolume = Finite(kPi * radius * radius * length);
+        break;
+      case 6:
+        ps.ElectrodeVolume = Finite(0.5 * kPi * radius * radius * length);
+        break;
+      default:
+        break;
+    }
+  } catch (const RuntimeError&) {
+  }
+
+  try {
+    ps.Area = GeometryNumber(st, "ARE");
+  } catch (const RuntimeError&) {
+  }
+}
+
+namespace {
+
+void Line(std::string& text, std::string_view line) {
+  text.append(line);
+  text.append("\r\n");
+}
+void Line(std::string& text, const Num& value) { Line(text, NumberText(value)); }
+
+// The parameter file's lines, label and value in turn, as the record stands.
+std::string ParameterFileText(const ParameterSet& ps) {
+  std::string t;
+  Line(t, "Technique :");
+  Line(t, ps.Technique);
+  Line(t, "Mechisim :");
+  Line(t, ps.Mechanism);
+  Line(t, "Electorde");
+  Line(t, ps.Electrode);
+  Line(t, "E start :");
+  Line(t, ps.EStart);
+  Line(t, "E end :");
+  Line(t, ps.EEnd);
+  Line(t, "E Step :");
+  Line(t, ps.EStep);
+  Line(t, "t pulse :");
+  Line(t, ps.TPulse);
+  Line(t, "t drop :");
+  Line(t, ps.TDrop);
+  Line(t, "Area Of Electrode :");
+  Line(t, ps.Area);
+  Line(t, "E pulse :");
+  Line(t, ps.EPulse);
+  Line(t, "Noise (%) :");
+  Line(t, ps.NoisePct);
+  Line(t, "No. OF DATA :");
+  Line(t, ps.NData);
+  Line(t, "NUMBER OF SPECIES :");
+  Line(t, ps.NSpecies);
+  // The reaction tables are indexed by the species number here, so species
+  // D's ks, Alpha, n and E' lines are empty.
+  const int species = AsInt(ps.NSpecies);
+  for (int k = 1; k <= species; ++k) {
+    Line(t, "Species ");
+    Line(t, Num(k));
+    Line(t, "D :");
+    Line(t, ps.DCoef(k));
+    Line(t, "C :");
+    Line(t, ps.CInit(k));
+    Line(t, "ks :");
+    Line(t, ps.StdRate(k));
+    Line(t, "Alpha :");
+    Line(t, ps.Alpha(k));
+    Line(t, "n :");
+    Line(t, ps.NElec(k));
+    Line(t, "E' :");
+    Line(t, ps.EFormal(k));
+    Line(t, "Conductivity :");
+    Line(t, ps.SpeciesCond(k));
+  }
+  return t;
+}
+
+}  // namespace
+
+// Cancelling the dialog ends the command quietly. The file is written
+// through a temporary file beside it, so a failed write leaves the previous
+// file as it was; any failure is shown with the file's name and its cause.
+void SaveParameterFile(State& st) {
+  const auto name = st.platform.SaveFileName("parameter (*.par)|*.par|all|*.*");
+  if (!name) return;
+  std::string text;
+  try {
+    text = ParameterFileText(st.ps);
+  } catch (const RuntimeError& e) {
+    st.platform.Message("Cannot write file " + *name + ": " + e.Description());
+    return;
+  }
+  WriteFileOrReport(st.platform, *name, text);
+}
+
+}  // namespace zorvan
