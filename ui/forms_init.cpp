@@ -358,6 +358,9 @@ void BuildForms(State& st) {
   f.AddForm("FormPlot", "Plot");
   f.AddForm("FormResult", "Result");
   f.AddForm("FormAbout", "About");
+  // The about box's text lines, written by the About command.
+  FormBuilder about{f, "FormAbout"};
+  for (int i = 1; i <= 4; ++i) about.Label(Indexed("LabelAbout", i), "");
   InstallFormHandlers(st);
 }
 
