@@ -1,0 +1,225 @@
+// The small dense-matrix routines: inversion with full pivoting, the
+// diagonal shortcut, and the product.
+#include "fit/linear_algebra.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "params/core.h"
+#include "test_util.h"
+#include "ui/recording_platform.h"
+
+namespace zorvan {
+namespace {
+
+SmallMatrix Make(const std::vector<std::vector<double>>& rows) {
+  SmallMatrix m{};
+  for (size_t i = 0; i < rows.size(); ++i)
+    for (size_t j = 0; j < rows[i].size(); ++j) m[i][j] = rows[i][j];
+  return m;
+}
+
+void ExpectExactly(const SmallMatrix& actual, const std::vector<std::vector<double>>& expected) {
+  for (size_t i = 0; i < expected.size(); ++i)
+    for (size_t j = 0; j < expected[i].size(); ++j)
+      EXPECT_EQ(actual[i][j], expected[i][j]) << "element (" << i << ", " << j << ")";
+}
+
+class Inversion : public ::testing::Test {
+ protected:
+  RecordingPlatform ui;
+};
+
+// Every intermediate value of this elimination is a short binary fraction,
+// so the inverse comes out exactly.
+TEST_F(Inversion, TwoByTwoExactly) {
+  SmallMatrix a = Make({{2, 1}, {1, 1}});
+  InvertMatrix(a, 1, &ui);
+  ExpectExactly(a, {{1, -1}, {-1, 2}});
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+// A classic matrix with an integer inverse. Entries up to 24 and a condition
+// number near 1e3 leave a rounding error of a few 1e-13 at most.
+TEST_F(Inversion, ThreeByThreeWithIntegerInverse) {
+  SmallMatrix a = Make({{1, 2, 3}, {0, 1, 4}, {5, 6, 0}});
+  const double inverse[3][3] = {{-24, 18, 5}, {20, -15, -4}, {-5, 4, 1}};
+  InvertMatrix(a, 2, &ui);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(a[i][j], inverse[i][j], 1e-12) << i << ", " << j;
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+// Pivoting only swaps rows and columns here; the unscrambling must bring the
+// transpose out exactly.
+TEST_F(Inversion, PermutationMatrixExactly) {
+  SmallMatrix p = Make({{0, 0, 1, 0}, {1, 0, 0, 0}, {0, 0, 0, 1}, {0, 1, 0, 0}});
+  SmallMatrix a = p;
+  InvertMatrix(a, 3, &ui);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(a[i][j], p[j][i]) << i << ", " << j;
+
+  // A scaled permutation: the pivots are the non-zero entries themselves.
+  SmallMatrix s = Make({{0, 0, 0, 0, 0, 4},
+                        {0, 0, 0, -2, 0, 0},
+                        {8, 0, 0, 0, 0, 0},
+                        {0, 0.5, 0, 0, 0, 0},
+                        {0, 0, 0, 0, 16, 0},
+                        {0, 0, -0.25, 0, 0, 0}});
+  InvertMatrix(s, 5, &ui);
+  ExpectExactly(s, {{0, 0, 0.125, 0, 0, 0},
+                    {0, 0, 0, 2, 0, 0},
+                    {0, 0, 0, 0, 0, -4},
+                    {0, -0.5, 0, 0, 0, 0},
+                    {0, 0, 0, 0, 0.0625, 0},
+                    {0.25, 0, 0, 0, 0, 0}});
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(Inversion, OneByOne) {
+  SmallMatrix a = Make({{-8}});
+  InvertMatrix(a, 0, &ui);
+  EXPECT_EQ(a[0][0], -0.125);
+
+  SmallMatrix zero{};
+  InvertMatrix(zero, 0, &ui);
+  EXPECT_EQ(ui.messages, std::vector<std::string>{kSingularMatrixMessage});
+  EXPECT_EQ(zero[0][0], 0.0);
+
+  SmallMatrix shortcut = Make({{4}});
+  InvertSmallMatrix(shortcut, 0, &ui);
+  EXPECT_EQ(shortcut[0][0], 0.25);
+  SmallMatrix zeroShortcut{};
+  try {
+    InvertSmallMatrix(zeroShortcut, 0, &ui);
+    ADD_FAILURE() << "no run-time error";
+  } catch (const RuntimeError& e) {
+    EXPECT_STREQ(e.Description(), err::kDivisionByZero);
+  }
+  EXPECT_EQ(ui.messages.size(), 1u);  // the shortcut shows no message
+}
+
+// The singularity test compares the largest remaining element with 1, so an
+// invertible matrix of tiny entries counts as singular; it is left untouched
+// because the test fails at the first stage.
+TEST_F(Inversion, TinyEntriesAreSingular) {
+  SmallMatrix a = Make({{2e-17, 1e-17}, {1e-17, 2e-17}});
+  const SmallMatrix before = a;
+  InvertMatrix(a, 1, &ui);
+  EXPECT_EQ(ui.messages, std::vector<std::string>{kSingularMatrixMessage});
+  EXPECT_EQ(a, before);
+  // Just above the threshold the matrix is inverted.
+  SmallMatrix b = Make({{1e-15}});
+  InvertMatrix(b, 0, &ui);
+  EXPECT_EQ(ui.messages.size(), 1u);
+  EXPECT_CLOSE(b[0][0], 1e15, 1e-15);
+}
+
+// Row 2 is twice row 1; every step is exact, so the last remaining element
+// is exactly 0 at the third stage.
+TEST_F(Inversion, RankDeficientThreeByThree) {
+  SmallMatrix a = Make({{1, 2, 4}, {2, 4, 8}, {1, 1, 1}});
+  InvertMatrix(a, 2, &ui);
+  EXPECT_EQ(ui.messages, std::vector<std::string>{kSingularMatrixMessage});
+  SmallMatrix quiet = Make({{1, 2, 4}, {2, 4, 8}, {1, 1, 1}});
+  InvertMatrix(quiet, 2, nullptr);  // without a platform nothing is shown
+  EXPECT_EQ(ui.messages.size(), 1u);
+}
+
+// With equal largest elements the first one in row-major order is the pivot.
+// The singular matrix below stops after the first stage, and what it leaves
+// behind shows the pivot: (0, 0) gives -0.5 in the corner, the later tie at
+// (0, 1) would have given +0.5.
+TEST_F(Inversion, FirstLargestElementIsThePivot) {
+  SmallMatrix a = Make({{-2, 2}, {1, -1}});
+  InvertMatrix(a, 1, &ui);
+  EXPECT_EQ(ui.messages.size(), 1u);
+  ExpectExactly(a, {{-0.5, -1}, {0.5, 0}});
+
+  // The same tie one row lower: the search covers only the remaining block.
+  SmallMatrix b = Make({{4, 0, 0}, {0, -2, 2}, {0, 1, -1}});
+  InvertMatrix(b, 2, &ui);
+  EXPECT_EQ(ui.messages.size(), 2u);
+  ExpectExactly(b, {{0.25, 0, 0}, {0, -0.5, -1}, {0, 0.5, 0}});
+}
+
+// Random well-conditioned 4 x 4 matrices (diagonal shifted by 4, condition
+// number below about 10), with their rows shuffled so that the pivots lie off
+// the diagonal: A * inv(A) equals I to within a few rounding errors, well
+// inside 1e-13.
+TEST_F(Inversion, RandomFourByFourTimesInverseIsIdentity) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> entry(-1.0, 1.0);
+  for (int trial = 0; trial < 1000; ++trial) {
+    std::array<int, 4> order = {0, 1, 2, 3};
+    std::shuffle(order.begin(), order.end(), rng);
+    SmallMatrix a{};
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) a[static_cast<size_t>(order[i])][j] = entry(rng) + (i == j ? 4.0 : 0.0);
+    SmallMatrix inv = a;
+    InvertSmallMatrix(inv, 3, &ui);
+    SmallMatrix product{};
+    MultiplyMatrices(a, inv, 3, 3, 3, product);
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) ASSERT_NEAR(product[i][j], i == j ? 1.0 : 0.0, 1e-13) << trial;
+  }
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(Inversion, DiagonalShortcut) {
+  SmallMatrix a = Make({{2, 0, 0}, {0, -4, 0}, {0, 0, 1e-17}});
+  InvertSmallMatrix(a, 2, &ui);
+  // The tiny element is simply inverted: no pivot search, no singular message.
+  ExpectExactly(a, {{0.5, 0, 0}, {0, -0.25, 0}, {0, 0, 1e17}});
+  EXPECT_TRUE(ui.messages.empty());
+
+  SmallMatrix zero = Make({{2, 0}, {0, 0}});
+  EXPECT_THROW(InvertSmallMatrix(zero, 1, &ui), RuntimeError);
+
+  // One non-zero off-diagonal element sends the matrix through the full
+  // inversion.
+  SmallMatrix coupled = Make({{2, 0}, {1, 1}});
+  InvertSmallMatrix(coupled, 1, &ui);
+  ExpectExactly(coupled, {{0.5, 0}, {-0.5, 1}});
+  SmallMatrix coupledZero = Make({{0, 1e-300}, {0, 0}});
+  InvertSmallMatrix(coupledZero, 1, &ui);
+  EXPECT_EQ(ui.messages, std::vector<std::string>{kSingularMatrixMessage});
+}
+
+TEST(MultiplyMatrices, RectangularAndMatrixVector) {
+  const SmallMatrix a = Make({{1, 2, 3}, {4, 5, 6}});
+  const SmallMatrix b = Make({{7, 8}, {9, 10}, {11, 12}});
+  SmallMatrix c{};
+  c[2][2] = 99;
+  MultiplyMatrices(a, b, 1, 2, 1, c);
+  ExpectExactly(c, {{58, 64}, {139, 154}});
+  EXPECT_EQ(c[2][2], 99);  // outside 0..m x 0..n nothing is written
+  EXPECT_EQ(c[0][2], 0);
+
+  // n = 0: a matrix times a one-column vector.
+  const SmallMatrix m = Make({{2, -1, 0}, {-1, 2, -1}, {0, -1, 2}});
+  const SmallMatrix v = Make({{1}, {2}, {3}});
+  SmallMatrix mv{};
+  mv[0][1] = 5;
+  MultiplyMatrices(m, v, 2, 2, 0, mv);
+  ExpectExactly(mv, {{0}, {0}, {4}});
+  EXPECT_EQ(mv[0][1], 5);
+
+  SmallMatrix same = a;
+  EXPECT_THROW(MultiplyMatrices(same, b, 1, 2, 1, same), std::logic_error);
+}
+
+TEST(SwapValues, ExchangesTwoElements) {
+  SmallMatrix a = Make({{1, 2}});
+  SwapValues(a[0][0], a[0][1]);
+  ExpectExactly(a, {{2, 1}});
+}
+
+}  // namespace
+}  // namespace zorvan
