@@ -1,0 +1,366 @@
+// The curve store's slot rules, Next Curve, and the CSV import and export.
+#include "params/curve_ops.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "params/core.h"
+#include "test_util.h"
+
+namespace zorvan {
+namespace {
+
+using testing::CrLfLines;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+class CurveOpsTest : public testing::StartedState {
+ protected:
+  void Overlap(bool on) { SetValue(st.forms, st.forms.At("formOption", "overlap"), on ? 1 : 0); }
+  std::vector<int> Slots() {
+    return {AsInt(st.ps.CurveCount), AsInt(st.ps.CurrentCurve), AsInt(st.ps.TargetCurve)};
+  }
+  // Imports a file holding bytes.
+  bool ImportText(const std::string& bytes, const std::string& name = "in.csv") {
+    const std::string path = folder.Path(name);
+    WriteBytes(path, bytes);
+    platform.fileAnswers.push_back(path);
+    return ImportCurve(st);
+  }
+  void FillStore(const std::vector<double>& e, const std::vector<double>& i, int slot) {
+    for (size_t k = 0; k < e.size(); ++k) {
+      st.cs.EData(static_cast<int>(k) + 1) = e[k];
+      st.cs.IData(static_cast<int>(k) + 1, slot) = i[k];
+    }
+    st.ps.NData = static_cast<double>(e.size());
+    st.ps.FirstIndex = 1;
+    st.ps.LastIndex = static_cast<double>(e.size());
+    st.ps.CurveCount = slot;
+    st.ps.CurrentCurve = slot;
+    st.ps.TargetCurve = slot;
+  }
+};
+
+// ---- Slot rules ---------------------------------------------------------
+
+TEST_F(CurveOpsTest, OverlapFillsFiveSlotsThenStartsAgain) {
+  Overlap(true);
+  for (int expected : {1, 2, 3, 4, 5, 1, 2}) {
+    AdvanceCurveSlot(st);
+    EXPECT_EQ(Slots(), (std::vector<int>{expected, expected, expected}));
+  }
+}
+
+TEST_F(CurveOpsTest, WithoutOverlapEveryCurveGoesToSlotOne) {
+  st.ps.CurveCount = 3;
+  for (int n = 0; n < 3; ++n) {
+    AdvanceCurveSlot(st);
+    EXPECT_EQ(Slots(), (std::vector<int>{1, 1, 1}));
+  }
+}
+
+TEST_F(CurveOpsTest, OverlapBoxIsReadWhenTheSlotIsChosen) {
+  Overlap(true);
+  AdvanceCurveSlot(st);
+  AdvanceCurveSlot(st);
+  EXPECT_EQ(Slots(), (std::vector<int>{2, 2, 2}));
+  Overlap(false);  // unticked without applying the plot options
+  AdvanceCurveSlot(st);
+  EXPECT_EQ(Slots(), (std::vector<int>{1, 1, 1}));
+}
+
+TEST_F(CurveOpsTest, ADuringFitCurveAlwaysGoesToSlotTwo) {
+  Overlap(true);
+  st.ps.FitActive = 1;
+  for (double before : {0.0, 1.0, 4.0, 5.0}) {
+    st.ps.CurveCount = before;
+    AdvanceCurveSlot(st);
+    EXPECT_EQ(Slots(), (std::vector<int>{2, 2, 2}));
+  }
+}
+
+TEST_F(CurveOpsTest, KeepCurrentCurveOnlyMovesItToSlotOneUnlessOverlapIsSaved) {
+  FillStore({0.1, 0.2, 0.3}, {7, 8, 9}, 3);
+  st.cs.IData(4, 1) = 42;  // beyond NData: untouched
+  st.ps.Overlap = 1;
+  KeepCurrentCurveOnly(st);
+  EXPECT_EQ(Slots(), (std::vector<int>{3, 3, 3}));
+  EXPECT_EQ(st.cs.IData(1, 1), 0);
+
+  st.ps.Overlap = 0;
+  KeepCurrentCurveOnly(st);
+  EXPECT_EQ(Slots(), (std::vector<int>{1, 1, 1}));
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(st.cs.IData(i, 1), 6 + i);
+  }
+  EXPECT_EQ(st.cs.IData(4, 1), 42);
+}
+
+TEST_F(CurveOpsTest, NextCurveCyclesAndPrintsItsNumber) {
+  st.ps.CurveCount = 3;
+  st.ps.CurrentCurve = 1;
+  for (int n = 0; n < 4; ++n) SelectNextCurve(st);
+  EXPECT_EQ(platform.results, (std::vector<std::string>{"Curve Number is  2 ", "Curve Number is  3 ",
+                                                        "Curve Number is  1 ", "Curve Number is  2 "}));
+  ASSERT_FALSE(platform.shown.empty());
+  EXPECT_EQ(platform.shown.back(), "FormResult");
+  EXPECT_EQ(st.ps.CurveCount, 3);
+}
+
+// ---- Export and import --------------------------------------------------
+
+TEST_F(CurveOpsTest, ExportWritesOnePrintLinePerPoint) {
+  FillStore({0.3, 0.295, -0.2}, {1e-5, 9.5e-6, -1.25e20}, 1);
+  st.ps.FirstIndex = 2;  // only the range is written
+  const std::string path = folder.Path("out.csv");
+  platform.fileAnswers.push_back(path);
+  ExportCurve(st);
+  EXPECT_TRUE(platform.messages.empty());
+  EXPECT_EQ(platform.fileFilters.back(), "csv|*.csv|all|*.*");
+  // potential, the comma right after it, blanks up to column 15, the value
+  EXPECT_EQ(ReadBytes(path),
+            " .295 ,        9.5E-06 \r\n"
+            "-.2 ,         -1.25E+20 \r\n");
+}
+
+TEST_F(CurveOpsTest, ExportedCurveImportsIntoTheNextSlotWithTheSameValues) {
+  std::vector<double> e, i;
+  for (int k = 0; k < 200; ++k) {
+    e.push_back(0.3 - 0.005 * k);
+    i.push_back(1e-5 * std::sin(0.1 * k) - 3.7e-9);
+  }
+  e[7] = 1e-300;  // exponent forms both ways
+  i[8] = -2.5e-17;
+  i[9] = 123456789012345.0;
+  i[10] = 0;
+  FillStore(e, i, 1);
+  const std::string path = folder.Path("curve.csv");
+  platform.fileAnswers.push_back(path);
+  ExportCurve(st);
+
+  Overlap(true);
+  st.ps.NData = 9;
+  platform.fileAnswers.push_back(path);
+  ASSERT_TRUE(ImportCurve(st)) << platform.messages.front();
+  EXPECT_TRUE(platform.messages.empty());
+  EXPECT_EQ(Slots(), (std::vector<int>{2, 2, 2}));
+  EXPECT_EQ(st.ps.NData, 200);
+  EXPECT_EQ(st.ps.FirstIndex, 1);
+  EXPECT_EQ(st.ps.LastIndex, 200);
+  // Fifteen significant digits are written: relative 5e-15 at most.
+  for (int k = 1; k <= 200; ++k) {
+    EXPECT_CLOSE(st.cs.EData(k), e[k - 1], 1e-14) << "point " << k;
+    EXPECT_CLOSE(st.cs.IData(k, 2), i[k - 1], 1e-14) << "point " << k;
+    EXPECT_EQ(st.cs.IData(k, 1), i[k - 1]) << "point " << k;  // slot 1 untouched
+  }
+}
+
+TEST_F(CurveOpsTest, ImportPrintsItsSummaryAndSetsTheStartAndStepFields) {
+  ASSERT_TRUE(ImportText("0.4,1e-6\n0.398,2e-6\n0.396,3e-6\n"));
+  EXPECT_EQ(platform.results,
+            (std::vector<std::string>{"Number of data point =       3 ", "E step =       .002 "}));
+  EXPECT_EQ(Expr("Estart").text, "0.4");
+  EXPECT_EQ(Expr("Estep").text, "0.002");
+  // The fields' own handlers ran: t drop = E step / v = 0.002 / 0.01.
+  EXPECT_EQ(Expr("td").text, "0.2");
+  // Nothing else is loaded.
+  EXPECT_EQ(Expr("Eend").text, "-0.3");
+  EXPECT_TRUE(st.ps.EStart.Empty());
+}
+
+TEST_F(CurveOpsTest, FieldsEndAtCommasAndLineBreaks) {
+  const std::vector<std::string> layouts = {
+      "1,2\n3,4\n",
+      "1,2\r\n3,4\r\n",
+      "1,2\r3,4\r",
+      "1,2\n3,4",                // no final line break
+      " 1 , 2 \n\t3,\t4\t\n",    // blanks around fields
+      "1\n2\n3\n4\n",            // a point over two lines
+      "1\n2,3\r\n4",             // mixed
+      "1,2\n3,4\n\n\r\n  \n\n",  // trailing blank lines
+      "\n1,2\n\n3,4\n",          // blank lines between points
+      "\xEF\xBB\xBF"
+      "1,2\r\n3,4\r\n",  // byte-order mark
+      "+1e0,2.\n.3e1,4E+0\n",
+  };
+  for (const std::string& text : layouts) {
+    SCOPED_TRACE(text);
+    platform.messages.clear();
+    ASSERT_TRUE(ImportText(text)) << platform.messages.front();
+    EXPECT_EQ(st.ps.NData, 2);
+    EXPECT_EQ(st.cs.EData(1), 1);
+    EXPECT_EQ(st.cs.IData(1, 1), 2);
+    EXPECT_EQ(st.cs.EData(2), 3);
+    EXPECT_EQ(st.cs.IData(2, 1), 4);
+  }
+}
+
+std::string Lines(int n) {
+  std::string s;
+  for (int k = 1; k <= n; ++k) s += std::to_string(k * 1e-4) + "," + std::to_string(2 * k) + "\r\n";
+  return s;
+}
+
+TEST_F(CurveOpsTest, FourThousandPointsFitTheStore) {
+  ASSERT_TRUE(ImportText(Lines(4000))) << platform.messages.front();
+  EXPECT_EQ(st.ps.NData, 4000);
+  EXPECT_EQ(st.ps.LastIndex, 4000);
+  EXPECT_EQ(st.cs.IData(4000, 1), 8000);
+}
+
+struct FailureCase {
+  std::string text;
+  const char* message;
+  int kept;  // complete points in the store afterwards
+};
+
+TEST_F(CurveOpsTest, AFailedImportReportsItKeepsThePointsBeforeItAndNData) {
+  const std::vector<FailureCase> cases = {
+      {Lines(4001), "ReadData Error: Subscript out of range", 4000},
+      {"1,2\n3,4\n5\n", "ReadData Error: Input past end of file", 2},  // odd number of values
+      {"1,2\n3,abc\n", "ReadData Error: Type mismatch", 1},
+      {"1,2\n3,4 5\n", "ReadData Error: Type mismatch", 1},
+      {"1,2,\n3,4\n", "ReadData Error: Type mismatch", 1},  // empty field after a comma
+      {"1,2\n,4\n", "ReadData Error: Type mismatch", 1},
+      {"1,nan\n", "ReadData Error: Type mismatch", 0},
+      {"inf,1\n", "ReadData Error: Type mismatch", 0},
+      {"1,-Infinity\n", "ReadData Error: Type mismatch", 0},
+      {"1,1e999\n", "ReadData Error: Type mismatch", 0},  // outside the double range
+      {"", "ReadData Error: Input past end of file", 0},  // empty file
+      {"\r\n \r\n\n", "ReadData Error: Input past end of file", 0},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.text.size() > 40 ? c.text.substr(0, 40) + "..." : c.text);
+    platform.messages.clear();
+    platform.results.clear();
+    st.cs = CurveStore{};
+    st.ps.NData = 9;
+    Expr("Estart").text = "0.3";
+    EXPECT_FALSE(ImportText(c.text));
+    EXPECT_EQ(platform.messages, std::vector<std::string>{c.message});
+    EXPECT_EQ(st.ps.NData, 9);
+    EXPECT_TRUE(platform.results.empty());
+    EXPECT_EQ(Expr("Estart").text, "0.3");
+    for (int k = 1; k <= c.kept; ++k) {
+      EXPECT_EQ(st.cs.IData(k, 1), 2 * k) << "point " << k;
+    }
+    if (c.kept < kMaxPoints) {
+      EXPECT_EQ(st.cs.IData(c.kept + 1, 1), 0);
+    }
+  }
+}
+
+TEST_F(CurveOpsTest, ASinglePointUsesWhatTheSecondPotentialHeld) {
+  st.cs.EData(2) = 0.3;
+  ASSERT_TRUE(ImportText("0.1,2e-6\n"));
+  EXPECT_EQ(st.ps.NData, 1);
+  EXPECT_EQ(platform.results.back(), "E step =       .2 ");
+  EXPECT_EQ(Expr("Estep").text, "0.2");
+  EXPECT_EQ(Expr("Estart").text, "0.1");
+
+  st.cs = CurveStore{};  // never written: 0
+  ASSERT_TRUE(ImportText("-0.1,2e-6\n"));
+  EXPECT_EQ(platform.results.back(), "E step =       .1 ");
+  EXPECT_EQ(Expr("Estep").text, "0.1");
+}
+
+TEST_F(CurveOpsTest, FileFailuresAreReportedAfterTheSlotStep) {
+  Overlap(true);
+  struct Case {
+    std::optional<std::string> answer;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, "ReadData Error: Cancel was selected."},
+      {folder.Path("missing.csv"), "ReadData Error: File not found"},
+      {folder.dir.string(), "ReadData Error: Path/File access error"},  // a folder
+  };
+  int slot = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    platform.messages.clear();
+    platform.fileAnswers.push_back(c.answer);
+    EXPECT_FALSE(ImportCurve(st));
+    EXPECT_EQ(platform.messages, std::vector<std::string>{c.message});
+    ++slot;  // the counters moved all the same
+    EXPECT_EQ(Slots(), (std::vector<int>{slot, slot, slot}));
+    EXPECT_EQ(platform.fileFilters.back(), "csv|*.csv|all|*.*");
+  }
+}
+
+TEST_F(CurveOpsTest, ExportCancelledSaysNothing) {
+  FillStore({0.1}, {1}, 1);
+  ExportCurve(st);
+  EXPECT_TRUE(platform.messages.empty());
+  EXPECT_TRUE(folder.Entries().empty());
+}
+
+TEST_F(CurveOpsTest, ExportIntoAPathThatCannotExistNamesTheFile) {
+  FillStore({0.1}, {1}, 1);
+  platform.fileAnswers.push_back("/dev/null/x.csv");
+  ExportCurve(st);
+  EXPECT_EQ(platform.messages,
+            std::vector<std::string>{"Cannot write file /dev/null/x.csv: Not a directory"});
+}
+
+TEST_F(CurveOpsTest, ExportOverAReadOnlyFileKeepsIt) {
+  if (geteuid() == 0) GTEST_SKIP() << "read-only files are writable for root";
+  FillStore({0.1}, {1}, 1);
+  const std::string path = folder.Path("old.csv");
+  WriteBytes(path, "old");
+  chmod(path.c_str(), 0444);
+  platform.fileAnswers.push_back(path);
+  ExportCurve(st);
+  EXPECT_EQ(platform.messages, std::vector<std::string>{"Cannot write file " + path + ": Permission denied"});
+  EXPECT_EQ(ReadBytes(path), "old");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"old.csv"});
+}
+
+// A write that fails part-way (here: the file-size limit, which holds for
+// root too) leaves the previous file as it was and no temporary file.
+TEST_F(CurveOpsTest, ExportFailingPartWayKeepsThePreviousFile) {
+  std::vector<double> e(1000, 0.125), i(1000, -1.5e-7);
+  FillStore(e, i, 1);
+  const std::string path = folder.Path("old.csv");
+  WriteBytes(path, "old");
+  platform.fileAnswers.push_back(path);
+
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 100;
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  ExportCurve(st);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(platform.messages, std::vector<std::string>{"Cannot write file " + path + ": File too large"});
+  EXPECT_EQ(ReadBytes(path), "old");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"old.csv"});
+}
+
+TEST_F(CurveOpsTest, ExportReplacesAnExistingFile) {
+  FillStore({0.5}, {-0.25}, 1);
+  const std::string path = folder.Path("old.csv");
+  WriteBytes(path, "an older and longer content\r\n");
+  chmod(path.c_str(), 0640);
+  platform.fileAnswers.push_back(path);
+  ExportCurve(st);
+  EXPECT_TRUE(platform.messages.empty());
+  EXPECT_EQ(ReadBytes(path), " .5 ,         -.25 \r\n");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"old.csv"});
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+}  // namespace
+}  // namespace zorvan

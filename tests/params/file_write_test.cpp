@@ -1,0 +1,96 @@
+// Writing a file through a temporary file beside it.
+#include "params/file_write.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+
+namespace zorvan {
+namespace {
+
+using testing::ReadBytes;
+using testing::ScratchFolder;
+using testing::WriteBytes;
+
+TEST(FileWriteTest, CreatesAndReplacesLeavingNoTemporaryFile) {
+  ScratchFolder folder;
+  const std::string path = folder.Path("a.par");
+  std::string reason;
+  ASSERT_TRUE(WriteFileSafely(path, "first\r\n", reason)) << reason;
+  EXPECT_EQ(ReadBytes(path), "first\r\n");
+  ASSERT_TRUE(WriteFileSafely(path, "", reason)) << reason;  // an empty text empties the file
+  EXPECT_EQ(ReadBytes(path), "");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"a.par"});
+}
+
+TEST(FileWriteTest, ATemporaryFileOfTheSameNameIsNeverOverwritten) {
+  ScratchFolder folder;
+  const std::string path = folder.Path("a.csv");
+  WriteBytes(folder.Path(".a.csv.0.tmp"), "someone else's");
+  std::string reason;
+  ASSERT_TRUE(WriteFileSafely(path, "new", reason)) << reason;
+  EXPECT_EQ(ReadBytes(path), "new");
+  EXPECT_EQ(ReadBytes(folder.Path(".a.csv.0.tmp")), "someone else's");
+}
+
+TEST(FileWriteTest, ASymbolicLinkWritesTheFileItNames) {
+  ScratchFolder folder;
+  const std::string real = folder.Path("real.csv"), link = folder.Path("link.csv");
+  WriteBytes(real, "old");
+  std::filesystem::create_symlink(real, link);
+  std::string reason;
+  ASSERT_TRUE(WriteFileSafely(link, "new", reason)) << reason;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadBytes(real), "new");
+}
+
+TEST(FileWriteTest, FailuresGiveTheCauseAndChangeNothing) {
+  ScratchFolder folder;
+  std::filesystem::create_directory(folder.dir / "sub");
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"/dev/null/x.csv", "Not a directory"},
+      {folder.Path("missing/x.csv"), "No such file or directory"},
+      {folder.Path("sub"), "Is a directory"},
+      {"", "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string reason;
+    EXPECT_FALSE(WriteFileSafely(c.path, "text", reason));
+    EXPECT_EQ(reason, c.reason);
+  }
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"sub"});
+  EXPECT_TRUE(std::filesystem::is_empty(folder.dir / "sub"));
+}
+
+TEST(FileWriteTest, AReadOnlyFolderKeepsItsFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "read-only folders are writable for root";
+  ScratchFolder folder;
+  const std::string path = folder.Path("a.csv");
+  WriteBytes(path, "old");
+  chmod(folder.dir.c_str(), 0555);
+  std::string reason;
+  EXPECT_FALSE(WriteFileSafely(path, "new", reason));
+  EXPECT_EQ(reason, "Permission denied");
+  chmod(folder.dir.c_str(), 0755);
+  EXPECT_EQ(ReadBytes(path), "old");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"a.csv"});
+}
+
+TEST(FileWriteTest, ADeviceIsWrittenInPlace) {
+  std::string reason;
+  EXPECT_TRUE(WriteFileSafely("/dev/null", "text", reason)) << reason;
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+}  // namespace
+}  // namespace zorvan
