@@ -296,6 +296,7 @@ int RunBatchScript(State& st, BatchPlatform& bp, std::istream& script) {
   std::string line;
   for (long number = 1; std::getline(script, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // a UTF-8 byte order mark
     try {
       try {
         if (!RunLine(st, bp, line)) break;

@@ -82,12 +82,6 @@ const char* const kAboutText[kAboutLines] = {
     "**************************************************",
 };
 
-bool AboutTextBuilt(State& st) {
-  for (int i = 1; i <= kAboutLines; ++i)
-    if (!st.forms.Find("FormAbout", Indexed("LabelAbout", i))) return false;
-  return true;
-}
-
 void CmdAbout(State& st) {
   ShowForm(st, "FormAbout");
   for (int i = 1; i <= kAboutLines; ++i)
@@ -150,9 +144,6 @@ CommandResult RunMenuCommand(State& st, std::string_view item) {
   for (const MenuCommand& c : kCommands) {
     if (c.item != item) continue;
     if (!c.run) return CommandResult::NotBuilt;
-    // The about window's labels come with the forms; a build whose forms
-    // lack them does not carry the About command yet.
-    if (c.run == CmdAbout && !AboutTextBuilt(st)) return CommandResult::NotBuilt;
     // The operations report their own failures; a run-time error that still
     // escapes (a number too large for a field, say) ends the command with a
     // message box instead of ending the program.

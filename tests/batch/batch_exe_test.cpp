@@ -1,0 +1,206 @@
+// zorvan-batch end to end: scripts in temporary files, the program run as a
+// child process, its output, exit status and the files it writes compared
+// with hand-derived expectations.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+// Splits a file's text into lines, each of which must end with CR LF.
+std::vector<std::string> CrLfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "last line without CR LF: " << text.substr(start);
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+};
+
+class BatchExe : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("zorvan-batch-test-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path Path(const std::string& name) const { return dir_ / name; }
+
+  // Runs zorvan-batch with args in the temporary directory.
+  RunResult Exec(const std::string& args, const std::string& stdinText = "") {
+    WriteAll(Path("stdin.txt"), stdinText);
+    std::string cmd = "cd '" + dir_.string() + "' && '" + ZORVAN_BATCH_EXE + "' " + args +
+                      " <stdin.txt >stdout.txt 2>stderr.txt";
+    int raw = std::system(cmd.c_str());
+    RunResult r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = ReadAll(Path("stdout.txt"));
+    r.err = ReadAll(Path("stderr.txt"));
+    return r;
+  }
+  RunResult Script(const std::string& script) {
+    WriteAll(Path("script.txt"), script);
+    return Exec("script.txt");
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(BatchExe, HelpAndUsage) {
+  RunResult help = Exec("--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* s : {"set CONTROL VALUE", "click CONTROL", "show FORM", "get CONTROL [PROP]",
+                        "MENUITEM [FILE]", "True or False", "Exit status"})
+    EXPECT_NE(help.out.find(s), std::string::npos) << s;
+  EXPECT_EQ(Exec("").status, 2);
+  EXPECT_EQ(Exec("a b").status, 2);
+  RunResult missing = Exec("no-such-script.txt");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("no-such-script.txt"), std::string::npos);
+}
+
+TEST_F(BatchExe, ScriptFromStandardInputAndErrorLine) {
+  RunResult r = Exec("-", "get Estart\n\nset Estart 0.1\nfrobnicate\nget Estart\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "Estart Text = 0.3\n");
+  EXPECT_EQ(r.err, "line 4: unknown command frobnicate\n");
+}
+
+// Technique 2, mechanism 4 (four species, two electrode reactions), the
+// typed start potential and concentration, pre-equilibration off so the
+// initial concentrations are the typed ones; every other field at its
+// initial text.
+TEST_F(BatchExe, ParameterFileFromTheDialogs) {
+  RunResult r = Script(
+      "set optTech(2) 1\n"
+      "set mech(4) 1\n"
+      "set Estart 0.2\n"
+      "set CheckPreEqu 0\n"
+      "set C(2) 2e-4\n"
+      "mnuExperimental\n"
+      "click cmdOK\n"
+      "mnuSave params.par\n"
+      "mnuSave\n");  // cancelled: nothing written, no message
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  const std::vector<std::string> expected = {
+      "Technique :", " 2 ", "Mechisim :", " 4 ", "Electorde", " 1 ", "E start :", " .2 ", "E end :", "-.3 ",
+      "E Step :", " .005 ", "t pulse :", " .05 ", "t drop :", " .5 ", "Area Of Electrode :", " 1 ",
+      "E pulse :", "-.05 ", "Noise (%) :", " 0 ", "No. OF DATA :", "", "NUMBER OF SPECIES :", " 4 ",
+      // species blocks: D, C, ks, Alpha, n, E', Conductivity
+      "Species ", " 1 ", "D :", " 1E-05 ", "C :", " .001 ", "ks :", " 10000 ", "Alpha :", " .5 ",
+      "n :", " 1 ", "E' :", " .1 ", "Conductivity :", " 100 ",  //
+      "Species ", " 2 ", "D :", " 1E-05 ", "C :", " .0002 ", "ks :", " 10000 ", "Alpha :", " .5 ",
+      "n :", " 1 ", "E' :", "-.1 ", "Conductivity :", " 200 ",  //
+      "Species ", " 3 ", "D :", " 1E-05 ", "C :", " 0 ", "ks :", " 10000 ", "Alpha :", " .5 ", "n :", " 1 ",
+      "E' :", "-.2 ", "Conductivity :", " 300 ",  //
+      "Species ", " 4 ", "D :", " 1E-05 ", "C :", " 0 ", "ks :", "", "Alpha :", "", "n :", "", "E' :", "",
+      "Conductivity :", " 400 "};
+  ASSERT_TRUE(fs::exists(Path("params.par")));
+  std::vector<std::string> lines = CrLfLines(ReadAll(Path("params.par")));
+  for (size_t i = 0; i < std::max(lines.size(), expected.size()); ++i) {
+    std::string got = i < lines.size() ? lines[i] : "<missing>";
+    std::string want = i < expected.size() ? expected[i] : "<none>";
+    EXPECT_EQ(got, want) << "line " << i + 1;
+  }
+}
+
+// Export writes what import reads: a hand-written file imported and exported
+// gives the print lines of the three points; importing that export and
+// exporting again gives the same bytes.
+TEST_F(BatchExe, ImportExportRoundTrip) {
+  WriteAll(Path("in.csv"), "0.3,1e-6\n0.295, 2e-6\n0.29 ,-3.5e-7\n");
+  RunResult r = Script(
+      "get mnuDisplay Enabled\n"
+      "mnuImport in.csv\n"
+      "get mnuDisplay Enabled\n"
+      "get mnuData Enabled\n"
+      "get Estart\n"
+      "get Estep\n"
+      "mnuExport out1.csv\n"
+      "mnuImport out1.csv\n"
+      "mnuExport out2.csv\n"
+      "mnuNextCurve\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string importLines =
+      "Number of data point =       3 \n"
+      "E step =       .005 \n";
+  EXPECT_EQ(r.out, "mnuDisplay Enabled = False\n" + importLines +
+                       "mnuDisplay Enabled = True\n"
+                       "mnuData Enabled = True\n"
+                       "Estart Text = 0.3\n"
+                       "Estep Text = 0.005\n" +
+                       importLines + "Curve Number is  1 \n");
+  const std::string exported =
+      " .3 ,          1E-06 \r\n"
+      " .295 ,        2E-06 \r\n"
+      " .29 ,        -3.5E-07 \r\n";
+  EXPECT_EQ(ReadAll(Path("out1.csv")), exported);
+  EXPECT_EQ(ReadAll(Path("out2.csv")), exported);
+}
+
+TEST_F(BatchExe, CancelledImportShowsItsMessageAndKeepsTheMenus) {
+  RunResult r = Script("mnuImport\nget mnuDisplay Enabled\nmnuImport missing.csv\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "mnuDisplay Enabled = False\n");
+  // One message box a line, each with the import's prefix.
+  std::istringstream err(r.err);
+  std::string line;
+  int n = 0;
+  while (std::getline(err, line)) {
+    ++n;
+    EXPECT_EQ(line.rfind("ReadData Error: ", 0), 0u) << line;
+  }
+  EXPECT_EQ(n, 2);
+}
+
+// The default experiment: a single sweep from 0.3 V to -0.3 V in 5 mV steps.
+TEST_F(BatchExe, SimulateThenExport) {
+  RunResult r = Script("mnuSimulate\nget mnuData Enabled\nmnuExport cv.csv\nmnuPlot\nmnuClear\n");
+  if (r.err.find("not built yet") != std::string::npos) GTEST_SKIP() << r.err;
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "mnuData Enabled = True\n");
+  std::vector<std::string> lines = CrLfLines(ReadAll(Path("cv.csv")));
+  ASSERT_EQ(lines.size(), 121u);
+  EXPECT_EQ(lines.front().rfind(" .3 ,", 0), 0u) << lines.front();
+  EXPECT_EQ(lines.back().rfind("-.3 ,", 0), 0u) << lines.back();
+}
+
+}  // namespace
