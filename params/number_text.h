@@ -11,7 +11,7 @@
 
 namespace zorvan {
 
-// Lenient reading: leading blanks (spaces, tabs) are skipped, then the longest
+// Lenient reading: leading blanks (spaces, tabs, line breaks) are skipped, then the longest
 // numeric prefix is taken: an optional sign, digits with an optional decimal
 // point ".", and an optional exponent "e"/"E" with optional sign and digits.
 // Text without a numeric prefix gives 0. A prefix whose value lies outside the
@@ -19,8 +19,10 @@ namespace zorvan {
 double ReadNumber(std::string_view text);
 
 // Strict reading of a whole field (a CSV field): blanks around the number are
-// allowed, anything else is not. Returns false when the text is not a number
-// or is outside the double range.
+// allowed (spaces, tabs, line breaks), anything else is not; an "e" must be
+// followed by exponent digits. Returns false (and leaves out alone) when the
+// text is not a number or lies above the double range; a value below the
+// double range reads as 0, as in ReadNumber.
 bool ReadNumberStrict(std::string_view text, double& out);
 
 // The general number text form used by files and the results window: one
