@@ -1,10 +1,12 @@
 #include "ui/batch_script.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "params/core.h"
 #include "params/state.h"
@@ -117,9 +119,15 @@ const char* KindName(ControlKind k) {
 Control& FindControl(State& st, std::string_view name) {
   bool ambiguous = false;
   if (Control* c = st.forms.Find(name, &ambiguous)) return *c;
-  if (ambiguous)
-    throw ScriptError{"ambiguous control name " + S(name) +
-                      ": several windows have it; qualify it by its window, as in Form." + S(name)};
+  if (ambiguous) {
+    std::vector<std::string> owners;
+    auto [lo, hi] = st.forms.byName.equal_range(S(name));
+    for (auto i = lo; i != hi; ++i) owners.push_back(st.forms.controls[i->second].form + "." + S(name));
+    std::sort(owners.begin(), owners.end());
+    std::string names;
+    for (const std::string& o : owners) names += (names.empty() ? "" : " or ") + o;
+    throw ScriptError{"ambiguous control name " + S(name) + ": qualify it by its window (" + names + ")"};
+  }
   size_t dot = name.find('.');
   if (dot != std::string_view::npos && !st.forms.FindForm(name.substr(0, dot)))
     throw ScriptError{"unknown window " + S(name.substr(0, dot))};
