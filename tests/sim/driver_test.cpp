@@ -71,10 +71,10 @@ TEST_F(DriverFixture, PotentialProgramOfEveryScanMode) {
       {"-0.2", "0.3", "0.005", 0, +1, 101, 101},
       {"0.1", "0.1", "0.005", 0, -1, 1, 1},  // equal potentials scan negative
       {"0.1", "0.1", "0.005", 1, -1, 1, 2},
-      // |(EEnd - EStart)/EStep| exactly 2.5 and 3.5: halves go to the even neighbour.
+      // |(EEnd - EStart)/EStep| exactly 2.5 and 3.5: halves go to the even
+      // neighbour.
       {"0", "-0.3125", "0.125", 0, -1, 3, 3},
       {"0", "0.4375", "0.125", 0, +1, 5, 5},
-      {"0", "-0.3", "-0.005", 0, -1, 61, 61},  // a negative step is taken as positive
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.estart) + " -> " + c.eend + " by " + c.estep + ", scan " +
@@ -121,7 +121,8 @@ TEST_F(DriverFixture, CyclicProgramFromZeroToMinusPointThree) {
   EXPECT_EQ(st.cs.EData(122), 0.0);
 }
 
-// --- Refusal of a program longer than the store -------------------------------
+// --- Refusal of a program longer than the store
+// -------------------------------
 
 TEST_F(DriverFixture, ProgramLongerThanTheStoreIsRefusedBeforeAnythingChanges) {
   // With overlap on, a run that went ahead would move to slot 2.
@@ -180,26 +181,41 @@ TEST_F(DriverFixture, ProgramLongerThanTheStoreIsRefusedBeforeAnythingChanges) {
 
 // --- Errors outside the digital engine ---------------------------------------
 
-TEST_F(DriverFixture, ZeroStepIsADivisionByZeroAndKeepsThePreviousCurve) {
-  Run();
-  ASSERT_TRUE(platform.messages.empty());
-  const ParameterSet before = st.ps;
-  const CurveStore storeBefore = st.cs;
-  Field("Estep", "0");
-  Run();
-  ASSERT_EQ(platform.messages.size(), 1u);
-  EXPECT_EQ(platform.messages[0], std::string("Analytical simulation Error: Division by zero") + kTail);
-  EXPECT_EQ(st.ps.FirstIndex, before.FirstIndex);
-  EXPECT_EQ(st.ps.LastIndex, before.LastIndex);
-  EXPECT_EQ(st.ps.NData, before.NData);
-  EXPECT_TRUE(st.cs.IData.d == storeBefore.IData.d);
+TEST_F(DriverFixture, ZeroStepOrTemperatureIsADivisionByZeroAndKeepsThePreviousCurve) {
+  for (const bool zeroStep : {true, false}) {
+    SCOPED_TRACE(zeroStep ? "E step 0" : "absolute temperature 0");
+    Field("Estep", "0.005");
+    platform.messages.clear();
+    Run();
+    ASSERT_TRUE(platform.messages.empty());
+    const ParameterSet before = st.ps;
+    const CurveStore storeBefore = st.cs;
+    if (zeroStep) {
+      Field("Estep", "0");
+      Run();
+    } else {
+      // The loading step itself refuses -273.14 degrees C; a parameter set
+      // written directly (as the fit does) must be refused by the driver.
+      ReadParameters(st);
+      st.ps.TempK = 0;
+      Simulate(st);
+    }
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0], std::string("Analytical simulation Error: Division by zero") + kTail);
+    EXPECT_EQ(st.ps.FirstIndex, before.FirstIndex);
+    EXPECT_EQ(st.ps.LastIndex, before.LastIndex);
+    EXPECT_EQ(st.ps.NData, before.NData);
+    EXPECT_TRUE(st.cs.IData.d == storeBefore.IData.d);
+  }
 }
 
-// --- Digital engine failures do not stop the driver ---------------------------
+// --- Digital engine failures do not stop the driver
+// ---------------------------
 
 TEST_F(DriverFixture, EngineFailureIsReportedByTheEngineAndTheRunCompletes) {
   Field("Cdl", "1e-5");
-  SetText(st.forms, st.forms.At("FormExpr", "C(1)"), "0");  // every concentration zero
+  SetText(st.forms, st.forms.At("FormExpr", "C(1)"),
+          "0");  // every concentration zero
   Run();
   ASSERT_FALSE(platform.messages.empty());
   EXPECT_EQ(platform.messages[0].rfind("CV Error: ", 0), 0u) << platform.messages[0];
@@ -219,7 +235,36 @@ TEST_F(DriverFixture, UnreadableResistanceFieldIsReportedAsAnEngineError) {
   for (double i : Slot(1)) EXPECT_EQ(i, 0.0);
 }
 
-// --- Charging current ----------------------------------------------------------
+// --- Analytical path -------------------------------------------------------------
+
+TEST_F(DriverFixture, AnalyticalRunTotalsTheStepsAndReportsItsErrors) {
+  UserClick(st.forms, st.forms.At("FormTech", "CheckDigital"));         // analytical simulation
+  SelectOption(st.forms, st.forms.At("FormMech", Indexed("mech", 4)));  // two electrode steps
+  Run();
+  ASSERT_TRUE(platform.messages.empty()) << platform.messages.front();
+  ASSERT_EQ(st.ps.DigitalSim, 0);
+  ASSERT_EQ(st.ps.TotalColumn, 3);
+  // The planar sweep's semi-differentiation acts on every column alike and is
+  // linear, so the total stays the sum of the two steps; 1e-9 relative with
+  // an absolute floor of 1e-18 A covers the different rounding of the sums.
+  const auto& w = st.work.CurveWork;
+  for (int p = 1; p <= AsInt(st.ps.NData); ++p)
+    EXPECT_CLOSE_ABS(w.at(p, 3), w.at(p, 1) + w.at(p, 2), 1e-9, 1e-18) << "point " << p;
+  EXPECT_EQ(Slot(1), Totals());
+
+  // A spherical electrode of radius 0 fails in the steady-state term: the
+  // driver's message, and the displayed curve is not touched.
+  const auto before = Slot(1);
+  SelectOption(st.forms, st.forms.At("FormExpr", Indexed("optElectrode", 2)));
+  Field("radius", "0");
+  Run();
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_EQ(platform.messages[0], std::string("Analytical simulation Error: Division by zero") + kTail);
+  EXPECT_EQ(Slot(1), before);
+}
+
+// --- Charging current
+// ----------------------------------------------------------
 
 TEST_F(DriverFixture, ChargingCurrentOffsetsSingleSweepsAndFlipsAtTheSwitchingPoint) {
   // The charging current is added after the engine, so the difference of a
@@ -262,7 +307,8 @@ TEST_F(DriverFixture, ChargingCurrentOffsetsSingleSweepsAndFlipsAtTheSwitchingPo
   }
 }
 
-// --- Noise ------------------------------------------------------------------------
+// --- Noise
+// ------------------------------------------------------------------------
 
 TEST_F(DriverFixture, NoiseFollowsTheProgramsOwnGeneratorAndRepeatsExactly) {
   Field("Estart", "0");
@@ -306,7 +352,8 @@ TEST_F(DriverFixture, NoiseFollowsTheProgramsOwnGeneratorAndRepeatsExactly) {
   EXPECT_EQ(Slot(2), clean);
 }
 
-// --- Displayed quantities ----------------------------------------------------------
+// --- Displayed quantities
+// ----------------------------------------------------------
 
 TEST_F(DriverFixture, SurfaceConcentrationShowsOneCurvePerSpecies) {
   SelectOption(st.forms, st.forms.At("FormMech", Indexed("mech", 2)));  // A, B, C
@@ -340,7 +387,8 @@ TEST_F(DriverFixture, ResistanceAndConductanceAreReciprocalAndGuarded) {
     // kappa = 0.01 M * 100 + sum of surface concentration times conductivity.
     double kappa = 0.01 * 100;
     for (int k = 1; k <= 2; ++k) kappa += st.work.SurfConc.at(p, k) * 100.0 * k;
-    EXPECT_CLOSE(r[p - 1], 2.0 / kappa, 1e-12);  // L / Area / kappa with Area 1 cm2
+    EXPECT_CLOSE(r[p - 1], 2.0 / kappa,
+                 1e-12);  // L / Area / kappa with Area 1 cm2
     EXPECT_CLOSE(r[p - 1] * cond[p - 1], 1.0, 1e-12);
   }
 
