@@ -1,0 +1,244 @@
+// Analytical simulation: each electrode step r is an independent
+// quasi-reversible couple of species 2r-1 (oxidised) and 2r (reduced); the
+// technique and the electrode (CaseCode = Technique * 10 + Electrode) choose
+// the closed-form current function.
+#include "sim/analytical.h"
+
+#include <cmath>
+
+#include "analysis/transforms.h"
+#include "params/state.h"
+#include "sim/current_functions.h"
+
+namespace zorvan {
+
+namespace {
+
+// Pulse currents are taken as the functions give them; square wave carries a
+// factor matched to the digital engine's split pulse step.
+constexpr double kPulseFactor = 1.0;
+constexpr double kSquareWaveFactor = 1.19;
+
+bool IsRotatingDisk(int caseCode) { return caseCode == 18 || caseCode == 28; }
+
+// Q = Area * F * 0.001: current functions give currents per F * A * 0.001.
+double Scale(const ParameterSet& ps) { return Finite(ps.Area * kFaraday * 0.001); }
+
+struct StepSetup {
+  Couple couple;     // as the current function of the case code wants it
+  Couple planar;     // with sqrt(D), for the catalytic column
+  double dOx = 0.0;  // plain diffusion coefficient of the oxidised form
+};
+
+// The couple of electrode step r. Mechanism 17 (C = A + pD, A + ne = B) is
+// reduced as the overall couple C + ne = B + pD: C is the oxidised and B the
+// reduced form, at the formal potential shifted by the preceding equilibrium,
+// E0 + (RT/nF) (ln Keq - p ln C_D), for every technique and electrode.
+StepSetup PrepareStep(const ParameterSet& ps, int r, int caseCode) {
+  const int mech = AsInt(ps.Mechanism);
+  int ox = 2 * r - 1;
+  int red = 2 * r;
+  if (mech == 17) {
+    ox = 3;
+    red = 2;
+  }
+  StepSetup s;
+  Couple& k = s.couple;
+  k.ks = ps.StdRate(r);
+  k.alpha = ps.Alpha(r);
+  k.n = ps.NElec(r);
+  k.frt = ps.FRT;
+  k.cOx = ps.CInit(ox);
+  k.cRed = ps.CInit(red);
+  s.dOx = ps.DCoef(ox);
+  k.e0 = ps.EFormal(r);
+  if (mech == 17)
+    k.e0 = Finite(k.e0 + Div(ps.RTF, k.n) * (Log(ps.EquilConst(1)) - ps.PCoef(1) * Log(ps.CInit(4))));
+  s.planar = k;
+  s.planar.gOx = Sqrt(ps.DCoef(ox));
+  s.planar.gRed = Sqrt(ps.DCoef(red));
+  if (IsRotatingDisk(caseCode)) {
+    k.gOx = ps.DCoef(ox);
+    k.gRed = ps.DCoef(red);
+  } else {
+    k.gOx = s.planar.gOx;
+    k.gRed = s.planar.gRed;
+  }
+  return s;
+}
+
+// Catalytic mechanism 9: sampling time t_c and q_c = sqrt(kf * t_c).
+double CatalyticTime(const ParameterSet& ps) {
+  const int tech = AsInt(ps.Technique);
+  return (tech == 1 || tech == 2) ? double(ps.TDrop) : double(ps.TPulse);
+}
+double CatalyticRoot(const ParameterSet& ps) { return Sqrt(Finite(ps.ForwardRate(1) * CatalyticTime(ps))); }
+
+// The pulse of point p: reversed on the reverse sweeps of a cyclic program.
+double PulseOfPoint(const ParameterSet& ps, int p) {
+  const int sp = AsInt(ps.SweepPoints);
+  const bool reverse = (p > sp && p <= 2 * sp) || p > 3 * sp;
+  return reverse ? -ps.EPulse : double(ps.EPulse);
+}
+
+int PointCount(const ParameterSet& ps) {
+  const int n = AsInt(ps.NData);
+  if (n < 0 || n > kMaxPoints) throw RuntimeError(err::kSubscript);
+  return n;
+}
+
+double StepOfProgram(const State& st) { return std::fabs(st.cs.EData(2) - st.cs.EData(1)); }
+
+}  // namespace
+
+void ComputeAnalyticalCurrents(State& st) {
+  const ParameterSet& ps = st.ps;
+  auto& w = st.work.CurveWork;
+  const auto& e = st.cs.EData;
+  const int n = PointCount(ps);
+  const int nHet = AsInt(ps.NHet);
+  const int caseCode = AsInt(ps.CaseCode);
+  const int tech = AsInt(ps.Technique);
+  const int mech = AsInt(ps.Mechanism);
+  const double q = Scale(ps);
+  const double tDrop = ps.TDrop, tPulse = ps.TPulse, ePulse = ps.EPulse, radius = ps.Radius;
+
+  for (int r = 1; r <= nHet; ++r) {
+    const StepSetup s = PrepareStep(ps, r, caseCode);
+    const Couple& k = s.couple;
+    double thinFilmScale = 0.0;
+    if (caseCode == 17) thinFilmScale = Finite(Div(Sqrt(kPi * tDrop), k.gOx) * ps.Length * ps.ScanRate);
+
+    for (int p = 1; p <= n; ++p) {
+      const double ep = e(p);
+      double value = 0.0;
+      switch (caseCode) {
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+        case 16:
+        case 21:
+        case 27:
+          value = CurrentPlanar(ep, k, tDrop);
+          break;
+        case 17:
+          value = Finite(CurrentPlanar(ep, k, tDrop) * thinFilmScale);
+          break;
+        case 22:
+        case 23:
+        case 24:
+        case 25:
+        case 26:
+          value = CurrentSpherical(ep, k, tDrop, radius);
+          break;
+        case 18:
+        case 28:
+          value = CurrentRotatingDisk(ep, k, ps.Viscosity, ps.Omega);
+          break;
+        case 31:
+          value = CurrentPlanar(ep + ePulse, k, tPulse) * kPulseFactor;
+          break;
+        case 32:
+        case 33:
+        case 34:
+        case 35:
+        case 36:
+          value = CurrentSpherical(ep + ePulse, k, tPulse, radius) * kPulseFactor;
+          break;
+        case 41:
+          value = CurrentDifferentialPulsePlanar(ep, k, PulseOfPoint(ps, p), tPulse, tDrop) * kPulseFactor;
+          break;
+        case 42:
+        case 43:
+        case 44:
+        case 45:
+        case 46:
+          value = CurrentDifferentialPulseSpherical(ep, k, PulseOfPoint(ps, p), tPulse, tDrop, radius) *
+                  kPulseFactor;
+          break;
+        case 51:
+          value = Finite(CurrentSquareWavePlanar(ep, k, ePulse, tPulse) * kSquareWaveFactor);
+          break;
+        case 52:
+        case 53:
+        case 54:
+        case 55:
+        case 56:
+          value = Finite(CurrentSquareWaveSpherical(ep, k, ePulse, tPulse, radius) * kSquareWaveFactor);
+          break;
+        default:  // thin film and rotating disk with pulse techniques
+          value = 0.0;
+          break;
+      }
+      w(p, r) = Finite(value * q);
+    }
+
+    // The catalytic regeneration of mechanism 9 for the sampled techniques.
+    if (mech == 9 && tech >= 1 && tech <= 3) {
+      const double tc = CatalyticTime(ps);
+      const double kc = Finite(CatalyticRoot(ps) * kSqrtPi * q);
+      for (int p = 1; p <= n; ++p) w(p, 7) = Finite(CurrentPlanar(e(p), s.planar, tc) * kc);
+    }
+  }
+}
+
+void ApplyAnalyticalCorrections(State& st) {
+  const ParameterSet& ps = st.ps;
+  auto& w = st.work.CurveWork;
+  const auto& e = st.cs.EData;
+  const int n = PointCount(ps);
+  const int nHet = AsInt(ps.NHet);
+  const int tc = AsInt(ps.TotalColumn);
+  if (tc < 1 || tc > 7) throw RuntimeError(err::kSubscript);
+  const int caseCode = AsInt(ps.CaseCode);
+  const int tech = AsInt(ps.Technique);
+  const int mech = AsInt(ps.Mechanism);
+  const double q = Scale(ps);
+
+  // 1. Linear sweep at the electrodes whose sweep is built on the planar
+  //    sampled current: the sweep current is the semi-derivative in time of
+  //    the sampled-current curve, sqrt(pi * TDrop) * d^(1/2)/dt^(1/2) with
+  //    the time step h / ScanRate, hence the scale 2 * sqrt(TDrop *
+  //    ScanRate / h), which does not depend on the potential step. (The
+  //    rotating disk's function is already the steady-state sweep current.)
+  if (caseCode >= 11 && caseCode <= 16 && n >= 2) {
+    const double g = 2.0 * Sqrt(Div(Finite(ps.TDrop * ps.ScanRate), StepOfProgram(st)));
+    for (int c = 1; c <= tc; ++c) SemiDifferentiateWorkColumn(st, c, n, g);
+  }
+
+  // 2. Non-planar linear sweep: the steady-state term of the geometry.
+  if (caseCode >= 12 && caseCode <= 16) {
+    for (int p = 1; p <= n; ++p) {
+      double add = 0.0;
+      for (int r = 1; r <= nHet; ++r) {
+        const StepSetup s = PrepareStep(ps, r, caseCode);
+        const Couple& k = s.couple;
+        const double limiting = Div(Finite(q * k.n * s.dOx * k.cOx), ps.Radius);
+        const double fromStart = 1.0 - Exp(Finite(k.n * k.frt * (e(p) - ps.EStart)));
+        const double nernst = 1.0 + Exp(Finite(k.n * k.frt * (e(p) - k.e0)));
+        add = Finite(add + Finite(limiting * fromStart) / nernst);
+      }
+      w(p, tc) = Finite(w(p, tc) + add);
+    }
+  }
+
+  // 3. Thin film: the current is the potential derivative of the charge.
+  if (caseCode == 17 && n >= 2) {
+    const double h = StepOfProgram(st);
+    for (int c = 1; c <= tc; ++c) DifferentiateWorkColumn(st, c, n, h);
+  }
+
+  // 4. Catalytic mechanism 9.
+  if (mech == 9) {
+    if (tech >= 1 && tech <= 3) {
+      for (int p = 1; p <= n; ++p) w(p, tc) = Finite(w(p, tc) + w(p, 7));
+    } else if (tech == 4 || tech == 5) {
+      const double factor = CatalyticRoot(ps) / 1.38;
+      for (int p = 1; p <= n; ++p) w(p, tc) = Finite(w(p, tc) * factor);
+    }
+  }
+}
+
+}  // namespace zorvan

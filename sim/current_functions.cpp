@@ -1,0 +1,116 @@
+#include "sim/current_functions.h"
+
+#include <cmath>
+
+#include "params/core.h"
+
+namespace zorvan {
+
+namespace {
+
+// The constants as the error function writes them.
+constexpr double kErfSqrtPi = 1.7724539;
+constexpr double kErfSqrt2 = 1.4142136;
+
+// x^y for a fractional exponent y < 0: a zero base divides by zero, a
+// negative one has no real power.
+double NegativePower(double x, double y) {
+  if (x == 0.0) throw RuntimeError(err::kDivisionByZero);
+  if (x < 0.0 || std::isnan(x)) throw RuntimeError(err::kInvalidCall);
+  return Pow(x, y);
+}
+
+struct Rates {
+  double kf, kb, flux;  // reduction and oxidation rate constants, n (kf Cox - kb Cred)
+};
+
+// Butler–Volmer rates at potential e.
+Rates ButlerVolmer(double e, const Couple& k) {
+  double eta = Finite(k.n * k.frt * (e - k.e0));
+  Rates r{};
+  r.kf = Finite(k.ks * Exp(-k.alpha * eta));
+  r.kb = Finite(k.ks * Exp((1.0 - k.alpha) * eta));
+  r.flux = Finite(k.n * (Finite(r.kf * k.cOx) - Finite(r.kb * k.cRed)));
+  return r;
+}
+
+}  // namespace
+
+double ScaledErfc(double x) {
+  Finite(x);
+  if (std::fabs(x) >= 1.5) {
+    // Continued fraction of erfc, reflected for negative x:
+    // exp(x^2) erfc(-x) = 2 exp(x^2) - exp(x^2) erfc(x).
+    double a = 0.0;
+    if (x <= 0.0) {
+      a = 2.0 * Exp(x * x);
+      x = -x;
+    }
+    int k = 2 + static_cast<int>(std::floor(32.0 / x));
+    double y = Finite(x * kErfSqrt2);
+    double v = 1.0 / y;
+    for (int repeat = k; repeat > 0; --repeat) {
+      v = v * k;
+      v = v + y;
+      v = 1.0 / v;
+      k = k - 1;
+    }
+    v = v * kErfSqrt2 / kErfSqrtPi;
+    if (a != 0.0) v = -v;
+    return Finite(v + a);
+  }
+  // Power series of erf in Horner form, k terms.
+  double x2 = x * x;
+  int k = 2 + static_cast<int>(std::floor(9.0 * std::fabs(x)));
+  double v = k / (k + x2);
+  for (int repeat = k; repeat > 0; --repeat) {
+    v = v * (0.5 - k) * x2 / (k * (k + 0.5)) + 1.0;
+    k = k - 1;
+  }
+  v = 2.0 * x * v / kErfSqrtPi;
+  return (1.0 - v) * std::exp(x2);
+}
+
+double CurrentPlanar(double e, const Couple& k, double t) {
+  Rates r = ButlerVolmer(e, k);
+  double h = Finite(Div(r.kf, k.gOx) + Div(r.kb, k.gRed));
+  return Finite(r.flux * ScaledErfc(Finite(h * Sqrt(t))));
+}
+
+double CurrentSpherical(double e, const Couple& k, double t, double radius) {
+  Rates r = ButlerVolmer(e, k);
+  double s = Div(k.gOx, radius);
+  double h = Finite(Div(r.kf, k.gOx) + Div(r.kb, k.gRed) + s);
+  double phi = Div(s, h);
+  return Finite(r.flux * Finite((1.0 - phi) * ScaledErfc(Finite(h * Sqrt(t))) + phi));
+}
+
+double CurrentRotatingDisk(double e, const Couple& k, double viscosity, double omega) {
+  Rates r = ButlerVolmer(e, k);
+  double transport = Finite(0.62 * NegativePower(viscosity, -1.0 / 6.0) * Sqrt(omega));
+  double kinetic = Finite(Finite(NegativePower(k.gOx, -2.0 / 3.0) * r.kf) +
+                          Finite(NegativePower(k.gRed, -2.0 / 3.0) * r.kb));
+  return Div(r.flux, 1.0 + Div(kinetic, transport));
+}
+
+double CurrentDifferentialPulsePlanar(double e, const Couple& k, double p, double tPulse, double tDrop) {
+  double tLate = Finite(tPulse * Pow(Div(tDrop + tPulse, tDrop), 0.15));
+  return Finite(CurrentPlanar(e + p, k, tLate) - CurrentPlanar(e, k, tPulse));
+}
+
+double CurrentDifferentialPulseSpherical(double e, const Couple& k, double p, double tPulse, double tDrop,
+                                         double radius) {
+  double tBase = Finite(tPulse * Div(tDrop + 1.0, tDrop + tPulse + 1.0));
+  return Finite(CurrentSpherical(e + p, k, tPulse, radius) - CurrentSpherical(e, k, tBase, radius));
+}
+
+double CurrentSquareWavePlanar(double e, const Couple& k, double ePulse, double tPulse) {
+  return Finite(CurrentPlanar(e + ePulse, k, tPulse) - CurrentPlanar(e - ePulse, k, tPulse));
+}
+
+double CurrentSquareWaveSpherical(double e, const Couple& k, double ePulse, double tPulse, double radius) {
+  return Finite(CurrentSpherical(e + ePulse, k, tPulse, radius) -
+                CurrentSpherical(e - ePulse, k, tPulse, radius));
+}
+
+}  // namespace zorvan
