@@ -5,6 +5,7 @@
 // division by zero, an overflow) leaves its target as it was, and the handler
 // goes on with its next step.
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -67,10 +68,12 @@ void ShowIf(State& st, const std::string& name, bool shown) { X(st, name).visibl
 
 int Count(const Num& n, int hi) { return std::clamp(AsInt(n), 0, hi); }
 
-// td = E step / v.
+// td = E step / v. The parameter set holds both as magnitudes (a negative
+// step or rate only states a direction), so the drop time is their quotient
+// of magnitudes: a time is never negative.
 void UpdateDropTime(State& st) {
   Val estep = Number(X(st, "Estep")), v = Number(X(st, "V"));
-  Write(st, X(st, "td"), Calc([&] { return Div(estep.value(), v.value()); }), nullptr);
+  Write(st, X(st, "td"), Calc([&] { return std::fabs(Div(estep.value(), v.value())); }), nullptr);
 }
 
 // tp = 0.5 / f (square wave).

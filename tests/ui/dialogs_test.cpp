@@ -182,6 +182,11 @@ TEST_F(Dialogs, DropTimeAndSquareWavePulseTime) {
   EXPECT_EQ(Expr("td").text, "0.1");
   Type("V", "0");  // division by zero: td stays
   EXPECT_EQ(Expr("td").text, "0.1");
+  Type("V", "-0.1");  // a negative rate or step gives the same drop time
+  Type("Estep", "-0.01");
+  EXPECT_EQ(Expr("td").text, "0.1");
+  Type("V", "0.1");
+  EXPECT_EQ(Expr("td").text, "0.1");
 
   SelectOption(st.forms, st.forms.At("FormTech", "optTech(5)"));
   ShowForm(st, "FormExpr");
