@@ -1,0 +1,367 @@
+// The real main window under the offscreen platform: the menu tree and its
+// states, the command dispatch, the plot and results windows, the clipboard
+// and printing.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <cstdlib>
+
+#include "qt_fixture.h"
+#include "ui/commands.h"
+#include "ui/forms_model.h"
+#include "ui/plot.h"
+#include "ui/qt/image_canvas.h"
+#include "ui/qt/plot_window.h"
+#include "ui/qt/result_view.h"
+#include "ui/recording_platform.h"
+
+namespace zorvan::testing {
+namespace {
+
+using MainWindowTest = QtFixture;
+
+// The menu bar as the user sees it: "caption" for an item, "caption>" for a
+// submenu followed by its items, "</" at its end, "-" for a separator.
+void Walk(const QMenu* menu, std::vector<std::string>& out) {
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) {
+      out.push_back("-");
+    } else if (a->menu()) {
+      out.push_back(a->text().toStdString() + ">");
+      Walk(a->menu(), out);
+      out.push_back("</");
+    } else {
+      out.push_back(a->text().toStdString());
+    }
+  }
+}
+
+TEST_F(MainWindowTest, MenuTreeAndStatesAtStartUp) {
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Zorvan for Windows"));
+  std::vector<std::string> tree;
+  for (QAction* top : window->menuBar()->actions()) {
+    tree.push_back(top->text().toStdString() + ">");
+    ASSERT_TRUE(top->menu());
+    Walk(top->menu(), tree);
+    tree.push_back("</");
+  }
+  const std::vector<std::string> expected = {"&File>",
+                                             "&Save...",
+                                             "-",
+                                             "&Import Data...",
+                                             "&Export Data...",
+                                             "-",
+                                             "&Copy to Clipboard",
+                                             "&Print",
+                                             "-",
+                                             "E&xit",
+                                             "</",
+                                             "&Input>",
+                                             "&Techniques...",
+                                             "&Mechamism...",
+                                             "&Experimental...",
+                                             "</",
+                                             "&Run>",
+                                             "&Simulate",
+                                             "-",
+                                             "&Manual Fit",
+                                             "&Auto Fit",
+                                             "-",
+                                             "M&anual Seprarte",
+                                             "Auto S&eparate",
+                                             "</",
+                                             "&Display>",
+                                             "&Option...",
+                                             "&Plot",
+                                             "&Next Curve",
+                                             "&Clear",
+                                             "</",
+                                             "&Analysis>",
+                                             "&Find Peak",
+                                             "Find &Halfwave E",
+                                             "&Theoretical Peak",
+                                             "-",
+                                             "&Semi-differentiate",
+                                             "S&emi-intergrate",
+                                             "&Differentiate",
+                                             "&Integrate",
+                                             "-",
+                                             "&X Data>",
+                                             "1000X",
+                                             "10X",
+                                             "0.1X",
+                                             "0.001X",
+                                             "-X",
+                                             "</",
+                                             "&Y Data>",
+                                             "1000Y",
+                                             "10Y",
+                                             "0.1Y",
+                                             "0.001Y",
+                                             "-Y",
+                                             "</",
+                                             "</",
+                                             "&Help>",
+                                             "&About...",
+                                             "</"};
+  EXPECT_EQ(tree, expected);
+
+  // Display and Analysis are greyed out; everything else can be chosen, and
+  // nothing has a shortcut key or a check mark.
+  for (QAction* top : window->menuBar()->actions()) {
+    const bool dataMenu =
+        top->objectName() == QStringLiteral("mnuDisplay") || top->objectName() == QStringLiteral("mnuData");
+    EXPECT_EQ(top->isEnabled(), !dataMenu) << top->objectName().toStdString();
+  }
+  for (const char* item : {"mnuSave", "mnuImport", "mnuCopyto", "mnuSimulate", "mnuAutoFit", "mnuAbout"}) {
+    QAction* a = window->MenuAction(item);
+    ASSERT_TRUE(a) << item;
+    EXPECT_TRUE(a->isEnabled()) << item;
+    EXPECT_TRUE(a->shortcut().isEmpty()) << item;
+    EXPECT_FALSE(a->isCheckable()) << item;
+  }
+  // Nothing is shown or plotted at start-up.
+  EXPECT_FALSE(window->FormWindow("FormPlot")->isVisible());
+  EXPECT_FALSE(window->FormWindow("FormResult")->isVisible());
+}
+
+TEST_F(MainWindowTest, FirstSimulateEnablesDisplayAndAnalysisAndPlots) {
+  window->MenuAction("mnuSimulate")->trigger();
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_TRUE(window->MenuAction("mnuDisplay")->isEnabled());
+  EXPECT_TRUE(window->MenuAction("mnuData")->isEnabled());
+  EXPECT_TRUE(window->FormWindow("FormPlot")->isVisible());
+  EXPECT_GE(st.ps.CurveCount, 1.0);
+  Process(100);
+  EXPECT_GT(InkShare(platform.Image().Image()), 0.005);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the hourglass is off again
+}
+
+TEST_F(MainWindowTest, CommandNotBuiltYetSaysSo) {
+  // Probe the dispatch on a scratch state for an item this build does not carry.
+  RecordingPlatform rp;
+  State scratch(rp);
+  InitState(scratch);
+  std::string notBuilt;
+  for (const char* item : {"mnuManualFit", "mnuAutoFit", "mnuManualSeparate", "mnuAutoSeparate",
+                           "mnuFindPeak", "mnuCompId", "mnuSemi"})
+    if (RunMenuCommand(scratch, item) == CommandResult::NotBuilt) {
+      notBuilt = item;
+      break;
+    }
+  if (notBuilt.empty()) GTEST_SKIP() << "every probed command is built";
+  EnableDataMenus(st);
+  window->SyncFromModel();
+  window->MenuAction(notBuilt)->trigger();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("not built yet"), std::string::npos) << messages[0];
+  EXPECT_EQ(messages[0].find('&'), std::string::npos) << messages[0];
+}
+
+TEST_F(MainWindowTest, CopyToClipboardPlacesThePlotImage) {
+  FillCv();
+  DrawPlot(st);
+  ASSERT_TRUE(messages.empty());
+  window->MenuAction("mnuCopyto")->trigger();
+  const QImage copied = QGuiApplication::clipboard()->image();
+  ASSERT_FALSE(copied.isNull());
+  EXPECT_EQ(copied.size(), platform.Image().Image().size());
+  // Black lines on white: some ink, but far from a filled picture.
+  const double ink = InkShare(copied);
+  EXPECT_GT(ink, 0.005);
+  EXPECT_LT(ink, 0.5);
+}
+
+TEST_F(MainWindowTest, PrintToPdfIsNotBlankAndPrintWithoutPrinterSaysSo) {
+  FillCv();
+  DrawPlot(st);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString pdf = dir.filePath(QStringLiteral("plot.pdf"));
+  QString error;
+  ASSERT_TRUE(PrintImageToPdf(platform.Image().Image(), pdf, &error)) << error.toStdString();
+  QFile file(pdf);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  EXPECT_TRUE(bytes.startsWith("%PDF"));
+  EXPECT_TRUE(bytes.contains("/Subtype /Image"));
+  // The plot image is in it: far more than an empty page's few hundred bytes.
+  EXPECT_GT(bytes.size(), 5000);
+
+  // A file that cannot be written is refused with its reason.
+  EXPECT_FALSE(
+      PrintImageToPdf(platform.Image().Image(), dir.filePath(QStringLiteral("no/such/dir/p.pdf")), &error));
+  EXPECT_FALSE(error.isEmpty());
+
+  if (QPrinterInfo::defaultPrinter().isNull()) {
+    window->MenuAction("mnuPrint")->trigger();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("printer"), std::string::npos) << messages[0];
+  }
+}
+
+TEST_F(MainWindowTest, ResizingThePlotWindowRedrawsAtTheNewSize) {
+  FillCv();
+  DrawPlot(st);
+  Process(100);
+  auto* child = static_cast<QMdiSubWindow*>(window->FormWindow("FormPlot"));
+  child->resize(500, 360);
+  Process(200);
+  const QImage& image = platform.Image().Image();
+  EXPECT_EQ(image.deviceIndependentSize().toSize(), window->Plot()->size());
+  EXPECT_GT(InkShare(image), 0.005);
+  // The frame spans the new width: its left and right edges lie near 1/12
+  // and 11/12 of it (the window runs from 1.2 XMin to 1.2 XMax).
+  const int y = image.height() / 2;
+  int first = -1, last = -1;
+  for (int x = 0; x < image.width(); ++x)
+    if ((image.pixel(x, y) & 0xFFFFFF) == 0) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  EXPECT_NEAR(first, image.width() / 12.0, 3);
+  EXPECT_NEAR(last, image.width() * 11 / 12.0, 3);
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(MainWindowTest, ResultsWindowPrintsLinesInFixedPitchZones) {
+  platform.ResultLine("Number of data point =       121");
+  platform.ResultLine("");
+  platform.ResultLine("Ep =           .25           -.1");
+  ResultView* results = window->Results();
+  EXPECT_EQ(results->toPlainText(),
+            QStringLiteral("Number of data point =       121\n\nEp =           .25           -.1"));
+  EXPECT_TRUE(results->isReadOnly());
+  EXPECT_TRUE(results->textInteractionFlags() & Qt::TextSelectableByMouse);
+  EXPECT_TRUE(QFontInfo(results->font()).fixedPitch());
+  // Zones line up: every character is as wide as every other.
+  const QFontMetrics fm(results->font());
+  EXPECT_EQ(fm.horizontalAdvance(QStringLiteral("iiiiiiiiiiiiii")),
+            fm.horizontalAdvance(QStringLiteral("WWWWWWWWWWWWWW")));
+  // Only the clear empties it; the next line goes to the top.
+  platform.ClearResults();
+  platform.ResultLine("Curve Number is  2");
+  EXPECT_EQ(results->toPlainText(), QStringLiteral("Curve Number is  2"));
+}
+
+TEST_F(MainWindowTest, OptionsDialogIsBoundBothWaysToTheModel) {
+  FillCv();
+  EnableDataMenus(st);
+  window->SyncFromModel();
+  window->MenuAction("mnuOption")->trigger();
+  auto* dialog = qobject_cast<QDialog*>(window->FormWindow("formOption"));
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Option"));
+
+  // Unticking "Y auto" runs its handler: the typed limits appear.
+  auto* yAuto = dialog->findChild<QCheckBox*>(QStringLiteral("Yauto"));
+  auto* yMin = dialog->findChild<QLineEdit*>(QStringLiteral("YminText"));
+  ASSERT_TRUE(yAuto && yMin);
+  EXPECT_FALSE(yMin->isVisible());
+  yAuto->click();
+  EXPECT_EQ(st.forms.At("formOption", "Yauto").value, 0);
+  EXPECT_TRUE(st.forms.At("formOption", "YminText").visible);
+  EXPECT_TRUE(yMin->isVisible());
+
+  // Typing writes the model.
+  Type(yMin, QStringLiteral("-4e-5"));
+  EXPECT_EQ(st.forms.At("formOption", "YminText").text, "-4e-5");
+  // A change the program makes shows.
+  SetText(st.forms, st.forms.At("formOption", "YmaxText"), "5e-5");
+  window->SyncFromModel();
+  EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("YmaxText"))->text(), QStringLiteral("5e-5"));
+
+  // Picking dots for curve 1 keeps the group exclusive on screen.
+  auto* dots = dialog->findChild<QRadioButton*>(QStringLiteral("linestyle1(0)"));
+  auto* boxes = dialog->findChild<QRadioButton*>(QStringLiteral("linestyle2(0)"));
+  ASSERT_TRUE(dots && boxes);
+  EXPECT_TRUE(boxes->isChecked());
+  dots->click();
+  EXPECT_TRUE(dots->isChecked());
+  EXPECT_FALSE(boxes->isChecked());
+  EXPECT_EQ(st.forms.At("formOption", "linestyle2(0)").value, 0);
+  // Clicking the selected option again keeps it selected.
+  dots->click();
+  EXPECT_TRUE(dots->isChecked());
+
+  auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("ComboY"));
+  ASSERT_TRUE(combo);
+  EXPECT_EQ(combo->currentText(), QStringLiteral("current I"));
+
+  // OK applies, hides the dialog and plots with the typed limits and dots.
+  dialog->findChild<QPushButton*>(QStringLiteral("OK"))->click();
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_FALSE(st.forms.FindForm("formOption")->visible);
+  EXPECT_EQ(st.ps.LineStyle(1), 1.0);
+  EXPECT_EQ(st.ps.YMin, -4e-5);
+  EXPECT_EQ(st.ps.YMax, 5e-5);
+  EXPECT_TRUE(window->FormWindow("FormPlot")->isVisible());
+}
+
+TEST_F(MainWindowTest, TechniqueDialogWritesTheModel) {
+  window->MenuAction("mnuTech")->trigger();
+  QWidget* dialog = window->FormWindow("FormTech");
+  ASSERT_TRUE(dialog && dialog->isVisible());
+  auto* cv = dialog->findChild<QRadioButton*>(QStringLiteral("optTech(1)"));
+  auto* sw = dialog->findChild<QRadioButton*>(QStringLiteral("optTech(5)"));
+  ASSERT_TRUE(cv && sw);
+  EXPECT_TRUE(cv->isChecked());
+  sw->click();
+  EXPECT_EQ(st.forms.At("FormTech", "optTech(5)").value, 1);
+  EXPECT_FALSE(cv->isChecked());
+}
+
+TEST_F(MainWindowTest, ExitEndsAtOnceWithoutQuestions) {
+  window->MenuAction("mnuTech")->trigger();
+  window->MenuAction("mnuExit")->trigger();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(window->FormWindow("FormTech")->isVisible());
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST(QtFileFilter, SystemFiltersBecomeQtNameFilters) {
+  EXPECT_EQ(QtFileFilter("csv|*.csv|all|*.*"), QStringLiteral("csv (*.csv);;all (*)"));
+  EXPECT_EQ(QtFileFilter("parameter (*.par)|*.par|all|*.*"), QStringLiteral("parameter (*.par);;all (*)"));
+  EXPECT_EQ(QtFileFilter("text|*.txt;*.dat"), QStringLiteral("text (*.txt *.dat)"));
+  EXPECT_EQ(QtFileFilter(""), QStringLiteral("all (*)"));
+}
+
+// Screenshots for a person to look at, only when asked for:
+// ZORVAN_SCREENSHOT_DIR=/tmp/shots test_qt --gtest_filter=*Screenshot*
+TEST_F(MainWindowTest, Screenshot) {
+  const char* dir = std::getenv("ZORVAN_SCREENSHOT_DIR");
+  if (!dir) GTEST_SKIP() << "ZORVAN_SCREENSHOT_DIR not set";
+  QDir().mkpath(QString::fromUtf8(dir));
+  SetText(st.forms, st.forms.At("FormExpr", "Estart"), "0.3");
+  SetListIndex(st.forms, st.forms.At("FormExpr", "ComboScan"), 1);
+  window->MenuAction("mnuSimulate")->trigger();
+  window->RunMenu("mnuNextCurve");
+  Process(200);
+  window->grab().save(QString::fromUtf8(dir) + QStringLiteral("/main_window.png"));
+  platform.Image().Image().save(QString::fromUtf8(dir) + QStringLiteral("/plot.png"));
+  window->RunMenu("mnuOption");
+  Process(100);
+  window->FormWindow("formOption")->grab().save(QString::fromUtf8(dir) + QStringLiteral("/options.png"));
+  window->RunMenu("mnuAbout");
+  Process(100);
+  window->FormWindow("FormAbout")->grab().save(QString::fromUtf8(dir) + QStringLiteral("/about.png"));
+}
+
+}  // namespace
+}  // namespace zorvan::testing

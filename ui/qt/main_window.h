@@ -1,0 +1,84 @@
+// The main window MDIForm1: the multiple-document frame with the program's
+// only menu bar. The menu tree is built from the forms model's menu items;
+// each item runs its command through RunMenuCommand, the same dispatch the
+// batch front end uses. The plot and results windows are child windows of the
+// frame; the dialogs are modeless windows of their own.
+#pragma once
+
+#include <QMainWindow>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QAction;
+class QDialog;
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace zorvan {
+
+struct State;
+class QtPlatform;
+class FormView;
+class PlotWindow;
+class ResultView;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // st has been through InitState; the window attaches itself to platform.
+  MainWindow(State& st, QtPlatform& platform, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // Chooses a menu item as the user does: runs its command (an information
+  // message for a command this build does not carry yet), then shows the
+  // model's state everywhere.
+  void RunMenu(const std::string& item);
+  // The one place where the screen follows the model: the menu items'
+  // captions, enabled and visible flags and every dialog's controls.
+  void SyncFromModel();
+
+  // The action of a menu item (for a submenu, its menu's action).
+  QAction* MenuAction(const std::string& item) const;
+  PlotWindow* Plot() const { return plot_; }
+  ResultView* Results() const { return results_; }
+  QMdiArea* Area() const { return area_; }
+  // The on-screen window of a form, created on first use.
+  QWidget* FormWindow(const std::string& form);
+
+  // The platform's window operations.
+  void ShowFormWindow(const std::string& form);
+  void HideFormWindow(const std::string& form);
+
+  // Copy to Clipboard and Print: the plot window's persistent image.
+  void CopyPlotToClipboard();
+  void PrintPlot();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void SyncMenus();
+  QMdiSubWindow* AddChild(QWidget* widget, const std::string& form, QSize size);
+  QDialog* AddDialog(const std::string& form);
+  void RedrawPlot();
+
+  State& st_;
+  QtPlatform& platform_;
+  QMdiArea* area_ = nullptr;
+  PlotWindow* plot_ = nullptr;
+  QMdiSubWindow* plotChild_ = nullptr;
+  ResultView* results_ = nullptr;
+  QMdiSubWindow* resultChild_ = nullptr;
+  std::vector<std::pair<std::string, QAction*>> menuActions_;
+  std::map<std::string, QDialog*> dialogs_;
+  std::vector<FormView*> views_;
+  bool busy_ = false;  // a command or a redraw is running
+  bool placed_ = false;
+};
+
+}  // namespace zorvan
