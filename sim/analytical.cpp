@@ -106,6 +106,11 @@ void ComputeAnalyticalCurrents(State& st) {
   for (int r = 1; r <= nHet; ++r) {
     const StepSetup s = PrepareStep(ps, r, caseCode);
     const Couple& k = s.couple;
+    // Thin film: sqrt(pi td) / sqrt(D_ox) turns the planar sampled current
+    // into n times the reduced fraction of the film (at the couple's own
+    // formal potential: a reversible film is reduced by Nernst's law whatever
+    // its thickness); times L v it becomes a charge per volt, which the
+    // corrections differentiate with respect to the potential.
     double thinFilmScale = 0.0;
     if (caseCode == 17) thinFilmScale = Finite(Div(Sqrt(kPi * tDrop), k.gOx) * ps.Length * ps.ScanRate);
 

@@ -1,5 +1,17 @@
 // Analytical simulation: closed-form current functions per electrode step,
-// used by the driver when DigitalSim is off.
+// used by the driver when DigitalSim is off. The current functions themselves
+// are in sim/current_functions.h.
+//
+// Electrode step r is the couple of species 2r-1 (oxidised) and 2r (reduced);
+// for mechanism 17 (C = A + pD, A + ne = B) it is the overall couple
+// C + ne = B + pD, reduced at E0 + (RT/nF)(ln Keq - p ln C_D) by every
+// technique and electrode. The sweeps are exact for reversible couples: the
+// planar sweep is the time semi-derivative of the sampled-current curve
+// (independent of the potential step and of td), the thin-film sweep the
+// potential derivative of the reduced charge (peak n^2 F^2 A v L C / 4RT at
+// E0), the rotating disk's function is itself the steady-state sweep.
+// Pulse currents carry no extra factor; square wave carries 1.19. The
+// differential pulse reverses its pulse on the reverse sweeps only.
 #pragma once
 
 namespace zorvan {
@@ -10,8 +22,11 @@ struct State;
 // 1..NData, already multiplied by the scale Q = Area * 96484.6 * 0.001.
 // Raises RuntimeError on an arithmetic failure (the driver reports it).
 void ComputeAnalyticalCurrents(State& st);
-// The corrections that follow the total column (semi-differentiation for
-// planar sweeps, steady-state term, thin-film derivative, catalytic term).
+// The corrections that follow the total column, in this order:
+// semi-differentiation of columns 1..TotalColumn for linear sweep at case
+// codes 11..16 with the scale 2 sqrt(TDrop ScanRate / h); the steady-state
+// term for 12..16; the thin-film derivative for 17; the catalytic term of
+// mechanism 9. A program of a single point is left as computed.
 void ApplyAnalyticalCorrections(State& st);
 
 }  // namespace zorvan
