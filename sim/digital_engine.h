@@ -1,19 +1,55 @@
-// The digital simulation engine: implicit finite differences in space and
-// time, one block-tridiagonal solve per sub-step.
+// The digital simulation engine: an implicit finite-difference simulation of
+// diffusion, homogeneous chemistry and Butler-Volmer electron transfer on an
+// exponentially expanding grid, for every technique, mechanism and electrode.
 #pragma once
 
+#include <vector>
+
+#include "params/core.h"
 #include "params/curve_store.h"
 #include "params/parameter_set.h"
+#include "sim/block_solver.h"
 
 namespace zorvan {
 
 class Platform;
 
-// Simulates points 1..NData of the potential program eData with the
-// parameter set ps and the uncompensated resistance ru (ohm); writes
-// CurveWork columns 1..NHet and SurfConc. A run-time error is shown as
-// "CV Error: ..." through ui and ends the run; points computed stay.
+// The grid of a run as it stood at its end, for tests and benchmarks.
+struct DigitalRunInfo {
+  int boxes = 0;     // N
+  int subSteps = 0;  // K, sub-steps per data point
+  long solves = 0;   // implicit steps taken (pulse sub-steps count each of their parts)
+  double dx = 0;     // first box width, cm
+  double dt = 0;     // time step, s
+  double cmax = 0;   // normalising concentration, mol/L
+  double dm = 0;     // model diffusion coefficient
+  // Box volumes in units of the first box width (the spherical and
+  // cylindrical families without their 4 pi / 2 pi and the electrode's own
+  // scale), index 1 .. N, and the normalised concentrations C(s, j),
+  // j = 0 .. N + 1.
+  std::vector<double> volume;
+  std::vector<SpeciesVector> conc;
+};
+
+// Simulates the potential program eData(1 .. NData) of the parameter set with
+// the uncompensated resistance ru (ohm; 0 or less applies no correction).
+// Writes work.CurveWork(p, r), r = 1 .. NHet (A, reduction positive) and
+// work.SurfConc(p, k), k = 1 .. MechSpecies (mol/L), for every point. On a
+// run-time error it shows "CV Error: <description>! Please try again by other
+// initial values." through ui and returns normally: the points finished
+// before the error keep their values, the others are not touched.
 void DigitalSimulate(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
                      WorkTables& work, Platform* ui);
+// The same, also describing the run's grid in info.
+void DigitalSimulate(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
+                     WorkTables& work, Platform* ui, DigitalRunInfo* info);
+
+// Implicit steps into which every sampled pulse sub-step is divided.
+inline constexpr int kPulseParts = 20;
+// The most boxes a run may use (the box count grows with the logarithm of the
+// first homogeneous rate constant).
+inline constexpr int kMaxBoxes = 700;
+// The most sub-steps per data point.
+inline constexpr int kMaxSubSteps = 32767;
 
 }  // namespace zorvan
