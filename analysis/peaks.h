@@ -1,0 +1,48 @@
+// Peak analysis of the stored curves: the peaks of every curve with their
+// potentials and heights, the peak-current ratio and separation of one full
+// cycle, the peak area, and the half-wave potential with the wave height.
+// Both analyses work on the absolute values of curves 1..CurveCount, print
+// into the results window and change nothing in the store except the peak
+// tables PeakE, PeakI and PeakCount.
+#pragma once
+
+#include "params/core.h"
+
+namespace zorvan {
+
+struct State;
+
+// The largest (smallest) of elements 1..n of y, scanning upwards from element
+// 1 and replacing the current best only on a strictly larger (smaller)
+// element. n is clamped to the table's capacity; n < 1 gives 0.
+double ArrayMax(const Table<double, 0, kMaxPoints>& y, int n);
+double ArrayMin(const Table<double, 0, kMaxPoints>& y, int n);
+
+// For each curve c = 1..CurveCount: prints "Curve " c ":", finds the peaks of
+// |IData(., c)| whose candidate index has four points on each side inside
+// s..e (on a cycle, separately on the forward sweep up to SweepPoints and on
+// the return part) with a(i-4) < a(i-2) < a(i-1) <= a(i) >= a(i+1) > a(i+2) >
+// a(i+4) (a(i-3) and a(i+3) are not looked at) and a(i) above 2 % of the
+// plotted Y span |YMax - YMin|; at most 20 peaks a curve, in order of i. Prints one "Peak " line per peak,
+// the "I pc/I pa = " and "Ep2 - Ep1 = " lines for a cyclic voltammogram of one
+// full cycle with exactly two peaks, and "Peak Area = ".
+//
+// SweepPoints is what the last simulation left; importing does not change it.
+// A value outside s..e (a longer simulation before an import, or none at all)
+// is taken as the nearer end, so that neither the search nor the area reads
+// points outside the analysed range.
+void FindPeaks(State& st, int s, int e);
+
+// For each curve c = 1..CurveCount, over points 1..NData of |IData(., c)|:
+// the first point whose height above the minimum lies within 0.95 to 1.05 of
+// half the span gives E1/2 (empty when none does); prints "Peak " c ": ",
+// "E1/2 = ", "Id = " span.
+void FindHalfWave(State& st);
+
+// The Analysis menu commands.
+// mnuFindPeak: shows the results window, then FindPeaks(FirstIndex + 2, LastIndex - 2).
+void FindPeakCommand(State& st);
+// mnuFindHalfwaveE: shows the results window, then FindHalfWave.
+void FindHalfwaveCommand(State& st);
+
+}  // namespace zorvan
