@@ -1,0 +1,137 @@
+// The block-tridiagonal solver against the equations it solves: after a
+// solve, every box equation and the surface relation must hold to rounding.
+// Coupled blocks and species with different lower coefficients are what make
+// the elimination's choice of coefficient matter.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "sim/block_solver.h"
+
+namespace zorvan {
+namespace {
+
+// A small deterministic generator of numbers in [lo, hi).
+struct Numbers {
+  unsigned long state = 12345;
+  double Next(double lo, double hi) {
+    state = (state * 1103515245UL + 12345UL) % 2147483648UL;
+    return lo + (hi - lo) * static_cast<double>(state) / 2147483648.0;
+  }
+};
+
+struct Case {
+  BlockSystem sys;
+  SmallMatrix link{}, linkInverse{}, kinetic{};
+  std::vector<SpeciesVector> old, source;
+};
+
+Case MakeCase(int boxes, int last, Numbers& rnd) {
+  Case c;
+  c.sys.Resize(boxes, last);
+  for (int j = 1; j <= boxes; ++j) {
+    for (int s = 0; s <= last; ++s) {
+      c.sys.lower[j][s] = rnd.Next(0.1, 40.0);
+      c.sys.upper[j][s] = rnd.Next(0.1, 40.0);
+    }
+    SmallMatrix& b = c.sys.blocks[j];
+    for (int s = 0; s <= last; ++s) {
+      for (int t = 0; t <= last; ++t) b[s][t] = s == t ? 0.0 : -rnd.Next(0.0, 5.0);
+      b[s][s] = 1.0 + c.sys.lower[j][s] + c.sys.upper[j][s] + rnd.Next(0.0, 20.0);
+    }
+  }
+  for (int s = 0; s <= last; ++s) {
+    c.link[s][s] = 1.0;
+    c.kinetic[s][s] = 1.0 + rnd.Next(0.0, 1e3);
+    for (int t = 0; t <= last; ++t)
+      if (t != s) c.kinetic[s][t] = -rnd.Next(0.0, 1e3);
+  }
+  c.link[1][0] = c.kinetic[1][0] = 0.5;  // a link row, as the engine writes them
+  c.link[1][last] = c.kinetic[1][last] = 2.0;
+  c.kinetic[1][1] = 1.0;
+  c.linkInverse = c.link;
+  InvertSmallMatrix(c.linkInverse, last, nullptr);
+  c.old.assign(static_cast<size_t>(boxes) + 2, SpeciesVector{});
+  c.source.assign(static_cast<size_t>(boxes) + 2, SpeciesVector{});
+  for (int j = 0; j <= boxes + 1; ++j)
+    for (int s = 0; s <= last; ++s) {
+      c.old[j][s] = rnd.Next(0.0, 1.0);
+      c.source[j][s] = rnd.Next(-0.1, 0.1);
+    }
+  return c;
+}
+
+// The largest residual of the box equations and the surface relation,
+// relative to the size of their terms.
+double WorstResidual(const Case& c, const std::vector<SpeciesVector>& x, bool withSource) {
+  const BlockSystem& sys = c.sys;
+  double worst = 0;
+  for (int j = 1; j <= sys.boxes; ++j) {
+    for (int s = 0; s <= sys.last; ++s) {
+      double lhs = 0, scale = 0;
+      for (int t = 0; t <= sys.last; ++t) {
+        lhs += sys.blocks[j][s][t] * x[j][t];
+        scale += std::fabs(sys.blocks[j][s][t] * x[j][t]);
+      }
+      lhs -= sys.lower[j][s] * x[j - 1][s] + sys.upper[j][s] * x[j + 1][s];
+      const double rhs = c.old[j][s] + (withSource ? c.source[j][s] : 0.0);
+      worst = std::fmax(worst, std::fabs(lhs - rhs) / (scale + std::fabs(rhs)));
+    }
+  }
+  for (int s = 0; s <= sys.last; ++s) {
+    double left = 0, right = 0, scale = 0;
+    for (int t = 0; t <= sys.last; ++t) {
+      left += c.link[s][t] * x[1][t];
+      right += c.kinetic[s][t] * x[0][t];
+      scale += std::fabs(c.link[s][t] * x[1][t]) + std::fabs(c.kinetic[s][t] * x[0][t]);
+    }
+    worst = std::fmax(worst, std::fabs(left - right) / scale);
+  }
+  return worst;
+}
+
+TEST(DigitalBlockSolver, SolvesBoxAndSurfaceEquations) {
+  Numbers rnd;
+  for (int last : {0, 1, 2, 3}) {
+    for (int boxes : {1, 2, 9, 30}) {
+      Case c = MakeCase(boxes, last, rnd);
+      if (last == 0) c.link[0][0] = c.kinetic[0][0] = 1.0;  // one species: its row only
+      c.linkInverse = c.link;
+      InvertSmallMatrix(c.linkInverse, last, nullptr);
+      EliminateBlocks(c.sys, c.linkInverse, nullptr);
+      for (bool withSource : {false, true}) {
+        std::vector<SpeciesVector> x = c.old, rhs(c.old.size());
+        SolveBlockTridiagonal(c.sys, c.kinetic, withSource ? &c.source : nullptr, x, rhs, nullptr);
+        EXPECT_EQ(x[boxes + 1], c.old[boxes + 1]);  // the bulk never changes
+        EXPECT_LT(WorstResidual(c, x, withSource), 1e-13)
+            << "species " << last + 1 << ", boxes " << boxes << ", source " << withSource;
+      }
+    }
+  }
+}
+
+// One reduction serves any number of solves with other surface relations,
+// and the split phases give the same numbers as the whole solve.
+TEST(DigitalBlockSolver, ReductionIsReusedAcrossSolves) {
+  Numbers rnd;
+  Case c = MakeCase(8, 3, rnd);
+  EliminateBlocks(c.sys, c.linkInverse, nullptr);
+  std::vector<SpeciesVector> rhs(c.old.size());
+  for (int trial = 0; trial < 3; ++trial) {
+    for (int s = 0; s <= 3; ++s) c.kinetic[0][s] = s == 0 ? 1.0 + rnd.Next(0, 1e4) : -rnd.Next(0, 1e4);
+    std::vector<SpeciesVector> whole = c.old;
+    SolveBlockTridiagonal(c.sys, c.kinetic, nullptr, whole, rhs, nullptr);
+    EXPECT_LT(WorstResidual(c, whole, false), 1e-13);
+    std::vector<SpeciesVector> split = c.old;
+    ReduceRightHandSides(c.sys, nullptr, split, rhs);
+    SpeciesVector probe{};
+    SolveSurface(c.sys, c.kinetic, rhs, probe, nullptr);
+    split[0] = probe;
+    BackSubstitute(c.sys, rhs, split);
+    EXPECT_EQ(split, whole);
+  }
+}
+
+}  // namespace
+}  // namespace zorvan
