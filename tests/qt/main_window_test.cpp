@@ -225,17 +225,20 @@ TEST_F(MainWindowTest, ResizingThePlotWindowRedrawsAtTheNewSize) {
   const QImage& image = platform.Image().Image();
   EXPECT_EQ(image.deviceIndependentSize().toSize(), window->Plot()->size());
   EXPECT_GT(InkShare(image), 0.005);
-  // The frame spans the new width: its left and right edges lie near 1/12
-  // and 11/12 of it (the window runs from 1.2 XMin to 1.2 XMax).
-  const int y = image.height() / 2;
-  int first = -1, last = -1;
-  for (int x = 0; x < image.width(); ++x)
-    if ((image.pixel(x, y) & 0xFFFFFF) == 0) {
-      if (first < 0) first = x;
-      last = x;
+  // The frame spans the new width: its top and bottom, the longest solid
+  // runs, reach from 1/12 to 11/12 of it (the window runs from 1.2 XMin to
+  // 1.2 XMax).
+  int bestStart = 0, bestLen = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0, run = 0; x < image.width(); ++x) {
+      run = (image.pixel(x, y) & 0xFFFFFF) == 0 ? run + 1 : 0;
+      if (run > bestLen) {
+        bestLen = run;
+        bestStart = x - run + 1;
+      }
     }
-  EXPECT_NEAR(first, image.width() / 12.0, 3);
-  EXPECT_NEAR(last, image.width() * 11 / 12.0, 3);
+  EXPECT_NEAR(bestStart, image.width() / 12.0, 3);
+  EXPECT_NEAR(bestStart + bestLen - 1, image.width() * 11 / 12.0, 3);
   EXPECT_TRUE(messages.empty());
 }
 
@@ -358,6 +361,11 @@ TEST_F(MainWindowTest, Screenshot) {
   window->RunMenu("mnuOption");
   Process(100);
   window->FormWindow("formOption")->grab().save(QString::fromUtf8(dir) + QStringLiteral("/options.png"));
+  for (const char* item : {"mnuTech", "mnuMechamism", "mnuExperimental"}) window->RunMenu(item);
+  Process(100);
+  for (const char* form : {"FormTech", "FormMech", "FormExpr"})
+    window->FormWindow(form)->grab().save(QString::fromUtf8(dir) + QLatin1Char('/') +
+                                          QString::fromUtf8(form) + QStringLiteral(".png"));
   window->RunMenu("mnuAbout");
   Process(100);
   window->FormWindow("FormAbout")->grab().save(QString::fromUtf8(dir) + QStringLiteral("/about.png"));

@@ -162,8 +162,10 @@ void FormView::Refresh() {
         break;
     }
     w->setEnabled(c.enabled);
-    // A flag the model owns; the window itself may be hidden.
-    if (w->isHidden() == c.visible) w->setVisible(c.visible);
+    // A flag the model owns, whether or not the window is on screen; set
+    // explicitly, so that showing the window does not show a hidden control.
+    if (w->isHidden() == c.visible || !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+      w->setVisible(c.visible);
   }
   refreshing_ = false;
 }

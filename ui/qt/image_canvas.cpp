@@ -25,6 +25,7 @@ constexpr double kMargin = 4.0;
 // nothing of it lies inside.
 bool ClipSegment(double& ax, double& ay, double& bx, double& by, double x0, double y0, double x1, double y1) {
   double t0 = 0.0, t1 = 1.0;
+  int k0 = -1, k1 = -1;  // the boundary each end was moved onto
   const double dx = bx - ax, dy = by - ay;
   const double p[4] = {-dx, dx, -dy, dy};
   const double q[4] = {ax - x0, x1 - ax, ay - y0, y1 - ay};
@@ -33,20 +34,37 @@ bool ClipSegment(double& ax, double& ay, double& bx, double& by, double x0, doub
       if (q[k] < 0.0) return false;
       continue;
     }
-    double t = q[k] / p[k];
+    const double t = q[k] / p[k];
     if (p[k] < 0.0) {
       if (t > t1) return false;
-      t0 = std::max(t0, t);
+      if (t > t0) {
+        t0 = t;
+        k0 = k;
+      }
     } else {
       if (t < t0) return false;
-      t1 = std::min(t1, t);
+      if (t < t1) {
+        t1 = t;
+        k1 = k;
+      }
     }
   }
-  const double nax = ax + t0 * dx, nay = ay + t0 * dy;
-  bx = ax + t1 * dx;
-  by = ay + t1 * dy;
+  // An end moved onto a boundary takes the boundary's value exactly: with
+  // ends far outside, the interpolation alone would lose it to rounding.
+  const double bounds[4] = {x0, x1, y0, y1};
+  auto place = [&](double t, int k, double& x, double& y) {
+    x = ax + t * dx;
+    y = ay + t * dy;
+    if (k == 0 || k == 1) x = bounds[k];
+    if (k == 2 || k == 3) y = bounds[k];
+  };
+  double nax = ax, nay = ay, nbx = bx, nby = by;
+  if (k0 >= 0) place(t0, k0, nax, nay);
+  if (k1 >= 0) place(t1, k1, nbx, nby);
   ax = nax;
   ay = nay;
+  bx = nbx;
+  by = nby;
   return true;
 }
 
