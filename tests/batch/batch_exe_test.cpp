@@ -194,7 +194,6 @@ TEST_F(BatchExe, CancelledImportShowsItsMessageAndKeepsTheMenus) {
 // The default experiment: a single sweep from 0.3 V to -0.3 V in 5 mV steps.
 TEST_F(BatchExe, SimulateThenExport) {
   RunResult r = Script("mnuSimulate\nget mnuData Enabled\nmnuExport cv.csv\nmnuPlot\nmnuClear\n");
-  if (r.err.find("not built yet") != std::string::npos) GTEST_SKIP() << r.err;
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "mnuData Enabled = True\n");
   std::vector<std::string> lines = CrLfLines(ReadAll(Path("cv.csv")));
