@@ -25,6 +25,7 @@
 #include "ui/commands.h"
 #include "ui/forms_model.h"
 #include "ui/plot.h"
+#include "ui/qt/app_icon.h"
 #include "ui/qt/image_canvas.h"
 #include "ui/qt/plot_window.h"
 #include "ui/qt/result_view.h"
@@ -351,6 +352,7 @@ TEST_F(MainWindowTest, Screenshot) {
   const char* dir = std::getenv("ZORVAN_SCREENSHOT_DIR");
   if (!dir) GTEST_SKIP() << "ZORVAN_SCREENSHOT_DIR not set";
   QDir().mkpath(QString::fromUtf8(dir));
+  QApplication::setWindowIcon(AppIcon());
   SetText(st.forms, st.forms.At("FormExpr", "Estart"), "0.3");
   SetListIndex(st.forms, st.forms.At("FormExpr", "ComboScan"), 1);
   window->MenuAction("mnuSimulate")->trigger();

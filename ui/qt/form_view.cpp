@@ -6,12 +6,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-#include <exception>
 #include <map>
 #include <stdexcept>
 
@@ -26,27 +24,19 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-FormView::FormView(State& st, std::string form, std::function<void()> afterEdit, QWidget* parent)
-    : QWidget(parent), st_(st), form_(std::move(form)), afterEdit_(std::move(afterEdit)) {
+FormView::FormView(State& st, std::string form, EditRunner runEdit, QWidget* parent)
+    : QWidget(parent), st_(st), form_(std::move(form)), runEdit_(std::move(runEdit)) {
   setObjectName(Q(form_));
 }
 
 Control& FormView::ControlAt(size_t index) { return st_.forms.controls.at(index); }
 
-void FormView::Edited() {
-  if (afterEdit_) afterEdit_();
-}
-
-// A user's write into the model. The handlers report their own failures; an
-// error that still escapes is shown rather than let through the event loop.
-void FormView::Guard(const std::function<void()>& write) {
+void FormView::Edit(const std::function<void()>& write) {
   if (refreshing_) return;
-  try {
+  if (runEdit_)
+    runEdit_(write);
+  else
     write();
-  } catch (const std::exception& e) {
-    QMessageBox::warning(this, QStringLiteral("Zorvan"), QString::fromUtf8(e.what()));
-  }
-  Edited();
 }
 
 QWidget* FormView::Bind(const std::string& name) {
@@ -62,7 +52,7 @@ QWidget* FormView::Bind(const std::string& name) {
     case ControlKind::TextBox: {
       auto* edit = new QLineEdit(this);
       connect(edit, &QLineEdit::textEdited, this, [this, index](const QString& text) {
-        Guard([&] { SetText(st_.forms, ControlAt(index), text.toStdString()); });
+        Edit([&] { SetText(st_.forms, ControlAt(index), text.toStdString()); });
       });
       w = edit;
       break;
@@ -76,7 +66,7 @@ QWidget* FormView::Bind(const std::string& name) {
     case ControlKind::CheckBox: {
       auto* box = new QCheckBox(this);
       connect(box, &QCheckBox::clicked, this, [this, index](bool checked) {
-        Guard([&] { SetValue(st_.forms, ControlAt(index), checked ? 1 : 0); });
+        Edit([&] { SetValue(st_.forms, ControlAt(index), checked ? 1 : 0); });
       });
       w = box;
       break;
@@ -86,7 +76,7 @@ QWidget* FormView::Bind(const std::string& name) {
       // The model keeps the options of a group exclusive; the widget shows it.
       option->setAutoExclusive(false);
       connect(option, &QRadioButton::clicked, this,
-              [this, index] { Guard([&] { SelectOption(st_.forms, ControlAt(index)); }); });
+              [this, index] { Edit([&] { SelectOption(st_.forms, ControlAt(index)); }); });
       w = option;
       break;
     }
@@ -94,14 +84,14 @@ QWidget* FormView::Bind(const std::string& name) {
       auto* combo = new QComboBox(this);
       for (const std::string& item : c.items) combo->addItem(Q(item));
       connect(combo, &QComboBox::activated, this,
-              [this, index](int i) { Guard([&] { SetListIndex(st_.forms, ControlAt(index), i); }); });
+              [this, index](int i) { Edit([&] { SetListIndex(st_.forms, ControlAt(index), i); }); });
       w = combo;
       break;
     }
     case ControlKind::Button: {
       auto* button = new QPushButton(this);
       connect(button, &QPushButton::clicked, this,
-              [this, index] { Guard([&] { UserClick(st_.forms, ControlAt(index)); }); });
+              [this, index] { Edit([&] { UserClick(st_.forms, ControlAt(index)); }); });
       w = button;
       break;
     }

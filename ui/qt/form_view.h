@@ -18,9 +18,11 @@ class FormView : public QWidget {
   Q_OBJECT
 
  public:
-  // afterEdit runs after each write that a user's edit makes, once the
-  // handler has run (the main window refreshes every view from there).
-  FormView(State& st, std::string form, std::function<void()> afterEdit, QWidget* parent = nullptr);
+  // Runs one write of a user's edit (the write runs the control's handler).
+  // The main window's runner keeps other actions out meanwhile, reports an
+  // error that escapes the handler, and then shows the model everywhere.
+  using EditRunner = std::function<void(const std::function<void()>& write)>;
+  FormView(State& st, std::string form, EditRunner runEdit, QWidget* parent = nullptr);
 
   const std::string& FormName() const { return form_; }
   // The widget of the named control of this window, created and bound on
@@ -42,12 +44,11 @@ class FormView : public QWidget {
     QWidget* widget;
   };
   Control& ControlAt(size_t index);
-  void Edited();
-  void Guard(const std::function<void()>& write);
+  void Edit(const std::function<void()>& write);
 
   State& st_;
   std::string form_;
-  std::function<void()> afterEdit_;
+  EditRunner runEdit_;
   std::vector<Bound> bound_;
   bool refreshing_ = false;
 };

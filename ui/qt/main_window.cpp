@@ -177,6 +177,23 @@ void MainWindow::RunMenu(const std::string& item) {
   if (exit) close();
 }
 
+void MainWindow::RunEdit(const std::function<void()>& write) {
+  if (busy_) {
+    // Not while a command runs: the widget goes back to what the model holds.
+    SyncFromModel();
+    return;
+  }
+  busy_ = true;
+  try {
+    write();
+  } catch (const std::exception& e) {
+    // The handlers report their own failures; anything else must not end the program.
+    platform_.Message(std::string("Error: ") + e.what());
+  }
+  busy_ = false;
+  SyncFromModel();
+}
+
 void MainWindow::RedrawPlot() {
   if (busy_) {
     // A command is drawing (or showing a message); redraw once it is done.
@@ -199,7 +216,7 @@ QDialog* MainWindow::AddDialog(const std::string& form) {
   dialog->setWindowTitle(Q(FormCaption(st_, form)));
   dialog->setModal(false);
   auto* layout = new QVBoxLayout(dialog);
-  auto sync = [this] { SyncFromModel(); };
+  auto sync = [this](const std::function<void()>& write) { RunEdit(write); };
   FormView* view = nullptr;
   if (form == "formOption") {
     view = BuildOptionView(st_, sync, dialog);

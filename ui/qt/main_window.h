@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -39,6 +40,8 @@ class MainWindow : public QMainWindow {
   // The one place where the screen follows the model: the menu items'
   // captions, enabled and visible flags and every dialog's controls.
   void SyncFromModel();
+  // Runs a write of a user's edit in a dialog, as RunMenu runs a command.
+  void RunEdit(const std::function<void()>& write);
 
   // The action of a menu item (for a submenu, its menu's action).
   QAction* MenuAction(const std::string& item) const;

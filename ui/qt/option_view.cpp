@@ -12,8 +12,8 @@
 
 namespace zorvan {
 
-FormView* BuildOptionView(State& st, std::function<void()> afterEdit, QWidget* parent) {
-  auto* view = new FormView(st, "formOption", std::move(afterEdit), parent);
+FormView* BuildOptionView(State& st, FormView::EditRunner runEdit, QWidget* parent) {
+  auto* view = new FormView(st, "formOption", std::move(runEdit), parent);
   auto* top = new QVBoxLayout(view);
 
   // One frame per curve slot, each with its three line styles.

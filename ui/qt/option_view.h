@@ -3,15 +3,11 @@
 // OK, each bound to its control of the forms model.
 #pragma once
 
-#include <functional>
-
-class QWidget;
+#include "ui/qt/form_view.h"
 
 namespace zorvan {
 
 struct State;
-class FormView;
-
-FormView* BuildOptionView(State& st, std::function<void()> afterEdit, QWidget* parent = nullptr);
+FormView* BuildOptionView(State& st, FormView::EditRunner runEdit, QWidget* parent = nullptr);
 
 }  // namespace zorvan
