@@ -120,7 +120,7 @@ void AddNoise(State& st, double imax) {
 
 }  // namespace
 
-void Simulate(State& st) {
+bool Simulate(State& st) {
   ParameterSet& ps = st.ps;
   auto& w = st.work.CurveWork;
   try {
@@ -191,11 +191,12 @@ void Simulate(State& st) {
     ps.LastIndex = ps.NData;
   } catch (const RuntimeError& e) {
     Report(st, kDriverPrefix, e);
-    return;
+    return false;
   }
 
   // 9. Displayed quantity (reports its own failures).
   ComputeDisplayQuantity(st);
+  return true;
 }
 
 void ComputeDisplayQuantity(State& st) {

@@ -8,8 +8,11 @@ struct State;
 
 // Simulate(FirstIndex, LastIndex, EData, IData): one simulated curve into the
 // target slot. Failures are reported through the platform with the driver's or
-// the engine's prefix; the function always returns normally.
-void Simulate(State& st);
+// the engine's prefix; the function always returns normally. Returns false
+// when the driver refused or ended the run before setting the point range (the
+// store then holds what it held before); an engine failure part-way counts as
+// a run, with the points computed before it.
+bool Simulate(State& st);
 // Converts the last simulated result into the quantity chosen in ComboY.
 void ComputeDisplayQuantity(State& st);
 // ComputeDisplayQuantity, then DrawPlot.

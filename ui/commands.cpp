@@ -6,6 +6,9 @@
 #include "params/curve_ops.h"
 #include "params/read_parameters.h"
 #include "params/state.h"
+#include "analysis/peaks.h"
+#include "analysis/theoretical.h"
+#include "analysis/transforms.h"
 #include "sim/driver.h"
 #include "sim/mechanisms.h"
 #include "ui/app_state.h"
@@ -62,7 +65,10 @@ void CmdSimulate(State& st) {
   if constexpr (kSimulationDriverBuilt) {
     Hourglass hourglass(st);
     ReadParameters(st);
-    Simulate(st);
+    // A run the driver refused leaves the store as it was: converting the
+    // old work table again would overwrite the current curve (a transformed
+    // or imported one), and the data menus open only after a successful run.
+    if (!Simulate(st)) return;
     RecomputeAndPlot(st);
     EnableDataMenus(st);
   }
@@ -88,6 +94,23 @@ void CmdAbout(State& st) {
     SetText(st.forms, st.forms.At("FormAbout", Indexed("LabelAbout", i)), "");
   for (int i = 1; i <= kAboutLines; ++i)
     SetText(st.forms, st.forms.At("FormAbout", Indexed("LabelAbout", i)), kAboutText[i - 1]);
+}
+
+// A transform or scaling redraws the plot once, and only when it changed the
+// curve (a refused transform has shown its message and left the store alone).
+template <bool (*Transform)(State&)>
+void CmdTransform(State& st) {
+  if (Transform(st)) Plot(st);
+}
+
+template <int FactorTimes1000>
+void CmdScaleX(State& st) {
+  if (ScaleXCommand(st, FactorTimes1000 / 1000.0)) Plot(st);
+}
+
+template <int FactorTimes1000>
+void CmdScaleY(State& st) {
+  if (ScaleYCommand(st, FactorTimes1000 / 1000.0)) Plot(st);
 }
 
 using CommandProc = void (*)(State&);
@@ -118,23 +141,23 @@ const MenuCommand kCommands[] = {
     {"mnuPlot", kPlotDrawingBuilt ? CmdPlot : nullptr},
     {"mnuNextCurve", CmdNextCurve},
     {"mnuClear", CmdClear},
-    {"mnuFindPeak", nullptr},
-    {"mnuFindHalfwaveE", nullptr},
-    {"mnuCompId", nullptr},
-    {"mnuSemi", nullptr},
-    {"mnuSemiInte", nullptr},
-    {"mnuDerivative", nullptr},
-    {"mnuIntegral", nullptr},
-    {"mnu1000X", nullptr},
-    {"mnu10X", nullptr},
-    {"mnu01X", nullptr},
-    {"mnu0001X", nullptr},
-    {"mnuMinusX", nullptr},
-    {"mnu1000Y", nullptr},
-    {"mnu10Y", nullptr},
-    {"mnu01Y", nullptr},
-    {"mnu0001Y", nullptr},
-    {"mnuMinusY", nullptr},
+    {"mnuFindPeak", FindPeakCommand},
+    {"mnuFindHalfwaveE", FindHalfwaveCommand},
+    {"mnuCompId", TheoreticalPeakCommand},
+    {"mnuSemi", CmdTransform<SemiDifferentiateCommand>},
+    {"mnuSemiInte", CmdTransform<SemiIntegrateCommand>},
+    {"mnuDerivative", CmdTransform<DifferentiateCommand>},
+    {"mnuIntegral", CmdTransform<IntegrateCommand>},
+    {"mnu1000X", CmdScaleX<1000000>},
+    {"mnu10X", CmdScaleX<10000>},
+    {"mnu01X", CmdScaleX<100>},
+    {"mnu0001X", CmdScaleX<1>},
+    {"mnuMinusX", CmdScaleX<-1000>},
+    {"mnu1000Y", CmdScaleY<1000000>},
+    {"mnu10Y", CmdScaleY<10000>},
+    {"mnu01Y", CmdScaleY<100>},
+    {"mnu0001Y", CmdScaleY<1>},
+    {"mnuMinusY", CmdScaleY<-1000>},
     {"mnuAbout", CmdAbout},
 };
 

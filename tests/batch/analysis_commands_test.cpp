@@ -1,0 +1,62 @@
+// The Analysis menu's commands run from a script on a simulated curve: each
+// reaches its operation, redraws once when it changed the curve, and a
+// refused simulation leaves the store and the menus as they were.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "params/state.h"
+#include "ui/app_state.h"
+#include "ui/batch_platform.h"
+#include "ui/batch_script.h"
+
+namespace zorvan {
+namespace {
+
+struct Batch {
+  std::ostringstream out, err;
+  BatchPlatform bp{out, err};
+  State st{bp};
+  Batch() { InitState(st); }
+  int Run(const std::string& script) {
+    std::istringstream in(script);
+    return RunBatchScript(st, bp, in);
+  }
+};
+
+TEST(AnalysisCommands, RunOnASimulatedCycle) {
+  Batch b;
+  ASSERT_EQ(b.Run("set ComboScan cycle\nset Estep 0.01\nmnuSimulate\n"), 0) << b.err.str();
+  const int n = static_cast<int>(b.st.ps.NData);
+  ASSERT_EQ(n, 122);
+  const double i10 = b.st.cs.IData(10, 1), e10 = b.st.cs.EData(10);
+
+  EXPECT_EQ(b.Run("mnuFindPeak\n"), 0) << b.err.str();
+  EXPECT_NE(b.out.str().find("Curve  1 :"), std::string::npos) << b.out.str();
+  EXPECT_NE(b.out.str().find("Ep2 - Ep1 = "), std::string::npos) << b.out.str();
+  EXPECT_EQ(b.Run("mnuFindHalfwaveE\nmnuCompId\n"), 0) << b.err.str();
+  EXPECT_NE(b.out.str().find("E1/2 = "), std::string::npos);
+
+  EXPECT_EQ(b.Run("mnuMinusY\n"), 0) << b.err.str();
+  EXPECT_EQ(b.st.cs.IData(10, 1), -i10);
+  EXPECT_EQ(b.Run("mnu1000X\nmnu0001X\n"), 0) << b.err.str();
+  EXPECT_DOUBLE_EQ(b.st.cs.EData(10), e10);
+  EXPECT_EQ(b.Run("mnuIntegral\nmnuDerivative\nmnuSemi\nmnuSemiInte\n"), 0) << b.err.str();
+}
+
+TEST(AnalysisCommands, RefusedSimulationKeepsTheCurveAndTheMenus) {
+  Batch b;
+  // A program longer than the store is refused before anything changes.
+  EXPECT_EQ(b.Run("set Estep 0.0001\nmnuSimulate\n"), 1);
+  EXPECT_NE(b.err.str().find("Subscript out of range"), std::string::npos) << b.err.str();
+  EXPECT_FALSE(b.st.forms.At("MDIForm1", "mnuData").enabled);
+
+  ASSERT_EQ(b.Run("set Estep 0.01\nmnuSimulate\nmnuMinusY\n"), 1);  // earlier message counts
+  const double negated = b.st.cs.IData(20, 1);
+  b.Run("set Estep 0.0001\nmnuSimulate\n");
+  EXPECT_EQ(b.st.cs.IData(20, 1), negated) << "a refused run must not rewrite the transformed curve";
+}
+
+}  // namespace
+}  // namespace zorvan
