@@ -153,6 +153,35 @@ TEST_F(MainWindowTest, FirstSimulateEnablesDisplayAndAnalysisAndPlots) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the hourglass is off again
 }
 
+TEST_F(MainWindowTest, ImportDataThroughTheFileDialog) {
+  // Cancelled: no plot, the results window stays away, the submenus keep their state.
+  window->MenuAction("mnuImport")->trigger();
+  ASSERT_EQ(fileFilters.size(), 1u);
+  EXPECT_EQ(fileFilters[0], QStringLiteral("csv (*.csv);;all (*)"));
+  EXPECT_FALSE(window->FormWindow("FormResult")->isVisible());
+  EXPECT_FALSE(window->FormWindow("FormPlot")->isVisible());
+  EXPECT_FALSE(window->MenuAction("mnuDisplay")->isEnabled());
+
+  // A file: plotted, its summary in the results window, the submenus enabled.
+  QTemporaryDir dir;
+  const QString csv = dir.filePath(QStringLiteral("cv.csv"));
+  QFile file(csv);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  for (int i = 0; i <= 60; ++i)
+    file.write(QByteArray::number(0.3 - 0.01 * i) + "," + QByteArray::number(1e-6 * std::sin(0.1 * i)) +
+               "\r\n");
+  file.close();
+  messages.clear();
+  fileAnswers.push_back(csv.toStdString());
+  window->MenuAction("mnuImport")->trigger();
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_TRUE(window->FormWindow("FormResult")->isVisible());
+  EXPECT_TRUE(window->FormWindow("FormPlot")->isVisible());
+  EXPECT_TRUE(window->MenuAction("mnuDisplay")->isEnabled());
+  EXPECT_TRUE(window->MenuAction("mnuData")->isEnabled());
+  EXPECT_TRUE(window->Results()->toPlainText().startsWith(QStringLiteral("Number of data point =")));
+}
+
 TEST_F(MainWindowTest, CommandNotBuiltYetSaysSo) {
   // Probe the dispatch on a scratch state for an item this build does not carry.
   RecordingPlatform rp;
