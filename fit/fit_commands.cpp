@@ -1,0 +1,173 @@
+// Manual Fit, Auto Fit and the Auto Fit driver FitParameters with its report.
+#include "fit/fit_commands.h"
+
+#include <memory>
+#include <string>
+
+#include "fit/fit_model.h"
+#include "params/curve_ops.h"
+#include "params/number_text.h"
+#include "params/read_parameters.h"
+#include "params/state.h"
+#include "sim/driver.h"
+#include "ui/app_state.h"
+#include "ui/forms_model.h"
+#include "ui/plot.h"
+
+namespace zorvan {
+
+namespace {
+
+constexpr const char* kFitPrefix = "Fit Error: ";
+constexpr const char* kTail = "! Please try again by other initial values.";
+
+void Print(State& st, const PrintLine& line) { st.platform.ResultLine(line.str()); }
+
+Control& Expr(State& st, const char* base, int index) {
+  return st.forms.At("FormExpr", Indexed(base, index));
+}
+
+// A fit command shows the hourglass and keeps FitActive set while it runs;
+// both are cleared however the command ends.
+class FitCommandScope {
+ public:
+  explicit FitCommandScope(State& st) : st_(st) { st_.platform.WaitCursor(true); }
+  ~FitCommandScope() {
+    st_.ps.FitActive = 0.0;
+    st_.platform.WaitCursor(false);
+  }
+  FitCommandScope(const FitCommandScope&) = delete;
+  FitCommandScope& operator=(const FitCommandScope&) = delete;
+
+ private:
+  State& st_;
+};
+
+// The parameter set's current values by fit slot; slots the mechanism does
+// not use stay 0.
+FitVector CurrentValues(const ParameterSet& ps) {
+  FitVector v{};
+  for (int s = 1; s <= AsInt(ps.MechSpecies); ++s) v(s) = ps.CInit(s);
+  for (int r = 1; r <= AsInt(ps.NHet); ++r) {
+    v(4 + r) = ps.StdRate(r);
+    v(7 + r) = ps.Alpha(r);
+    v(10 + r) = ps.EFormal(r);
+  }
+  for (int h = 1; h <= AsInt(ps.NHom); ++h) {
+    v(13 + h) = ps.ForwardRate(h);
+    v(16 + h) = ps.BackwardRate(h);
+  }
+  return v;
+}
+
+}  // namespace
+
+void FitParameters(State& st, const FitCurve& y) { FitParameters(st, y, SimulationModel(st)); }
+
+void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
+  ParameterSet& ps = st.ps;
+  auto run = std::make_unique<FitRun>();
+  try {
+    // The computation time is measured on a clock that only moves forward,
+    // so a fit across midnight reports its true duration.
+    const double t0 = st.platform.MonotonicSeconds();
+    int iter = 0;
+    run->marq = 0;
+    run->first = 0;
+    ps.ObjectiveCount = 0;
+    ps.FitCount = 0;
+
+    // Selection: the ticked boxes that are visible.
+    for (int i = 1; i <= kFitSlots; ++i) {
+      const Control& box = Expr(st, "CheckFitted", i);
+      if (box.value != 0 && box.visible) {
+        ps.FitCount = ps.FitCount + 1.0;
+        ps.FitSlots(AsInt(ps.FitCount)) = i;
+      }
+    }
+    const int n = AsInt(ps.FitCount);
+    run->n = n;
+    run->flag = n;
+
+    // Start values and bounds; a start value outside its bounds is moved
+    // onto the nearer bound (the report shows the value as read).
+    const FitVector v = CurrentValues(ps);
+    FitVector start{};
+    for (int k = 1; k <= n; ++k) {
+      const int s = AsInt(ps.FitSlots(k));
+      run->p(k) = v(s);
+      run->lower(k) = ReadNumber(Expr(st, "TextCmin", s).text);
+      run->upper(k) = ReadNumber(Expr(st, "TextCmax", s).text);
+    }
+    for (int k = 1; k <= n; ++k) {
+      run->fitted(k) = 1;
+      start(k) = run->p(k);
+      run->p(k) = MaxOf(run->lower(k), MinOf(run->upper(k), run->p(k)));
+    }
+
+    // Statistics of the measured curve.
+    const int m = AsInt(ps.NData);
+    double sum = 0.0;
+    for (int i = 1; i <= m; ++i) sum += y(i);
+    const double mean = Div(Finite(sum), m);
+    double squares = 0.0;
+    for (int i = 1; i <= m; ++i) squares += (y(i) - mean) * (y(i) - mean);
+    run->var = Div(Finite(squares), m);
+    ps.DataStdDev = Sqrt(run->var);
+    run->y = y;
+
+    for (;;) {
+      MarquardtIteration(model, ps, *run);
+      ++iter;
+      Print(st, PrintLine() << "Least square = " << ',' << run->S);
+      if (iter > kMaxFitIterations) break;
+      if (run->flag > 0) continue;
+      break;
+    }
+    const double elapsed = Finite(st.platform.MonotonicSeconds() - t0);
+
+    Print(st, PrintLine() << "No." << ',' << "Initial value" << ',' << ',' << "Fitted value");
+    for (int k = 1; k <= n; ++k) Print(st, PrintLine() << k << ',' << start(k) << ',' << run->p(k));
+    Print(st, PrintLine());
+    Print(st, PrintLine() << "Least square = " << ',' << run->S);
+    Print(st, PrintLine() << "Standard deviation^2 = " << ',' << run->var);
+    Print(st, PrintLine() << "Convergence flag = " << ',' << run->flag);
+    Print(st, PrintLine() << "No. of iteration = " << ',' << iter);
+    Print(st, PrintLine() << "No. of obj. fun. = " << ',' << ps.ObjectiveCount);
+    Print(st, PrintLine() << "No. of MARQUARDS = " << ',' << run->marq);
+    Print(st, PrintLine() << "Computation time (s) =" << ',' << elapsed);
+    ShowForm(st, "FormResult");
+
+    for (int k = 1; k <= n; ++k)
+      SetText(st.forms, Expr(st, "CheckFitted", AsInt(ps.FitSlots(k))), FormatPattern(run->p(k), "0.###e-#"));
+  } catch (const RuntimeError& e) {
+    st.platform.Message(std::string(kFitPrefix) + e.Description() + kTail);
+  }
+}
+
+void ManualFitCommand(State& st) {
+  FitCommandScope scope(st);
+  st.ps.FitActive = 1.0;
+  ReadParameters(st);
+  st.platform.ClearResults();
+  Simulate(st);
+  DrawPlot(st);
+}
+
+void AutoFitCommand(State& st) {
+  FitCommandScope scope(st);
+  ParameterSet& ps = st.ps;
+  ps.CurrentCurve = 1;
+  ps.FitActive = 1.0;
+  SetValue(st.forms, st.forms.At("formOption", "overlap"), 0);
+  KeepCurrentCurveOnly(st);
+  ReadParameters(st);
+  st.platform.ClearResults();
+  auto y = std::make_unique<FitCurve>();
+  const int m = AsInt(ps.NData);
+  for (int i = 1; i <= m; ++i) (*y)(i) = st.cs.IData(i, 1);
+  FitParameters(st, *y);
+  DrawPlot(st);
+}
+
+}  // namespace zorvan

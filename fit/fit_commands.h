@@ -1,0 +1,30 @@
+// The Run menu's fit commands and the Auto Fit driver with its report.
+#pragma once
+
+#include "fit/marquardt.h"
+
+namespace zorvan {
+
+struct State;
+
+// The driver leaves its loop once more than this many iterations have run.
+inline constexpr int kMaxFitIterations = 50;
+
+// FitParameters(y): the Auto Fit driver on the measured curve y(1 .. NData).
+// Selects the ticked and visible CheckFitted boxes, starts from the
+// parameter set's values clamped into the TextCmin / TextCmax bounds, runs
+// MarquardtIteration until the flag says stop (at most 51 iterations),
+// prints the iteration lines and the report into the results window, and
+// writes the fitted values into the CheckFitted captions. A run-time error
+// ends it with the "Fit Error: " message; the lines printed so far stay.
+void FitParameters(State& st, const FitCurve& y);
+// The same with another model in place of the simulation.
+void FitParameters(State& st, const FitCurve& y, const ModelCurve& model);
+
+// mnuManualFit: one simulation with the dialog's values into curve slot 2.
+void ManualFitCommand(State& st);
+// mnuAutoFit: the measured curve in slot 1, FitParameters, the fitted curve
+// in slot 2.
+void AutoFitCommand(State& st);
+
+}  // namespace zorvan

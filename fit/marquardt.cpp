@@ -1,0 +1,202 @@
+// One Marquardt iteration: central-difference Jacobian, scaled normal
+// equations solved by unpivoted Gauss-Jordan elimination, and damping of the
+// diagonal until a trial lowers the least-square value or the damping reaches
+// its ceiling.
+#include "fit/marquardt.h"
+
+#include <cmath>
+
+namespace zorvan {
+
+namespace {
+
+constexpr double kLambda0 = 0.0001;        // first damping of a fit
+constexpr double kLambdaCeiling = 1000.0;  // damping beyond this gives up
+constexpr double kRelTolerance = 0.0002;   // relative decrease that counts as progress
+constexpr double kExactFit = 1e-10;        // Smin = kExactFit * var
+constexpr double kCurvatureFloor = 1e-20;  // smaller A(i, i) freezes the parameter
+constexpr double kPivotFloor = 1e-15;      // smaller pivots are replaced by this
+constexpr double kStepFraction = 0.01;     // derivative step h = 0.01 |x|
+
+// The normal matrix with the gradient in column n + 1 and the scale factors
+// in column n + 2, and the elimination's working copy.
+using NormalMatrix = Table2<double, 0, 20, 0, 22>;
+using EliminationMatrix = Table2<double, 0, 20, 0, 21>;
+
+int ModelPoints(const ModelCurve& model) {
+  const int m = model.points();
+  if (m < 0 || m > kMaxPoints) throw RuntimeError(err::kSubscript);
+  return m;
+}
+
+// Gauss-Jordan elimination without pivoting on the n x (n + 1) system in b;
+// the solution is left in column n + 1. A pivot below 1e-15 in magnitude
+// (a negative one too) is replaced by 1e-15.
+void Eliminate(EliminationMatrix& b, int n) {
+  for (int k = 1; k <= n; ++k) {
+    for (int j = k + 1; j <= n + 1; ++j) {
+      if (std::fabs(b.at(k, k)) < kPivotFloor) b.at(k, k) = kPivotFloor;
+      b.at(k, j) = Finite(b.at(k, j) / b.at(k, k));
+    }
+    for (int i = 1; i <= n; ++i) {
+      if (i == k) continue;
+      for (int j = k + 1; j <= n + 1; ++j) b.at(i, j) = Finite(b.at(i, j) - b.at(k, j) * b.at(i, k));
+    }
+  }
+}
+
+// A parameter without usable curvature, or switched off, takes no step in
+// this iteration: its row and column are cleared and its diagonal set to 1.
+void Freeze(NormalMatrix& a, int n, int i) {
+  for (int j = 1; j <= n; ++j) {
+    a.at(i, j) = 0.0;
+    a.at(j, i) = 0.0;
+  }
+  a.at(i, n + 1) = 0.0;
+  a.at(i, i) = 1.0;
+}
+
+}  // namespace
+
+double MaxOf(double a, double b) { return a > b ? a : b; }
+double MinOf(double a, double b) { return a < b ? a : b; }
+
+void FitObjective(const ModelCurve& model, ParameterSet& ps, int n, const FitVector& p, FitVector& step,
+                  double& sNew, FitCurve& yc, const FitCurve& y, const FitVector& lower,
+                  const FitVector& upper) {
+  FitVector& trial = ps.FitWork.TrialParams;
+  for (int i = 1; i <= n; ++i) {
+    const double t = p(i) + step(i);
+    if (t > upper(i) || t < lower(i)) step(i) = 0.0;
+    trial(i) = p(i) + step(i);
+  }
+  model.evaluate(trial, yc);
+  const int m = ModelPoints(model);
+  double s = 0.0;
+  for (int k = 1; k <= m; ++k) {
+    const double d = yc[k] - y[k];
+    s += d * d;
+  }
+  sNew = Finite(s);
+  ps.ObjectiveCount = ps.ObjectiveCount + 1.0;
+}
+
+void MarquardtIteration(const ModelCurve& model, ParameterSet& ps, FitRun& run) {
+  const int n = run.n;
+  if (n < 0 || n > 20) throw RuntimeError(err::kSubscript);
+  FitVector& trial = ps.FitWork.TrialParams;
+  FitVector& step = ps.FitWork.StepVector;
+  double& lambda = ps.FitWork.Lambda;
+  const double sMin = kExactFit * run.var;
+  double sNew = run.S;  // the value of the last objective evaluation
+
+  // 10. The last evaluated trial becomes the new point.
+  auto finish = [&] {
+    for (int i = 1; i <= n; ++i) run.p(i) = trial(i);
+    run.S = sNew;
+  };
+
+  // 1. The start point, on the first call of a fit.
+  if (run.first == 0) {
+    for (int i = 1; i <= n; ++i) trial(i) = run.p(i);
+    step.Fill(0.0);
+    FitObjective(model, ps, n, run.p, step, sNew, run.yc, run.y, run.lower, run.upper);
+    run.S = sNew;
+    if (run.S < sMin) {
+      run.flag = kFlagExactFit;
+      finish();
+      return;
+    }
+    run.first = 1;
+  }
+
+  // 2. Jacobian by central differences around the current point. These
+  //    evaluations apply no bounds and are not counted.
+  for (int j = 1; j <= n; ++j) {
+    const double x = trial(j);
+    double h = kStepFraction * std::fabs(x);
+    if (h == 0.0) h = ps.DataStdDev;
+    trial(j) = Finite(x + h);
+    model.evaluate(trial, run.uPlus);
+    trial(j) = Finite(x - h);
+    model.evaluate(trial, run.uMinus);
+    trial(j) = x;
+    const int m = ModelPoints(model);
+    const double twoH = Finite(2.0 * h);
+    for (int k = 1; k <= m; ++k) run.J.at(k, j) = Div(run.uPlus[k] - run.uMinus[k], twoH);
+  }
+
+  // 3. Normal equations: A = J'J (upper triangle), gradient J'(y - yc).
+  NormalMatrix a{};
+  const int m = ModelPoints(model);
+  for (int i = 1; i <= n; ++i) {
+    a.at(i, n + 1) = 0.0;
+    if (run.fitted(i) == 0) {
+      Freeze(a, n, i);
+      continue;
+    }
+    double g = 0.0;
+    for (int k = 1; k <= m; ++k) g += (run.y[k] - run.yc[k]) * run.J.at(k, i);
+    a.at(i, n + 1) = Finite(g);
+    for (int j = i; j <= n; ++j) {
+      double sum = 0.0;
+      for (int k = 1; k <= m; ++k) sum += run.J.at(k, i) * run.J.at(k, j);
+      a.at(i, j) = Finite(sum);
+    }
+    if (a.at(i, i) > kCurvatureFloor) continue;
+    Freeze(a, n, i);
+  }
+
+  // 4. Scaling to a unit diagonal; the scale factors go to column n + 2.
+  for (int i = 1; i <= n; ++i) a.at(i, n + 2) = Sqrt(a.at(i, i));
+  for (int i = 1; i <= n; ++i) {
+    const double si = a.at(i, n + 2);
+    a.at(i, n + 1) = Div(a.at(i, n + 1), si);
+    for (int j = i; j <= n; ++j) {
+      a.at(i, j) = Div(a.at(i, j), si * a.at(j, n + 2));
+      a.at(j, i) = a.at(i, j);
+    }
+  }
+
+  // 5. The first solve of every iteration is undamped.
+  EliminationMatrix b{};
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n + 1; ++j) b.at(i, j) = a.at(i, j);
+  int retries = 0;
+  double factor = 2.0;
+
+  for (;;) {
+    // 6./7. Solve, unscale, and evaluate the bounded trial.
+    Eliminate(b, n);
+    for (int i = 1; i <= n; ++i) step(i) = Div(b.at(i, n + 1), a.at(i, n + 2));
+    FitObjective(model, ps, n, run.p, step, sNew, run.yc, run.y, run.lower, run.upper);
+
+    // 8. An exact fit at the point this iteration started from.
+    if (run.S < sMin) {
+      run.flag = kFlagExactFit;
+      finish();
+      return;
+    }
+
+    // 9. A strict decrease is accepted; anything else raises the damping.
+    factor = MaxOf(2.0, MinOf(10.0, Div(sNew, run.S)));
+    if (run.S > sNew) break;
+    if (retries > 0) lambda = Finite(lambda * factor);
+    if (run.marq == 0) lambda = kLambda0;
+    for (int i = 1; i <= n; ++i) {
+      for (int j = 1; j <= n + 1; ++j) b.at(i, j) = a.at(i, j);
+      b.at(i, i) = 1.0 + lambda;
+    }
+    ++run.marq;
+    ++retries;
+    if (lambda > kLambdaCeiling) break;  // damping exhausted: the last trial stands
+  }
+
+  // Accept.
+  if (run.marq != 0) lambda = lambda / factor;
+  const double rel = Div(run.S - sNew, run.S + sNew);
+  run.flag = rel < kRelTolerance ? kFlagConverged : kFlagIterate;
+  finish();
+}
+
+}  // namespace zorvan

@@ -1,0 +1,74 @@
+// Least-squares fitting: one damped Gauss-Newton iteration with Marquardt's
+// diagonal damping, its bounded objective, and the seam through which it
+// evaluates the model. The iteration knows nothing of simulations: the fit
+// commands hand it the simulation model (fit/fit_model.h), the tests any
+// other curve.
+#pragma once
+
+#include <functional>
+
+#include "params/core.h"
+#include "params/parameter_set.h"
+
+namespace zorvan {
+
+// Parameter vectors (index 1 .. n, n <= 20) and curves (index 1 .. m,
+// m <= 4000).
+using FitVector = Table<double, 0, 20>;
+using FitCurve = Table<double, 0, kMaxPoints>;
+
+// The model a fit adjusts. evaluate fills yc(1 .. points()) with the model
+// curve at q(1 .. n); points() is the number of points the model gives now
+// (for the simulation model the curve store's NData, which each simulation
+// sets afresh).
+struct ModelCurve {
+  std::function<void(const FitVector& q, FitCurve& yc)> evaluate;
+  std::function<int()> points;
+};
+
+// One fit's values, passed from the driver to every iteration: the
+// parameter vector p with its bounds and on/off flags, the measured curve y,
+// the model curve yc at p, the least-square value S at p, the first-call
+// marker, the convergence flag, the number of damping increases marq and the
+// variance var of y; then the work arrays of one iteration.
+struct FitRun {
+  int n = 0;
+  FitVector p{}, lower{}, upper{};
+  Table<int, 0, 20> fitted{};
+  FitCurve y{}, yc{};
+  double S = 0.0;
+  int first = 0;
+  int flag = 0;
+  int marq = 0;
+  double var = 0.0;
+
+  // Work arrays: the Jacobian J(point, parameter) and the two derivative
+  // curves.
+  Table2<double, 0, kMaxPoints, 0, 20> J{};
+  FitCurve uPlus{}, uMinus{};
+};
+
+// Convergence flags.
+inline constexpr int kFlagIterate = 1;     // relative decrease at least 0.0002
+inline constexpr int kFlagExactFit = -1;   // least square below 1e-10 var
+inline constexpr int kFlagConverged = -2;  // relative decrease below 0.0002, or damping exhausted
+
+double MaxOf(double a, double b);
+double MinOf(double a, double b);
+
+// Evaluates the bounded trial p + step: a component that would leave
+// [lower, upper] is set to 0 in step (a trial exactly on a bound is kept).
+// The trial goes into ps.FitWork.TrialParams, the model curve at it into yc
+// and its least-square value into sNew; counts the call in ObjectiveCount.
+void FitObjective(const ModelCurve& model, ParameterSet& ps, int n, const FitVector& p, FitVector& step,
+                  double& sNew, FitCurve& yc, const FitCurve& y, const FitVector& lower,
+                  const FitVector& upper);
+
+// One iteration on run (n, p, yc, S, first, flag, marq change). Uses and
+// keeps ps.FitWork (TrialParams, StepVector, Lambda), ps.DataStdDev as the
+// derivative step of a parameter at 0, and counts objective evaluations in
+// ps.ObjectiveCount. Arithmetic failures raise RuntimeError; the model's own
+// failures are the model's business.
+void MarquardtIteration(const ModelCurve& model, ParameterSet& ps, FitRun& run);
+
+}  // namespace zorvan

@@ -1,0 +1,361 @@
+// The fit commands and the Auto Fit driver: selection, start values and
+// bounds, the report line by line, the iteration limit, the error path, the
+// computation time across midnight, and Auto Fit recovering E°', ks and α
+// from simulated curves.
+#include "fit/fit_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fit/fit_model.h"
+#include "fit_fixture.h"
+#include "test_util.h"
+
+namespace zorvan {
+namespace {
+
+using testing::FitFixture;
+
+// A line of the report: the label, blanks up to column 29, the number.
+std::string At29(const std::string& label, const std::string& number) {
+  return label + std::string(28 - label.size(), ' ') + number;
+}
+
+// ---- The driver with a cheap model ------------------------------------------
+
+// The driver on a model of the test's own, on a measured curve of m points.
+struct DriverFixture : FitFixture {
+  FitCurve y{};
+  ModelCurve model;
+  int m = 4;
+  std::vector<FitVector> evaluated;  // every q the model was asked for
+
+  void SetUp() override {
+    FitFixture::SetUp();
+    Tick(1, false);  // slot 1 is ticked at start-up
+    ReadParameters(st);
+    model.points = [this] { return m; };
+  }
+  void Measured(const std::vector<double>& values) {
+    m = static_cast<int>(values.size());
+    st.ps.NData = m;
+    for (int i = 1; i <= m; ++i) y(i) = values[static_cast<size_t>(i - 1)];
+  }
+  void Model(std::function<double(const FitVector&, int)> f) {
+    model.evaluate = [this, f](const FitVector& q, FitCurve& yc) {
+      evaluated.push_back(q);
+      for (int k = 1; k <= m; ++k) yc(k) = f(q, k);
+    };
+  }
+  void Fit() { FitParameters(st, y, model); }
+  bool ResultsShown() const {
+    for (const auto& w : platform.shown)
+      if (w == "FormResult") return true;
+    return false;
+  }
+};
+
+TEST_F(DriverFixture, NoBoxTickedRunsOneIterationAndReportsNoRows) {
+  // n = 0: every trial reproduces S = 1 + 4 + 9 + 16 = 30, so the damping
+  // doubles from 0.0001 until it passes 1000 (25 trials after the start
+  // value) and the flag is -2. var of 1, 2, 3, 4 is 1.25.
+  Measured({1, 2, 3, 4});
+  Model([](const FitVector&, int) { return 0.0; });
+  Fit();
+  const std::vector<std::string> expected = {
+      At29("Least square = ", " 30 "),
+      "No.           Initial value               Fitted value",
+      "",
+      At29("Least square = ", " 30 "),
+      At29("Standard deviation^2 = ", " 1.25 "),
+      At29("Convergence flag = ", "-2 "),
+      At29("No. of iteration = ", " 1 "),
+      At29("No. of obj. fun. = ", " 26 "),
+      At29("No. of MARQUARDS = ", " 25 "),
+      At29("Computation time (s) =", " 0 "),
+  };
+  EXPECT_EQ(platform.results, expected);
+  EXPECT_TRUE(ResultsShown());
+  EXPECT_TRUE(platform.messages.empty());
+  EXPECT_EQ(st.ps.FitCount, 0.0);
+}
+
+TEST_F(DriverFixture, SelectionIsTickedAndVisibleBoxesInSlotOrder) {
+  // Mechanism 1 does not use the homogeneous rows: once the dialog is
+  // arranged their boxes are hidden, and a tick there selects nothing.
+  ShowForm(st, "FormExpr");
+  ASSERT_FALSE(Expr("CheckFitted", 14).visible);
+  Tick(14, true);
+  Tick(11, true);
+  Tick(5, true);
+  Expr("CheckFitted", 8).value = 2;  // a greyed box counts as ticked
+  ReadParameters(st);
+  Measured({1, 2, 3});
+  Model([](const FitVector&, int k) { return static_cast<double>(k); });
+  Fit();
+  ASSERT_EQ(st.ps.FitCount, 3.0);
+  EXPECT_EQ(st.ps.FitSlots(1), 5.0);
+  EXPECT_EQ(st.ps.FitSlots(2), 8.0);
+  EXPECT_EQ(st.ps.FitSlots(3), 11.0);
+  // The model reproduces the measured curve at the start: an exact fit at
+  // once, and the start values come back as captions: ks 1e4 clamped to its
+  // upper bound 100, α 0.5, E° 0.1.
+  EXPECT_EQ(ReportValue("Convergence flag = "), -1.0);
+  EXPECT_EQ(Expr("CheckFitted", 5).text, "1e2");
+  EXPECT_EQ(Expr("CheckFitted", 8).text, "5e-1");
+  EXPECT_EQ(Expr("CheckFitted", 11).text, "1e-1");
+  EXPECT_EQ(Expr("CheckFitted", 14).text, "");
+}
+
+TEST_F(DriverFixture, StartValueOutsideItsBoundsMovesOntoTheNearerBound) {
+  // E° typed 0.5 with bounds -0.2 .. 0.2 starts at 0.2; the report still
+  // shows 0.5 as the initial value. The model is linear in E°, so one step
+  // reaches the measured curve, made with E° = 0.15.
+  Type("Eze", 1, "0.5");
+  Tick(11, true);
+  ReadParameters(st);
+  Measured({0.15, 0.30, 0.45, 0.60});
+  Model([](const FitVector& q, int k) { return q(1) * k; });
+  Fit();
+  ASSERT_FALSE(evaluated.empty());
+  EXPECT_EQ(evaluated.front()(1), 0.2);
+  const std::string row = platform.results[platform.results.size() - 9];
+  EXPECT_EQ(row.substr(0, 14), " 1 " + std::string(11, ' '));
+  EXPECT_EQ(FitFixture::ZoneNumber(row, 15), 0.5);
+  EXPECT_CLOSE(FitFixture::ZoneNumber(row, 29), 0.15, 1e-9);
+  EXPECT_EQ(Expr("CheckFitted", 11).text, "1.5e-1");
+  // The dialog keeps the typed start value.
+  EXPECT_EQ(Expr("Eze", 1).text, "0.5");
+}
+
+TEST_F(DriverFixture, BoundsInTheWrongOrderHoldTheParameterAtTheLowerOne) {
+  Tick(11, true);
+  Type("TextCmin", 11, "0.3");
+  Type("TextCmax", 11, "0.1");
+  ReadParameters(st);
+  Measured({0.15, 0.30, 0.45, 0.60});
+  Model([](const FitVector& q, int k) { return q(1) * k; });
+  Fit();
+  // Every trial stays at 0.3; only the derivative points 0.3 +- 0.003 differ.
+  ASSERT_FALSE(evaluated.empty());
+  for (const FitVector& q : evaluated)
+    EXPECT_TRUE(q(1) == 0.3 || std::fabs(std::fabs(q(1) - 0.3) - 0.003) < 1e-12) << q(1);
+  EXPECT_EQ(Expr("CheckFitted", 11).text, "3e-1");
+}
+
+TEST_F(DriverFixture, ParameterWithoutInfluenceKeepsItsStartValue) {
+  // ks does not enter the model: its Jacobian column is zero, it is frozen
+  // in every iteration, and E° alone reaches the curve.
+  Tick(5, true);
+  Tick(11, true);
+  Type("ks", 1, "0.02");
+  ReadParameters(st);
+  Measured({0.15, 0.30, 0.45, 0.60});
+  Model([](const FitVector& q, int k) { return q(2) * k; });
+  Fit();
+  EXPECT_EQ(Expr("CheckFitted", 5).text, "2e-2");
+  EXPECT_EQ(Expr("CheckFitted", 11).text, "1.5e-1");
+  EXPECT_EQ(st.ps.FitWork.TrialParams(1), 0.02);
+  EXPECT_CLOSE(st.ps.FitWork.TrialParams(2), 0.15, 1e-9);
+}
+
+TEST_F(DriverFixture, StopsAfter51IterationsOnAConstantMeasuredCurve) {
+  // y = 0, a constant curve: var = 0 makes the exact-fit threshold 0, so
+  // the flag never becomes -1. The model c k exp(-E°) has no finite minimum;
+  // every iteration moves E° by about 1 and lowers S by about exp(-2), a
+  // relative decrease far above 0.0002, so the flag stays 1 and the loop
+  // ends on the iteration count. c = 1e20 keeps the curvature above its
+  // floor of 1e-20 for all 51 iterations.
+  Tick(11, true);
+  Type("TextCmin", 11, "-1e9");
+  Type("TextCmax", 11, "1e9");
+  ReadParameters(st);
+  Measured({0, 0, 0, 0});
+  Model([](const FitVector& q, int k) { return 1e20 * k * Exp(-q(1)); });
+  Fit();
+  EXPECT_EQ(ReportValue("No. of iteration = "), 51.0);
+  EXPECT_EQ(ReportValue("Convergence flag = "), 1.0);
+  EXPECT_EQ(ReportValue("Standard deviation^2 = "), 0.0);
+  int iterationLines = 0;
+  for (const auto& line : platform.results)
+    if (line.rfind("Least square = ", 0) == 0) ++iterationLines;
+  EXPECT_EQ(iterationLines, 51 + 1);  // one per iteration and the report's
+  EXPECT_GT(st.ps.FitWork.TrialParams(1), 40.0);
+}
+
+TEST_F(DriverFixture, ParameterAtZeroOnAConstantCurveEndsWithFitError) {
+  // h = 0.01 |0| = 0 falls back to DataStdDev, which is 0 for a constant
+  // curve: the Jacobian divides by zero. Nothing of the report appears.
+  Tick(11, true);
+  Type("Eze", 1, "0");
+  ReadParameters(st);
+  Measured({2, 2, 2});
+  Model([](const FitVector& q, int) { return q(1); });
+  const std::string captionBefore = Expr("CheckFitted", 11).text;
+  Fit();
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_EQ(platform.messages[0], "Fit Error: Division by zero! Please try again by other initial values.");
+  EXPECT_TRUE(platform.results.empty());
+  EXPECT_FALSE(ResultsShown());
+  EXPECT_EQ(Expr("CheckFitted", 11).text, captionBefore);
+}
+
+TEST_F(DriverFixture, UnreadableBoundIsAFitError) {
+  Tick(11, true);
+  Type("TextCmax", 11, "1e999");
+  ReadParameters(st);
+  Measured({1, 2});
+  Model([](const FitVector& q, int) { return q(1); });
+  Fit();
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_EQ(platform.messages[0], "Fit Error: Overflow! Please try again by other initial values.");
+}
+
+// The computation time is measured on the forward-only clock: a fit that
+// starts a second before midnight and ends after it reports its duration,
+// not a negative difference of the time of day.
+struct MidnightPlatform : RecordingPlatform {
+  int midnightCalls = 0, monotonicCalls = 0;
+  double SecondsSinceMidnight() override { return midnightCalls++ == 0 ? 86399.5 : 1.0; }
+  double MonotonicSeconds() override { return monotonicCalls++ == 0 ? 1000.0 : 1001.5; }
+};
+
+TEST(FitClock, FitAcrossMidnightReportsItsDuration) {
+  MidnightPlatform platform;
+  State st(platform);
+  InitState(st);
+  SetValue(st.forms, st.forms.At("FormExpr", "CheckFitted(1)"), 0);
+  st.ps.NData = 2;
+  FitCurve y{};
+  y(1) = 1;
+  y(2) = 2;
+  ModelCurve model;
+  model.evaluate = [](const FitVector&, FitCurve& yc) { yc(1) = yc(2) = 0; };
+  model.points = [] { return 2; };
+  FitParameters(st, y, model);
+  ASSERT_FALSE(platform.results.empty());
+  EXPECT_EQ(platform.results.back(), At29("Computation time (s) =", " 1.5 "));
+}
+
+// ---- Manual Fit ---------------------------------------------------------------
+
+TEST_F(FitFixture, ManualFitSimulatesIntoSlot2WithoutNoise) {
+  Kinetics("0.05", "0.005", "0.45");
+  SimulateMeasured();
+  const std::vector<double> measured = Slot(1);
+  platform.results.push_back("earlier line");
+  // The user's guess, with noise switched on in the dialog.
+  Kinetics("0.0", "0.01", "0.5");
+  Type("Noise", "5");
+  ManualFitCommand(st);
+  EXPECT_EQ(st.ps.CurrentCurve, 2.0);
+  EXPECT_EQ(Slot(1), measured);
+  EXPECT_TRUE(platform.results.empty());
+  EXPECT_EQ(st.ps.FitActive, 0.0);
+  EXPECT_EQ(platform.waitCursor, (std::vector<bool>{true, false}));
+  // Noise-free: the same as a simulation of the guess without noise.
+  const std::vector<double> fitted = Slot(2);
+  Type("Noise", "0");
+  SimulateMeasured();
+  EXPECT_EQ(Slot(1), fitted);
+}
+
+// ---- Auto Fit on simulated curves -------------------------------------------
+
+struct AutoFitCase {
+  const char* name;
+  bool digital;
+  const char* noise;
+  // Relative tolerances of E°' (on the 0.05 V value), ks and α.
+  double e0Tol, ksTol, alphaTol;
+};
+
+// The measured curve: E°' 0.05 V, ks 0.005 cm/s, α 0.45; the fit starts at
+// 0 V, 0.01 cm/s and 0.5 with the dialog's default bounds.
+void RunAutoFit(FitFixture& f, const AutoFitCase& c) {
+  f.SetDigital(c.digital);
+  f.Kinetics("0.05", "0.005", "0.45");
+  f.Type("Noise", c.noise);
+  f.SimulateMeasured();
+  f.Kinetics("0", "0.01", "0.5");
+  f.Tick(1, false);
+  f.Tick(5, true);
+  f.Tick(8, true);
+  f.Tick(11, true);
+  AutoFitCommand(f.st);
+}
+
+class AutoFitRecovers : public FitFixture, public ::testing::WithParamInterface<AutoFitCase> {};
+
+TEST_P(AutoFitRecovers, EFormalRateConstantAndTransferCoefficient) {
+  const AutoFitCase& c = GetParam();
+  RunAutoFit(*this, c);
+  const ParameterSet& ps = st.ps;
+  ASSERT_TRUE(platform.messages.empty()) << platform.messages.front();
+  std::printf("%s: E0 %.6g ks %.6g alpha %.6g, flag %g, %g iterations, %g evaluations\n", c.name,
+              double(ps.EFormal(1)), double(ps.StdRate(1)), double(ps.Alpha(1)),
+              ReportValue("Convergence flag = "), ReportValue("No. of iteration = "),
+              ReportValue("No. of obj. fun. = "));
+  // The parameter set holds the fitted values after the command, although
+  // every simulation of the fit reloaded the dialog.
+  EXPECT_CLOSE(ps.EFormal(1), 0.05, c.e0Tol);
+  EXPECT_CLOSE(ps.StdRate(1), 0.005, c.ksTol);
+  EXPECT_CLOSE(ps.Alpha(1), 0.45, c.alphaTol);
+  EXPECT_EQ(Expr("CheckFitted", 5).text, FormatPattern(ps.StdRate(1), "0.###e-#"));
+  EXPECT_EQ(Expr("CheckFitted", 8).text, FormatPattern(ps.Alpha(1), "0.###e-#"));
+  EXPECT_EQ(Expr("CheckFitted", 11).text, FormatPattern(ps.EFormal(1), "0.###e-#"));
+  // The report rows: slot order ks, α, E°, with the typed start values.
+  const size_t rows = platform.results.size() - 9 - 3;
+  EXPECT_EQ(platform.results[rows], "No.           Initial value               Fitted value");
+  EXPECT_EQ(FitFixture::ZoneNumber(platform.results[rows + 1], 15), 0.01);
+  EXPECT_EQ(FitFixture::ZoneNumber(platform.results[rows + 2], 15), 0.5);
+  EXPECT_EQ(FitFixture::ZoneNumber(platform.results[rows + 3], 15), 0.0);
+  EXPECT_CLOSE(FitFixture::ZoneNumber(platform.results[rows + 3], 29), ps.EFormal(1), 1e-12);
+  // The dialog still holds the start values; the next load restores them.
+  EXPECT_EQ(Expr("Eze", 1).text, "0");
+  EXPECT_EQ(ps.FitActive, 0.0);
+  EXPECT_EQ(ps.CurveCount, 2.0);
+  EXPECT_EQ(st.forms.At("formOption", "overlap").value, 0);
+  ReadParameters(st);
+  EXPECT_EQ(st.ps.EFormal(1), 0.0);
+}
+
+// Noise-free the fit ends at the exact fit or within a step of it; the
+// tolerances leave room for the 0.0002 relative-decrease stop. With 1 %
+// noise (0.25 % of the peak current per standard deviation) the estimates
+// move by a few tenths of a percent; E°' is compared on its 0.05 V value.
+INSTANTIATE_TEST_SUITE_P(Analytical, AutoFitRecovers,
+                         ::testing::Values(AutoFitCase{"analytical", false, "0", 1e-4, 1e-3, 1e-3},
+                                           AutoFitCase{"analytical_noise", false, "1", 2e-2, 2e-2, 2e-2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FitFixture, AutoFitKeepsTheMeasuredCurveInSlot1AndTheFittedInSlot2) {
+  Kinetics("0.05", "0.005", "0.45");
+  SimulateMeasured();
+  const std::vector<double> measured = Slot(1);
+  // A second curve beside it with overlap on: Auto Fit takes the current
+  // curve (made slot 1) as the measured one and unticks overlap.
+  SetValue(st.forms, st.forms.At("formOption", "overlap"), 1);
+  Kinetics("0", "0.01", "0.5");
+  Tick(11, true);
+  AutoFitCommand(st);
+  EXPECT_EQ(Slot(1), measured);
+  EXPECT_EQ(st.forms.At("formOption", "overlap").value, 0);
+  // Slot 2 is the simulation at the fitted values.
+  const std::vector<double> fitted = Slot(2);
+  FitVector q{};
+  for (int k = 1; k <= AsInt(st.ps.FitCount); ++k) q(k) = FitSlotMember(st.ps, AsInt(st.ps.FitSlots(k)));
+  st.ps.FitActive = 1;
+  FitCurve yc{};
+  FitModel(st, q, yc);
+  st.ps.FitActive = 0;
+  EXPECT_EQ(Slot(2), fitted);
+  EXPECT_EQ(platform.waitCursor, (std::vector<bool>{true, false}));
+}
+
+}  // namespace
+}  // namespace zorvan

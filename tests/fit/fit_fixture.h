@@ -1,0 +1,78 @@
+// A started state set up for fitting: a short cyclic linear sweep (E step
+// 0.01 V, 0.1 V/s, 0.3 to -0.3 V and back, 122 points) of A + e = B at a
+// planar electrode, without pre-equilibration so that the typed bulk
+// concentrations are the initial ones, simulated with the analytical current
+// functions or, when asked, the digital engine.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "params/number_text.h"
+#include "params/read_parameters.h"
+#include "params/state.h"
+#include "sim/driver.h"
+#include "ui/app_state.h"
+#include "ui/forms_model.h"
+#include "ui/recording_platform.h"
+
+namespace zorvan::testing {
+
+struct FitFixture : ::testing::Test {
+  RecordingPlatform platform;
+  State st{platform};
+
+  void SetUp() override {
+    InitState(st);
+    SetDigital(false);
+    SetValue(st.forms, Expr("CheckPreEqu"), 0);
+    Type("Estep", "0.01");
+    Type("V", "0.1");
+    SetListIndex(st.forms, Expr("ComboScan"), 1);
+  }
+
+  Control& Expr(const std::string& name) { return st.forms.At("FormExpr", name); }
+  Control& Expr(const char* base, int i) { return Expr(Indexed(base, i)); }
+  void Type(const std::string& name, const std::string& text) { SetText(st.forms, Expr(name), text); }
+  void Type(const char* base, int i, const std::string& text) { Type(Indexed(base, i), text); }
+  void SetDigital(bool on) { SetValue(st.forms, st.forms.At("FormTech", "CheckDigital"), on ? 1 : 0); }
+  // Ticks or unticks a fit box as the user does (its bound fields follow).
+  void Tick(int slot, bool on) { SetValue(st.forms, Expr("CheckFitted", slot), on ? 1 : 0); }
+
+  // The kinetics of electrode reaction 1 as typed.
+  void Kinetics(const std::string& e0, const std::string& ks, const std::string& alpha) {
+    Type("Eze", 1, e0);
+    Type("ks", 1, ks);
+    Type("alph", 1, alpha);
+  }
+
+  // The Simulate command's core: the curve goes to slot 1 (overlap is off).
+  void SimulateMeasured() {
+    ReadParameters(st);
+    Simulate(st);
+  }
+
+  std::vector<double> Slot(int c) const {
+    std::vector<double> v;
+    for (int p = 1; p <= AsInt(st.ps.NData); ++p) v.push_back(st.cs.IData.at(p, c));
+    return v;
+  }
+
+  // The number that a report line holds in the zone starting at column col
+  // (1, 15, 29, ...).
+  static double ZoneNumber(const std::string& line, size_t col) {
+    if (line.size() < col) return 0.0;
+    return ReadNumber(line.substr(col - 1));
+  }
+  // The report line that begins with label, or "" when there is none.
+  std::string ReportLine(const std::string& label) const {
+    for (auto it = platform.results.rbegin(); it != platform.results.rend(); ++it)
+      if (it->rfind(label, 0) == 0) return *it;
+    return "";
+  }
+  double ReportValue(const std::string& label) const { return ZoneNumber(ReportLine(label), 29); }
+};
+
+}  // namespace zorvan::testing

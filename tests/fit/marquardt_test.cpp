@@ -1,0 +1,366 @@
+// The Marquardt core on its own: the NIST StRD nonlinear regression problems
+// scored by the number of correct significant digits against the certified
+// values, and the iteration's rules (damping, freezing, bounds, flags, the
+// state kept between iterations and fits) on small models whose every step
+// can be worked by hand.
+#include "fit/marquardt.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_util.h"
+
+namespace zorvan {
+namespace {
+
+// ---- NIST StRD ---------------------------------------------------------------
+
+struct NistProblem {
+  std::vector<double> x, y;
+  std::vector<double> start1, start2, certified;
+  double certifiedRss = 0.0;
+};
+
+// Reads a NIST StRD nonlinear regression file: the "bK = start1 start2
+// certified sd" lines, the residual sum of squares and the "y x" data pairs.
+NistProblem ReadNist(const std::string& name) {
+  NistProblem p;
+  std::ifstream in(std::string(ZORVAN_TEST_DATA) + "/nist/" + name + ".dat");
+  EXPECT_TRUE(in) << name;
+  std::string line;
+  bool data = false;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    std::string first;
+    s >> first;
+    if (data) {
+      double y = 0, x = 0;
+      std::istringstream d(line);
+      if (d >> y >> x) {
+        p.y.push_back(y);
+        p.x.push_back(x);
+      }
+      continue;
+    }
+    if (first == "Data:") {
+      std::string a, b;
+      s >> a >> b;
+      data = a == "y" && b == "x";
+    } else if (first.size() >= 2 && first[0] == 'b' && std::isdigit(static_cast<unsigned char>(first[1]))) {
+      std::string eq;
+      double s1 = 0, s2 = 0, c = 0;
+      if (s >> eq >> s1 >> s2 >> c) {
+        p.start1.push_back(s1);
+        p.start2.push_back(s2);
+        p.certified.push_back(c);
+      }
+    } else if (line.find("Residual Sum of Squares:") != std::string::npos) {
+      p.certifiedRss = std::stod(line.substr(line.find(':') + 1));
+    }
+  }
+  return p;
+}
+
+using NistFunction = std::function<double(const FitVector& b, double x)>;
+
+struct NistCase {
+  const char* name;
+  NistFunction f;
+};
+
+const NistCase kNistCases[] = {
+    {"Misra1a", [](const FitVector& b, double x) { return b[1] * (1 - Exp(-b[2] * x)); }},
+    {"Thurber",
+     [](const FitVector& b, double x) {
+       return Div(b[1] + b[2] * x + b[3] * x * x + b[4] * x * x * x,
+                  1 + b[5] * x + b[6] * x * x + b[7] * x * x * x);
+     }},
+    {"MGH09",
+     [](const FitVector& b, double x) { return Div(b[1] * (x * x + x * b[2]), x * x + x * b[3] + b[4]); }},
+    {"Eckerle4",
+     [](const FitVector& b, double x) {
+       const double z = Div(x - b[3], b[2]);
+       return Div(b[1], b[2]) * Exp(-0.5 * z * z);
+     }},
+};
+
+// The number of correct significant digits of an estimate: the log
+// relative error, 0 when not even the first digit is right.
+double CorrectDigits(double estimate, double certified) {
+  const double rel = std::fabs(estimate - certified) / std::fabs(certified);
+  if (rel == 0.0) return 15.0;
+  return std::clamp(-std::log10(rel), 0.0, 15.0);
+}
+
+struct NistResult {
+  double digits = 0.0;     // fewest correct digits over the parameters
+  double rssDigits = 0.0;  // correct digits of the residual sum of squares
+  int iterations = 0;
+  int flag = 0;
+  bool failed = false;
+};
+
+// Fits a NIST problem the way the Auto Fit driver does: wide bounds, every
+// parameter on, iterations until the flag says stop or 51 have run.
+NistResult FitNist(const NistCase& c, int start) {
+  const NistProblem prob = ReadNist(c.name);
+  const int m = static_cast<int>(prob.x.size());
+  const int n = static_cast<int>(prob.certified.size());
+  auto run = std::make_unique<FitRun>();
+  auto ps = std::make_unique<ParameterSet>();
+  ModelCurve model;
+  model.evaluate = [&](const FitVector& q, FitCurve& yc) {
+    for (int k = 1; k <= m; ++k) yc(k) = c.f(q, prob.x[k - 1]);
+  };
+  model.points = [m] { return m; };
+  run->n = n;
+  for (int k = 1; k <= n; ++k) {
+    run->p(k) = (start == 1 ? prob.start1 : prob.start2)[k - 1];
+    run->lower(k) = -1e300;
+    run->upper(k) = 1e300;
+    run->fitted(k) = 1;
+  }
+  double mean = 0.0;
+  for (int k = 1; k <= m; ++k) {
+    run->y(k) = prob.y[k - 1];
+    mean += run->y(k) / m;
+  }
+  for (int k = 1; k <= m; ++k) run->var += (run->y(k) - mean) * (run->y(k) - mean) / m;
+  ps->DataStdDev = std::sqrt(run->var);
+
+  NistResult r;
+  try {
+    for (;;) {
+      MarquardtIteration(model, *ps, *run);
+      ++r.iterations;
+      if (r.iterations > 50 || run->flag <= 0) break;
+    }
+  } catch (const RuntimeError& e) {
+    ADD_FAILURE() << c.name << ": " << e.Description();
+    r.failed = true;
+  }
+  r.flag = run->flag;
+  r.digits = 15.0;
+  for (int k = 1; k <= n; ++k) r.digits = std::min(r.digits, CorrectDigits(run->p(k), prob.certified[k - 1]));
+  r.rssDigits = CorrectDigits(run->S, prob.certifiedRss);
+  return r;
+}
+
+// Each problem with its start, the fewest correct digits over the parameters
+// and of the residual sum of squares that the fit must reach. The floors sit
+// about half a digit below what the fitter reaches: its 1 % central
+// differences bias the fixed point, and the 0.0002 relative-decrease stop
+// ends the fit once S is that flat, which on the ill-conditioned sets
+// (Thurber, MGH09, Eckerle4) leaves only two to four digits in the
+// parameters.
+struct NistFloor {
+  const char* name;
+  int start;
+  double digits;
+  double rssDigits;
+};
+
+const NistFloor kNistFloors[] = {
+    {"Misra1a", 1, 6.5, 10.0}, {"Misra1a", 2, 6.5, 10.0}, {"Thurber", 1, 2.0, 3.5},
+    {"Thurber", 2, 2.0, 4.0},  {"MGH09", 2, 1.2, 3.0},    {"Eckerle4", 2, 3.0, 1.5},
+};
+
+const NistCase& CaseNamed(const std::string& name) {
+  for (const NistCase& c : kNistCases)
+    if (name == c.name) return c;
+  throw std::logic_error("no NIST case " + name);
+}
+
+TEST(MarquardtNist, CorrectDigitsAgainstTheCertifiedValues) {
+  for (const NistFloor& f : kNistFloors) {
+    SCOPED_TRACE(std::string(f.name) + " start " + std::to_string(f.start));
+    const NistResult r = FitNist(CaseNamed(f.name), f.start);
+    std::printf("%-9s start %d: %.2f digits (floor %.1f), RSS %.2f digits, %d iterations, flag %d\n", f.name,
+                f.start, r.digits, f.digits, r.rssDigits, r.iterations, r.flag);
+    EXPECT_FALSE(r.failed);
+    EXPECT_EQ(r.flag, kFlagConverged);
+    EXPECT_GE(r.digits, f.digits);
+    EXPECT_GE(r.rssDigits, f.rssDigits);
+  }
+}
+
+// ---- The iteration's rules on small models -----------------------------------
+
+// A model of the test's own on m points, with the fit state in a parameter
+// set of its own.
+struct SmallFit : ::testing::Test {
+  std::unique_ptr<FitRun> run = std::make_unique<FitRun>();
+  std::unique_ptr<ParameterSet> ps = std::make_unique<ParameterSet>();
+  ModelCurve model;
+  int m = 0;
+  int evaluations = 0;
+
+  // f(q, k) at points k = 1 .. m; y as given; n parameters from start, all
+  // on, within [lower, upper].
+  void Set(std::function<double(const FitVector&, int)> f, const std::vector<double>& y,
+           const std::vector<double>& start, double lower = -1e9, double upper = 1e9) {
+    m = static_cast<int>(y.size());
+    model.evaluate = [this, f](const FitVector& q, FitCurve& yc) {
+      ++evaluations;
+      for (int k = 1; k <= m; ++k) yc(k) = f(q, k);
+    };
+    model.points = [this] { return m; };
+    run->n = static_cast<int>(start.size());
+    for (int i = 1; i <= run->n; ++i) {
+      run->p(i) = start[static_cast<size_t>(i - 1)];
+      run->lower(i) = lower;
+      run->upper(i) = upper;
+      run->fitted(i) = 1;
+    }
+    double mean = 0.0;
+    for (int k = 1; k <= m; ++k) mean += y[static_cast<size_t>(k - 1)] / m;
+    run->var = 0.0;
+    for (int k = 1; k <= m; ++k) {
+      run->y(k) = y[static_cast<size_t>(k - 1)];
+      run->var += (run->y(k) - mean) * (run->y(k) - mean) / m;
+    }
+    ps->DataStdDev = std::sqrt(run->var);
+  }
+  void Iterate() { MarquardtIteration(model, *ps, *run); }
+};
+
+TEST_F(SmallFit, NoParameterDampsUntilTheCeilingAndStops) {
+  // n = 0: every trial reproduces S (an unchanged S counts as a failure).
+  // The first damping of a fit is 0.0001 whatever an earlier fit left, each
+  // later failure doubles it (S'/S = 1, so the factor is 2): after 25 trials
+  // it is 0.0001 * 2^24 = 1677.7 > 1000, and the acceptance halves it.
+  Set([](const FitVector&, int) { return 0.0; }, {1, 2, 3, 4}, {});
+  ps->FitWork.Lambda = 500.0;  // left by an earlier fit
+  Iterate();
+  EXPECT_EQ(run->flag, kFlagConverged);
+  EXPECT_EQ(run->marq, 25);
+  EXPECT_EQ(ps->ObjectiveCount, 26.0);
+  EXPECT_EQ(run->S, 30.0);
+  EXPECT_DOUBLE_EQ(ps->FitWork.Lambda, 0.0001 * (1 << 24) / 2);
+
+  // The next iteration starts undamped, then damps from the Lambda left
+  // behind: 838.9 (solved), 1677.7 (beyond the ceiling), halved again.
+  Iterate();
+  EXPECT_EQ(run->marq, 27);
+  EXPECT_EQ(ps->ObjectiveCount, 28.0);
+  EXPECT_DOUBLE_EQ(ps->FitWork.Lambda, 0.0001 * (1 << 24) / 2);
+}
+
+TEST_F(SmallFit, LinearModelIsSolvedInOneStepThenStopsAsExact) {
+  // y = a + b k is linear in a and b: the central differences are exact, the
+  // undamped step lands on the solution, and the next iteration finds S
+  // below 1e-10 var. The Jacobian's 2n evaluations are not counted.
+  Set([](const FitVector& q, int k) { return q(1) + q(2) * k; }, {3, 5, 7, 9}, {1, 1});
+  Iterate();
+  EXPECT_EQ(run->flag, kFlagIterate);
+  EXPECT_EQ(run->first, 1);
+  EXPECT_EQ(run->marq, 0);
+  EXPECT_EQ(ps->ObjectiveCount, 2.0);
+  EXPECT_EQ(evaluations, 2 + 2 * 2);
+  EXPECT_CLOSE(run->p(1), 1.0, 1e-12);
+  EXPECT_CLOSE(run->p(2), 2.0, 1e-12);
+  Iterate();
+  EXPECT_EQ(run->flag, kFlagExactFit);
+  // The point taken over is the last evaluated trial, and the fit state
+  // holds it.
+  EXPECT_EQ(run->p(1), ps->FitWork.TrialParams(1));
+  EXPECT_EQ(run->p(2), ps->FitWork.TrialParams(2));
+}
+
+TEST_F(SmallFit, ExactStartStopsAtOnce) {
+  Set([](const FitVector& q, int k) { return q(1) * k; }, {2, 4, 6}, {2});
+  Iterate();
+  EXPECT_EQ(run->flag, kFlagExactFit);
+  EXPECT_EQ(run->first, 0);
+  EXPECT_EQ(ps->ObjectiveCount, 1.0);
+  EXPECT_EQ(evaluations, 1);
+  EXPECT_EQ(run->p(1), 2.0);
+}
+
+TEST_F(SmallFit, ParameterWithoutInfluenceOrSwitchedOffIsFrozen) {
+  // q(2) does not enter the model (zero Jacobian column); q(3) enters it but
+  // is switched off. Both keep their values while q(1) is solved.
+  Set([](const FitVector& q, int k) { return q(1) * k + q(3); }, {2, 4, 6}, {1, 7, 0});
+  run->fitted(3) = 0;
+  Iterate();
+  EXPECT_CLOSE(run->p(1), 2.0, 1e-12);
+  EXPECT_EQ(run->p(2), 7.0);
+  EXPECT_EQ(run->p(3), 0.0);
+}
+
+TEST_F(SmallFit, StepBeyondABoundIsDroppedUntilTheDampingShortensIt) {
+  // y = 2k from a = 1 with upper bound 1.5: the undamped step (to 2) and
+  // the damped ones are dropped while they reach beyond 1.5, which is a
+  // failure each time; once 1 + Lambda >= 2 the step 1/(2 + Lambda') lands
+  // inside. Lambda runs 0.0001 * 2^j: the first inside is j = 14, Lambda =
+  // 1.6384, step 1/2.6384 (the scaled diagonal is 1, the damped one
+  // 1 + Lambda).
+  Set([](const FitVector& q, int k) { return q(1) * k; }, {2, 4, 6}, {1}, 0.0, 1.5);
+  Iterate();
+  EXPECT_EQ(run->flag, kFlagIterate);
+  EXPECT_EQ(run->marq, 15);
+  EXPECT_CLOSE(run->p(1), 1.0 + 1.0 / (1.0 + 0.0001 * (1 << 14)), 1e-9);
+  EXPECT_LE(run->p(1), 1.5);
+}
+
+TEST_F(SmallFit, TrialExactlyOnABoundIsKept) {
+  Set([](const FitVector& q, int k) { return q(1) * k; }, {2, 4, 6}, {1}, 0.0, 2.0);
+  FitVector p{}, step{};
+  p(1) = 1.0;
+  step(1) = 1.0;
+  double s = 0;
+  FitObjective(model, *ps, 1, p, step, s, run->yc, run->y, run->lower, run->upper);
+  EXPECT_EQ(step(1), 1.0);
+  EXPECT_EQ(ps->FitWork.TrialParams(1), 2.0);
+  EXPECT_EQ(s, 0.0);
+  step(1) = 1.0000001;
+  FitObjective(model, *ps, 1, p, step, s, run->yc, run->y, run->lower, run->upper);
+  EXPECT_EQ(step(1), 0.0);
+  EXPECT_EQ(ps->FitWork.TrialParams(1), 1.0);
+  EXPECT_EQ(s, 1.0 + 4.0 + 9.0);
+  EXPECT_EQ(ps->ObjectiveCount, 2.0);
+}
+
+TEST_F(SmallFit, ParameterAtZeroStepsByTheDataStandardDeviation) {
+  // h = 0.01 |0| = 0 falls back to DataStdDev; with a constant curve that is
+  // 0 too and the Jacobian divides by zero.
+  Set([](const FitVector& q, int k) { return q(1) * k; }, {2, 4, 6}, {0});
+  Iterate();
+  EXPECT_CLOSE(run->p(1), 2.0, 1e-12);
+  Set([](const FitVector& q, int) { return q(1); }, {5, 5, 5}, {0});
+  run->first = 0;
+  try {
+    Iterate();
+    ADD_FAILURE() << "no error";
+  } catch (const RuntimeError& e) {
+    EXPECT_STREQ(e.Description(), "Division by zero");
+  }
+}
+
+TEST_F(SmallFit, SecondFitStartsFromItsOwnStartValues) {
+  // The first objective evaluation of a fit uses a zero step, whatever the
+  // last step of an earlier fit was.
+  Set([](const FitVector& q, int k) { return q(1) * k; }, {2, 4, 6}, {3});
+  ps->FitWork.StepVector(1) = 0.75;
+  std::vector<double> seen;
+  auto inner = model.evaluate;
+  model.evaluate = [&](const FitVector& q, FitCurve& yc) {
+    seen.push_back(q(1));
+    inner(q, yc);
+  };
+  Iterate();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), 3.0);
+}
+
+}  // namespace
+}  // namespace zorvan
