@@ -3,6 +3,8 @@
 #include <chrono>
 #include <ctime>
 
+#include "params/file_write.h"
+
 namespace zorvan {
 
 void BatchPlatform::Message(const std::string& text) {
@@ -26,6 +28,16 @@ std::optional<std::string> BatchPlatform::OpenFileName(const std::string&) {
 
 std::optional<std::string> BatchPlatform::SaveFileName(const std::string& filter) {
   return OpenFileName(filter);
+}
+
+void BatchPlatform::CopyPlot() {
+  if (auto file = std::move(fileAnswer)) WriteFileOrReport(*this, *file, PngFile(canvas_));
+  fileAnswer.reset();
+}
+
+void BatchPlatform::PrintPlot() {
+  if (auto file = std::move(fileAnswer)) WriteFileOrReport(*this, *file, PdfFile(canvas_));
+  fileAnswer.reset();
 }
 
 void BatchPlatform::ResultLine(const std::string& line) { out << line << std::endl; }

@@ -2,6 +2,9 @@
 // are printed, each message box to standard error as one line (and is
 // counted for the exit status), and a file dialog is answered by the file
 // named on the current menu line of the script (none means the user cancels).
+// The plot window is an image of a fixed size in memory: Copy to Clipboard
+// writes it as a PNG file and Print as a PDF file, each to the FILE of the
+// menu line (without one, nothing is written).
 #pragma once
 
 #include <optional>
@@ -9,21 +12,9 @@
 #include <string>
 
 #include "ui/platform.h"
+#include "ui/raster_canvas.h"
 
 namespace zorvan {
-
-// The batch plot window draws nowhere: the commands run their drawing
-// exactly as on screen, and the drawing is dropped.
-class BatchCanvas : public Canvas {
- public:
-  void Erase() override {}
-  void SetWindow(double, double, double, double) override {}
-  void SetDashed(bool) override {}
-  void Line(double, double, double, double) override {}
-  void Rect(double, double, double, double) override {}
-  void Point(double, double) override {}
-  void Text(double, double, const std::string&) override {}
-};
 
 class BatchPlatform : public Platform {
  public:
@@ -47,9 +38,12 @@ class BatchPlatform : public Platform {
   double SecondsSinceMidnight() override;
   double MonotonicSeconds() override;
   Canvas& PlotCanvas() override { return canvas_; }
+  void CopyPlot() override;
+  void PrintPlot() override;
+  const RasterCanvas& Image() const { return canvas_; }
 
  private:
-  BatchCanvas canvas_;
+  RasterCanvas canvas_;
 };
 
 }  // namespace zorvan

@@ -48,6 +48,8 @@ void CmdImport(State& st) {
 }
 
 void CmdExport(State& st) { ExportCurve(st); }
+void CmdCopyto(State& st) { st.platform.CopyPlot(); }
+void CmdPrint(State& st) { st.platform.PrintPlot(); }
 
 // Exit ends the program at once, without a question: the front end closes
 // when this command returns.
@@ -126,8 +128,8 @@ const MenuCommand kCommands[] = {
     {"mnuSave", CmdSave},
     {"mnuImport", kPlotDrawingBuilt ? CmdImport : nullptr},
     {"mnuExport", CmdExport},
-    {"mnuCopyto", nullptr},
-    {"mnuPrint", nullptr},
+    {"mnuCopyto", CmdCopyto},
+    {"mnuPrint", CmdPrint},
     {"mnuExit", CmdExit},
     {"mnuTech", CmdTech},
     {"mnuMechamism", CmdMechanism},

@@ -41,6 +41,12 @@ class Platform {
   virtual double SecondsSinceMidnight() = 0;
   virtual double MonotonicSeconds() = 0;
   virtual Canvas& PlotCanvas() = 0;
+  // Copy to Clipboard: empties the clipboard and places the plot window's
+  // persistent image on it as a bitmap.
+  virtual void CopyPlot() {}
+  // Print: prints the plot window on the default printer as it shows it; a
+  // system without a printer says so in a message.
+  virtual void PrintPlot() {}
 };
 
 }  // namespace zorvan

@@ -36,6 +36,7 @@ class RecordingPlatform : public Platform {
   std::deque<std::optional<std::string>> fileAnswers;  // next answers of the file dialog
   std::vector<std::string> fileFilters;
   int clears = 0;
+  int copies = 0, prints = 0;
   double clockMidnight = 0, clockMonotonic = 0;
   RecordingCanvas canvas;
 
@@ -53,6 +54,8 @@ class RecordingPlatform : public Platform {
   double SecondsSinceMidnight() override { return clockMidnight; }
   double MonotonicSeconds() override { return clockMonotonic; }
   Canvas& PlotCanvas() override { return canvas; }
+  void CopyPlot() override { ++copies; }
+  void PrintPlot() override { ++prints; }
 
  private:
   std::optional<std::string> NextFile(const std::string& filter) {

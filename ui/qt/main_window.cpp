@@ -155,11 +155,7 @@ void MainWindow::RunMenu(const std::string& item) {
   busy_ = true;
   bool exit = false;
   try {
-    if (item == "mnuCopyto") {
-      CopyPlotToClipboard();
-    } else if (item == "mnuPrint") {
-      PrintPlot();
-    } else {
+    {
       const CommandResult r = RunMenuCommand(st_, item);
       if (r == CommandResult::NotBuilt) {
         const Control* c = st_.forms.Find(kMainForm, item);

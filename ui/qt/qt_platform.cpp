@@ -106,4 +106,12 @@ double QtPlatform::SecondsSinceMidnight() { return QTime::currentTime().msecsSin
 
 double QtPlatform::MonotonicSeconds() { return static_cast<double>(clock_.nsecsElapsed()) * 1e-9; }
 
+void QtPlatform::CopyPlot() {
+  if (window_) window_->CopyPlotToClipboard();
+}
+
+void QtPlatform::PrintPlot() {
+  if (window_) window_->PrintPlot();
+}
+
 }  // namespace zorvan

@@ -40,6 +40,8 @@ class QtPlatform : public Platform {
   double SecondsSinceMidnight() override;
   double MonotonicSeconds() override;
   Canvas& PlotCanvas() override { return canvas_; }
+  void CopyPlot() override;
+  void PrintPlot() override;
 
  private:
   std::optional<std::string> FileName(bool save, const std::string& filter);
