@@ -328,9 +328,11 @@ TEST_P(AutoFitRecovers, EFormalRateConstantAndTransferCoefficient) {
 // tolerances leave room for the 0.0002 relative-decrease stop. With 1 %
 // noise (0.25 % of the peak current per standard deviation) the estimates
 // move by a few tenths of a percent; E°' is compared on its 0.05 V value.
-INSTANTIATE_TEST_SUITE_P(Analytical, AutoFitRecovers,
+INSTANTIATE_TEST_SUITE_P(Engines, AutoFitRecovers,
                          ::testing::Values(AutoFitCase{"analytical", false, "0", 1e-4, 1e-3, 1e-3},
-                                           AutoFitCase{"analytical_noise", false, "1", 2e-2, 2e-2, 2e-2}),
+                                           AutoFitCase{"analytical_noise", false, "1", 2e-2, 2e-2, 2e-2},
+                                           AutoFitCase{"digital", true, "0", 1e-4, 1e-3, 1e-3},
+                                           AutoFitCase{"digital_noise", true, "1", 2e-2, 2e-2, 2e-2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FitFixture, AutoFitKeepsTheMeasuredCurveInSlot1AndTheFittedInSlot2) {
