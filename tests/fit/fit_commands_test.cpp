@@ -264,6 +264,22 @@ TEST_F(FitFixture, ManualFitSimulatesIntoSlot2WithoutNoise) {
   EXPECT_EQ(Slot(1), fitted);
 }
 
+TEST_F(FitFixture, FitCommandThatFailsToLoadLeavesNoFitRunning) {
+  // A number too large for a field ends the load with "Overflow"; the
+  // command ends there (the menu dispatch reports it), and neither the fit
+  // flag nor the hourglass outlive it: the next simulation goes to slot 1
+  // again.
+  Type("Estart", "1e999");
+  EXPECT_THROW(ManualFitCommand(st), RuntimeError);
+  EXPECT_EQ(st.ps.FitActive, 0.0);
+  EXPECT_THROW(AutoFitCommand(st), RuntimeError);
+  EXPECT_EQ(st.ps.FitActive, 0.0);
+  EXPECT_EQ(platform.waitCursor, (std::vector<bool>{true, false, true, false}));
+  Type("Estart", "0.3");
+  SimulateMeasured();
+  EXPECT_EQ(st.ps.CurrentCurve, 1.0);
+}
+
 // ---- Auto Fit on simulated curves -------------------------------------------
 
 struct AutoFitCase {
