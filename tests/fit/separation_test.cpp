@@ -37,9 +37,11 @@ TEST_F(Separation, OneReactionGivesThreeCurvesWithoutTheChargingCurrent) {
   SimulateMeasured();
   const std::vector<double> measured = Slot(1);
   Type("Cdl", "1e-5");
+  SetValue(st.forms, st.forms.At("formOption", "overlap"), 1);
   ManualSeparateCommand(st);
   ASSERT_TRUE(platform.messages.empty()) << platform.messages.front();
   EXPECT_EQ(st.ps.CurveCount, 3.0);
+  EXPECT_EQ(st.forms.At("formOption", "overlap").value, 1);  // Manual Separate leaves it as it was
   EXPECT_EQ(Slot(1), measured);
   const std::vector<double> total = Slot(2), component = Slot(3);
   EXPECT_EQ(component, Column(1));
