@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -23,6 +24,7 @@
 #include "ui/commands.h"
 #include "ui/forms_model.h"
 #include "ui/plot.h"
+#include "ui/qt/dialog_views.h"
 #include "ui/qt/form_view.h"
 #include "ui/qt/image_canvas.h"
 #include "ui/qt/option_view.h"
@@ -218,18 +220,25 @@ QDialog* MainWindow::AddDialog(const std::string& form) {
     view = BuildOptionView(st_, sync, dialog);
     layout->addWidget(view);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+  } else if (form == "FormTech" || form == "FormMech") {
+    view = form == "FormTech" ? BuildTechView(st_, sync, dialog) : BuildMechView(st_, sync, dialog);
+    layout->addWidget(view);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+  } else if (form == "FormExpr") {
+    view = BuildExprView(st_, sync, dialog);
+    // Whole on a screen of 1280x800 or more; a smaller screen scrolls it.
+    auto* scroll = new QScrollArea(dialog);
+    scroll->setWidget(view);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(scroll);
+    const QMargins m = layout->contentsMargins();
+    const QSize room = dialog->screen()->availableGeometry().size() - QSize(16, 48);
+    dialog->resize((view->sizeHint() + QSize(m.left() + m.right(), m.top() + m.bottom())).boundedTo(room));
   } else {
     view = new FormView(st_, form, sync);
-    view->BuildGenericLayout(form == "FormExpr" ? 6 : 1);
-    if (form == "FormExpr") {
-      auto* scroll = new QScrollArea(dialog);
-      scroll->setWidget(view);
-      scroll->setWidgetResizable(true);
-      layout->addWidget(scroll);
-      dialog->resize(900, 640);
-    } else {
-      layout->addWidget(view);
-    }
+    view->BuildGenericLayout(1);
+    layout->addWidget(view);
   }
   view->setObjectName(Q(form + ".view"));
   views_.push_back(view);
