@@ -29,7 +29,7 @@ constexpr const char* kTail = "! Please try again by other initial values.";
 // The full inversion reports a singular matrix by its own message and returns
 // a partly transformed matrix. Carrying on would repeat the message for every
 // box of every later sub-step, so the engine passes this forwarding platform
-// to the matrix routines, notices the message and ends the run after it.
+// to the matrix routines: it shows the message and ends the run there.
 
 class NullCanvas : public Canvas {
  public:
@@ -42,14 +42,16 @@ class NullCanvas : public Canvas {
   void Text(double, double, const std::string&) override {}
 };
 
+// Ends a run after the singular-matrix message (already shown).
+struct SingularStop {};
+
 class SingularWatch : public Platform {
  public:
   explicit SingularWatch(Platform* inner) : inner_(inner) {}
-  bool singular = false;
 
   void Message(const std::string& text) override {
-    singular = true;
     if (inner_ != nullptr) inner_->Message(text);
+    throw SingularStop{};
   }
   std::optional<std::string> OpenFileName(const std::string& f) override {
     return inner_ != nullptr ? inner_->OpenFileName(f) : std::nullopt;
@@ -80,9 +82,6 @@ class SingularWatch : public Platform {
   Platform* inner_;
   NullCanvas canvas_;
 };
-
-// Ends a run after the singular-matrix message (already shown).
-struct SingularStop {};
 
 // --- Surface relations per mechanism --------------------------------------
 //
@@ -165,7 +164,7 @@ struct Run {
 
   SmallMatrix link{}, linkInverse{};
   CoefficientSet full, part;
-  std::vector<SpeciesVector> conc, rhs, source;
+  std::vector<SpeciesVector> conc, rhs;
   long solves = 0;
 };
 
@@ -424,7 +423,6 @@ void Prepare(Run& g, const ParameterSet& ps, Platform* ui) {
 
   g.conc.assign(static_cast<size_t>(N) + 2, g.c0);
   g.rhs.assign(static_cast<size_t>(N) + 2, SpeciesVector{});
-  g.source.assign(static_cast<size_t>(N) + 2, SpeciesVector{});
 }
 
 // The concentration-dependent entries of the second-order steps, linearised
@@ -448,15 +446,22 @@ void Relinearise(Run& g, CoefficientSet& set) {
         m[B][B] += 2.0 * kf * o[B];
         m[A][B] = -kf * o[B];
         break;
-      case 16: {  // B + C = A + D at r = kf B C - kb A D, linearised about o
+      case 16: {
+        // B + C = A + D, forward rate kf B C, backward kb A D, as four
+        // transfers each written in the new concentration of the species it
+        // leaves: B -> A and C -> D at kf Co B and kf Bo C, A -> B and D -> C
+        // at kb Do A and kb Ao D. A + B and C + D are conserved exactly, and
+        // every entry off the diagonal is a production (<= 0), so no
+        // concentration turns negative however fast the reaction is.
         const double fb = kf * o[B], fc = kf * o[C], ba = kb * o[A], bd = kb * o[D];
-        m[A][A] += bd, m[B][A] = -bd, m[C][A] = -bd, m[D][A] = bd;
-        m[A][B] = -fc, m[B][B] += fc, m[C][B] = fc, m[D][B] = -fc;
-        m[A][C] = -fb, m[B][C] = fb, m[C][C] += fb, m[D][C] = -fb;
-        m[A][D] = ba, m[B][D] = -ba, m[C][D] = -ba, m[D][D] += ba;
-        // The constant part of the linearisation: z = kf Bo Co - kb Ao Do.
-        const double z = kf * o[B] * o[C] - kb * o[A] * o[D];
-        g.source[j] = {-z, z, z, -z};
+        m[A][A] += bd;
+        m[B][A] = -bd;
+        m[B][B] += fc;
+        m[A][B] = -fc;
+        m[C][C] += fb;
+        m[D][C] = -fb;
+        m[D][D] += ba;
+        m[C][D] = -ba;
         break;
       }
       case 17: {  // C = A + pD at r = kf C - kb Do^p A: A gains r, D gains p r, C loses r
@@ -523,7 +528,6 @@ double OhmicPotential(Run& g, const BlockSystem& sys, double e, Kinetics& k, Sin
   auto h = [&](double x) {
     SetKinetics(g, x, k);
     SolveSurface(sys, k.matrix, g.rhs, trial, &watch);
-    if (watch.singular) throw SingularStop{};
     return x - e - g.ru * Currents(g, k, trial, current);
   };
   double a = e, fa = h(e);
@@ -556,7 +560,6 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current, SingularWatch
   CoefficientSet& set = pulse ? g.part : g.full;
   const int parts = pulse ? kPulseParts : 1;
   const bool secondOrder = IsSecondOrder(g.mech);
-  const std::vector<SpeciesVector>* source = g.mech == 16 ? &g.source : nullptr;
   Kinetics k;
   if (g.ru <= 0.0) SetKinetics(g, e, k);
   for (int i = 0; i < parts; ++i) {
@@ -564,10 +567,9 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current, SingularWatch
       Relinearise(g, set);
       EliminateBlocks(set.sys, g.linkInverse, &watch);
     }
-    ReduceRightHandSides(set.sys, source, g.conc, g.rhs);
+    ReduceRightHandSides(set.sys, nullptr, g.conc, g.rhs);
     if (g.ru > 0.0) OhmicPotential(g, set.sys, e, k, watch);
     SolveSurface(set.sys, k.matrix, g.rhs, g.conc[0], &watch);
-    if (watch.singular) throw SingularStop{};
     BackSubstitute(set.sys, g.rhs, g.conc);
     ++g.solves;
   }
@@ -634,7 +636,6 @@ void DigitalSimulate(const ParameterSet& ps, double ru, const Table<double, 0, k
   try {
     ReadSelections(g, ps, ru);
     Prepare(g, ps, &watch);
-    if (watch.singular) throw SingularStop{};
     Simulate(g, eData, work, watch);
   } catch (const RuntimeError& e) {
     if (ui != nullptr) ui->Message(std::string(kPrefix) + e.Description() + kTail);

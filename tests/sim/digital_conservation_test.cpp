@@ -95,14 +95,14 @@ TEST(DigitalConservation, ChemistryConservesMassOverACycle) {
 }
 
 // B + C = A + D in a uniform solution with the electrode switched off
-// (ks = 0): B = C = 1 (normalised), kb = 0, so dB/dt = -kf B^2. The
-// linearised implicit step is B' (1 + 2h B) = B + h B^2 (h = kf dt), because
-// the linearisation's constant part kf Bo Co enters the right-hand side;
-// without it the step halves the life of B. Over 100 steps of h = 0.05 the
-// surface follows the recurrence within 1e-8 (the bulk node, held at the
-// initial B = 1, leaks in through the implicit diffusion; tolerance 1e-7)
-// and the exact solution 1 / (1 + kf t) within the implicit step's
-// first-order error (measured 1.3 %; 3 %).
+// (ks = 0): B = C = 1 (normalised), kb = 0, so dB/dt = -kf B^2 and
+// B = 1 / (1 + kf t). Each transfer is written in the new concentration of
+// the species it leaves, B' (1 + h Co) = B with h = kf dt and Co = B, so
+// 1/B' = 1/B + h: the step is exact for this case. Over 100 steps of h = 0.05
+// the surface follows it within 1e-8 (the bulk node, held at the initial
+// B = 1, leaks in through the implicit diffusion); tolerance 1e-7. Dropping
+// the constant part of a linearisation about the old state halves the life
+// of B; keeping it leaves the implicit step's 1.3 % first-order error.
 TEST(DigitalConservation, SecondOrderCrossReactionFollowsItsRateLaw) {
   ParameterSet ps = BaseParameters(16);
   SetSweep(ps, 0.3, -0.2, 0.005, 0.1);  // 101 points of 0.05 s
@@ -114,14 +114,39 @@ TEST(DigitalConservation, SecondOrderCrossReactionFollowsItsRateLaw) {
   ps.BackwardRate[1] = 0.0;
   auto run = RunEngine(ps);
   ASSERT_TRUE(run->ui.messages.empty());
-  const double h = 1.0 * ps.TDrop;
-  double b = 1.0;
   for (int p = 1; p <= run->NData(); ++p) {
-    b = b * (1 + h * b) / (1 + 2 * h * b);
-    EXPECT_CLOSE(run->work->SurfConc(p, 2) / 1e-3, b, 1e-7) << "point " << p;
+    const double t = p * ps.TDrop;
+    EXPECT_CLOSE(run->work->SurfConc(p, 2) / 1e-3, 1.0 / (1.0 + 1.0 * t), 1e-7) << "point " << p;
     EXPECT_CLOSE(run->work->SurfConc(p, 3), run->work->SurfConc(p, 2), 1e-12);
+    EXPECT_CLOSE(run->work->SurfConc(p, 1) + run->work->SurfConc(p, 2), 1e-3, 1e-12);  // A + B
   }
-  EXPECT_CLOSE(b, 1.0 / (1.0 + 1.0 * ps.TDrop * run->NData()), 0.03);
+}
+
+// Fast homogeneous redox catalysis, B + C = A + D with 1 mM of A and C, at
+// every technique: the concentrations stay between 0 and the total amount
+// (2e-12 M for rounding). A linearisation about the old state has
+// productions of the wrong sign ((C, B) = +kf Co and the like): here it
+// drives the surface to -44 mM and +45 mM in DC polarography with kf = 1e6
+// (and to +-3.8 M over a +-2 V program).
+TEST(DigitalConservation, FastCrossReactionStaysPhysical) {
+  for (int tech = 1; tech <= 5; ++tech) {
+    for (double kf : {1e4, 1e6, 1e9}) {
+      ParameterSet ps = BaseParameters(16, tech);
+      ps.EStep = 0.01;
+      ps.CInit[3] = 1e-3;
+      ps.ForwardRate[1] = kf;
+      ps.BackwardRate[1] = kf / 100;
+      auto run = RunEngine(ps, 1.0);
+      ASSERT_TRUE(run->ui.messages.empty());
+      for (int p = 1; p <= run->NData(); ++p)
+        for (int k = 1; k <= 4; ++k) {
+          const double c = run->work->SurfConc(p, k);
+          ASSERT_GE(c, -2e-12) << "technique " << tech << ", kf " << kf << ", point " << p << ", species "
+                               << k;
+          ASSERT_LE(c, 2e-3 + 2e-12) << "technique " << tech << ", kf " << kf << ", point " << p;
+        }
+    }
+  }
 }
 
 // Surface relations of a reversible couple with equal D at a planar

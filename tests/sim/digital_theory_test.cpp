@@ -157,6 +157,28 @@ TEST(DigitalTheory, ThreeFastStepsCarryThreeTimesOneStep) {
   }
 }
 
+// Catalytic regeneration in the pure kinetic zone: B turned back into A at
+// the pseudo-first-order rate k, with lambda = k RT / (F v) = 2.6e2 and
+// 2.6e3, reaches the plateau nFAC sqrt(D k) (Saveant and Vianello).
+// Mechanism 9 (B = A at kf = k) and mechanism 16 (B + C = A + D with C in
+// 1e4-fold excess, so k = kf C / Cmax = kf; C hardly depleted, sqrt(k t) / 1e4
+// <= 0.008). Measured within 0.4 %; 1 %.
+TEST(DigitalTheory, CatalyticPlateau) {
+  for (double k : {1e2, 1e4}) {
+    for (int mech : {9, 16}) {
+      ParameterSet ps = BaseParameters(mech);
+      SetSweep(ps, 0.3, -0.3, 0.005, 1.0);
+      ps.ForwardRate[1] = k;
+      ps.BackwardRate[1] = 0;
+      if (mech == 16) ps.CInit[3] = 10.0;
+      auto run = RunEngine(ps);
+      ASSERT_TRUE(run->ui.messages.empty());
+      EXPECT_CLOSE(run->I(run->NData()), kFaraday * kC * std::sqrt(kD * k), 0.01)
+          << "mechanism " << mech << ", k " << k;
+    }
+  }
+}
+
 // Uncompensated resistance at a steady state: the wave is a function of the
 // electrode potential E + Ru I alone, so its half-wave potential moves by
 // exactly -Ru I_lim / 2. A 1 um sphere at 1 mV/s; 50 and 100 Mohm move it by
