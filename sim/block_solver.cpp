@@ -54,8 +54,8 @@ void EliminateBlocks(BlockSystem& sys, const SmallMatrix& linkInverse, Platform*
   }
 }
 
-void ReduceRightHandSides(const BlockSystem& sys, const std::vector<SpeciesVector>* source,
-                          const std::vector<SpeciesVector>& conc, std::vector<SpeciesVector>& rhs) {
+void ReduceRightHandSides(const BlockSystem& sys, const std::vector<SpeciesVector>& conc,
+                          std::vector<SpeciesVector>& rhs) {
   const int n = sys.boxes;
   const int last = sys.last;
   Scratch w;
@@ -69,8 +69,6 @@ void ReduceRightHandSides(const BlockSystem& sys, const std::vector<SpeciesVecto
       Apply(sys.inverse[j + 1], rhs[j + 1], last, carried, w);
     }
     for (int s = 0; s <= last; ++s) f[s] = conc[j][s] + up[s] * carried[s];
-    if (source != nullptr)
-      for (int s = 0; s <= last; ++s) f[s] += (*source)[j][s];
   }
 }
 
@@ -99,9 +97,8 @@ void BackSubstitute(const BlockSystem& sys, const std::vector<SpeciesVector>& rh
 }
 
 void SolveBlockTridiagonal(const BlockSystem& sys, const SmallMatrix& kinetic,
-                           const std::vector<SpeciesVector>* source, std::vector<SpeciesVector>& conc,
-                           std::vector<SpeciesVector>& rhs, Platform* ui) {
-  ReduceRightHandSides(sys, source, conc, rhs);
+                           std::vector<SpeciesVector>& conc, std::vector<SpeciesVector>& rhs, Platform* ui) {
+  ReduceRightHandSides(sys, conc, rhs);
   SolveSurface(sys, kinetic, rhs, conc[0], ui);
   BackSubstitute(sys, rhs, conc);
 }

@@ -17,7 +17,7 @@ using SpeciesVector = std::array<double, kMaxSpecies>;
 
 // The linear system of one implicit step. Box j = 1 .. boxes holds the
 // equation
-//   B_j C_j - a_j o C_(j-1) - b_j o C_(j+1) = C_j(old) + source_j
+//   B_j C_j - a_j o C_(j-1) - b_j o C_(j+1) = C_j(old)
 // (o the element-by-element product), node 0 is the electrode surface and
 // node boxes + 1 the bulk, whose concentrations never change. The surface
 // closes the system with M_link C_1 = M_kin C_0.
@@ -47,21 +47,18 @@ void EliminateBlocks(BlockSystem& sys, const SmallMatrix& linkInverse, Platform*
 
 // Advances conc (C(., j), j = 0 .. N + 1; the bulk node is read only) by one
 // implicit step of the system reduced by EliminateBlocks. kinetic is M_kin;
-// source, when given, is added to every box's right-hand side (index j,
-// 1 .. N). rhs is the caller's work array for the reduced right-hand sides
-// F_j, sized N + 2. Nothing allocates. The same as ReduceRightHandSides,
-// SolveSurface into conc[0] and BackSubstitute.
+// rhs is the caller's work array for the reduced right-hand sides F_j, sized
+// N + 2. Nothing allocates. The same as ReduceRightHandSides, SolveSurface
+// into conc[0] and BackSubstitute.
 void SolveBlockTridiagonal(const BlockSystem& sys, const SmallMatrix& kinetic,
-                           const std::vector<SpeciesVector>* source, std::vector<SpeciesVector>& conc,
-                           std::vector<SpeciesVector>& rhs, Platform* ui);
+                           std::vector<SpeciesVector>& conc, std::vector<SpeciesVector>& rhs, Platform* ui);
 
 // The three phases of a solve. The reduced right-hand sides do not depend on
 // the surface relations, so a caller may try several M_kin (several electrode
 // potentials) against the same F_j before it substitutes back.
-//   F_N = C_N + source_N + b_N o C_(N+1),
-//   F_j = C_j + source_j + b_j o (G_(j+1) F_(j+1)).
-void ReduceRightHandSides(const BlockSystem& sys, const std::vector<SpeciesVector>* source,
-                          const std::vector<SpeciesVector>& conc, std::vector<SpeciesVector>& rhs);
+//   F_N = C_N + b_N o C_(N+1),  F_j = C_j + b_j o (G_(j+1) F_(j+1)).
+void ReduceRightHandSides(const BlockSystem& sys, const std::vector<SpeciesVector>& conc,
+                          std::vector<SpeciesVector>& rhs);
 // The surface concentrations: (E_1 M_link^-1 M_kin - diag(a_1)) C_0 = F_1.
 void SolveSurface(const BlockSystem& sys, const SmallMatrix& kinetic, const std::vector<SpeciesVector>& rhs,
                   SpeciesVector& surface, Platform* ui);

@@ -567,7 +567,7 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current, SingularWatch
       Relinearise(g, set);
       EliminateBlocks(set.sys, g.linkInverse, &watch);
     }
-    ReduceRightHandSides(set.sys, nullptr, g.conc, g.rhs);
+    ReduceRightHandSides(set.sys, g.conc, g.rhs);
     if (g.ru > 0.0) OhmicPotential(g, set.sys, e, k, watch);
     SolveSurface(set.sys, k.matrix, g.rhs, g.conc[0], &watch);
     BackSubstitute(set.sys, g.rhs, g.conc);

@@ -24,7 +24,7 @@ struct Numbers {
 struct Case {
   BlockSystem sys;
   SmallMatrix link{}, linkInverse{}, kinetic{};
-  std::vector<SpeciesVector> old, source;
+  std::vector<SpeciesVector> old;
 };
 
 Case MakeCase(int boxes, int last, Numbers& rnd) {
@@ -53,18 +53,14 @@ Case MakeCase(int boxes, int last, Numbers& rnd) {
   c.linkInverse = c.link;
   InvertSmallMatrix(c.linkInverse, last, nullptr);
   c.old.assign(static_cast<size_t>(boxes) + 2, SpeciesVector{});
-  c.source.assign(static_cast<size_t>(boxes) + 2, SpeciesVector{});
   for (int j = 0; j <= boxes + 1; ++j)
-    for (int s = 0; s <= last; ++s) {
-      c.old[j][s] = rnd.Next(0.0, 1.0);
-      c.source[j][s] = rnd.Next(-0.1, 0.1);
-    }
+    for (int s = 0; s <= last; ++s) c.old[j][s] = rnd.Next(0.0, 1.0);
   return c;
 }
 
 // The largest residual of the box equations and the surface relation,
 // relative to the size of their terms.
-double WorstResidual(const Case& c, const std::vector<SpeciesVector>& x, bool withSource) {
+double WorstResidual(const Case& c, const std::vector<SpeciesVector>& x) {
   const BlockSystem& sys = c.sys;
   double worst = 0;
   for (int j = 1; j <= sys.boxes; ++j) {
@@ -75,7 +71,7 @@ double WorstResidual(const Case& c, const std::vector<SpeciesVector>& x, bool wi
         scale += std::fabs(sys.blocks[j][s][t] * x[j][t]);
       }
       lhs -= sys.lower[j][s] * x[j - 1][s] + sys.upper[j][s] * x[j + 1][s];
-      const double rhs = c.old[j][s] + (withSource ? c.source[j][s] : 0.0);
+      const double rhs = c.old[j][s];
       worst = std::fmax(worst, std::fabs(lhs - rhs) / (scale + std::fabs(rhs)));
     }
   }
@@ -100,13 +96,10 @@ TEST(DigitalBlockSolver, SolvesBoxAndSurfaceEquations) {
       c.linkInverse = c.link;
       InvertSmallMatrix(c.linkInverse, last, nullptr);
       EliminateBlocks(c.sys, c.linkInverse, nullptr);
-      for (bool withSource : {false, true}) {
-        std::vector<SpeciesVector> x = c.old, rhs(c.old.size());
-        SolveBlockTridiagonal(c.sys, c.kinetic, withSource ? &c.source : nullptr, x, rhs, nullptr);
-        EXPECT_EQ(x[boxes + 1], c.old[boxes + 1]);  // the bulk never changes
-        EXPECT_LT(WorstResidual(c, x, withSource), 1e-13)
-            << "species " << last + 1 << ", boxes " << boxes << ", source " << withSource;
-      }
+      std::vector<SpeciesVector> x = c.old, rhs(c.old.size());
+      SolveBlockTridiagonal(c.sys, c.kinetic, x, rhs, nullptr);
+      EXPECT_EQ(x[boxes + 1], c.old[boxes + 1]);  // the bulk never changes
+      EXPECT_LT(WorstResidual(c, x), 1e-13) << "species " << last + 1 << ", boxes " << boxes;
     }
   }
 }
@@ -121,10 +114,10 @@ TEST(DigitalBlockSolver, ReductionIsReusedAcrossSolves) {
   for (int trial = 0; trial < 3; ++trial) {
     for (int s = 0; s <= 3; ++s) c.kinetic[0][s] = s == 0 ? 1.0 + rnd.Next(0, 1e4) : -rnd.Next(0, 1e4);
     std::vector<SpeciesVector> whole = c.old;
-    SolveBlockTridiagonal(c.sys, c.kinetic, nullptr, whole, rhs, nullptr);
-    EXPECT_LT(WorstResidual(c, whole, false), 1e-13);
+    SolveBlockTridiagonal(c.sys, c.kinetic, whole, rhs, nullptr);
+    EXPECT_LT(WorstResidual(c, whole), 1e-13);
     std::vector<SpeciesVector> split = c.old;
-    ReduceRightHandSides(c.sys, nullptr, split, rhs);
+    ReduceRightHandSides(c.sys, split, rhs);
     SpeciesVector probe{};
     SolveSurface(c.sys, c.kinetic, rhs, probe, nullptr);
     split[0] = probe;
