@@ -9,6 +9,8 @@
 #include "analysis/peaks.h"
 #include "analysis/theoretical.h"
 #include "analysis/transforms.h"
+#include "fit/fit_commands.h"
+#include "fit/separation.h"
 #include "sim/driver.h"
 #include "sim/mechanisms.h"
 #include "ui/app_state.h"
@@ -135,10 +137,10 @@ const MenuCommand kCommands[] = {
     {"mnuMechamism", CmdMechanism},
     {"mnuExperimental", CmdExperimental},
     {"mnuSimulate", kSimulationDriverBuilt&& kPlotDrawingBuilt ? CmdSimulate : nullptr},
-    {"mnuManualFit", nullptr},
-    {"mnuAutoFit", nullptr},
-    {"mnuManualSeparate", nullptr},
-    {"mnuAutoSeparate", nullptr},
+    {"mnuManualFit", ManualFitCommand},
+    {"mnuAutoFit", AutoFitCommand},
+    {"mnuManualSeparate", ManualSeparateCommand},
+    {"mnuAutoSeparate", AutoSeparateCommand},
     {"mnuOption", CmdOption},
     {"mnuPlot", kPlotDrawingBuilt ? CmdPlot : nullptr},
     {"mnuNextCurve", CmdNextCurve},

@@ -58,5 +58,25 @@ TEST(AnalysisCommands, RefusedSimulationKeepsTheCurveAndTheMenus) {
   EXPECT_EQ(b.st.cs.IData(20, 1), negated) << "a refused run must not rewrite the transformed curve";
 }
 
+TEST(AnalysisCommands, AutoFitFromAScriptRecoversTheFormalPotential) {
+  Batch b;
+  // The "measured" curve: a simulated cycle with E0' = 0.05 V; then fit E0'
+  // starting from 0 V.
+  const char* script =
+      "set ComboScan cycle\nset Estep 0.01\nset Eze(1) 0.05\nmnuSimulate\n"
+      "set Eze(1) 0\nclick CheckFitted(1)\nmnuExperimental\nclick CheckFitted(11)\nmnuAutoFit\n"
+      "get CheckFitted(11) Caption\n";
+  ASSERT_EQ(b.Run(script), 0) << b.err.str();
+  const std::string out = b.out.str();
+  EXPECT_NE(out.find("Least square = "), std::string::npos) << out;
+  const std::string key = "CheckFitted(11) Caption = ";
+  const size_t at = out.find(key);
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_NEAR(std::stod(out.substr(at + key.size())), 0.05, 1e-4) << out;
+  // Manual Separate afterwards puts the electrode step's current in slot 3.
+  ASSERT_EQ(b.Run("mnuManualSeparate\n"), 0) << b.err.str();
+  EXPECT_EQ(static_cast<int>(b.st.ps.CurveCount), 3);
+}
+
 }  // namespace
 }  // namespace zorvan
