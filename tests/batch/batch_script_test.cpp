@@ -69,7 +69,6 @@ const ErrorCase kErrors[] = {
     {"click mnuSimulate", "is a menu item"},
     {"mnuFile", "is a menu, not a command"},
     {"mnuBar1", "is a separator"},
-    {"mnuAutoFit", "not built yet"},
 };
 
 TEST(BatchScript, EachErrorStopsTheScriptWithStatus2) {
