@@ -1,0 +1,116 @@
+// The digital simulation engine: the default single sweep, and three full
+// 4000-point programs (differential pulse of the square scheme with
+// tdrop / tpulse = 20, square wave at a sphere, the second-order cross
+// reaction). Reported per simulation, with the cost of one box in one
+// implicit step (per_box_step: run time / (boxes x implicit steps)).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+#include "params/core.h"
+#include "params/curve_store.h"
+#include "params/parameter_set.h"
+#include "sim/digital_engine.h"
+#include "sim/mechanisms.h"
+#include "ui/recording_platform.h"
+
+namespace {
+
+using namespace zorvan;
+
+// The experimental dialog's defaults for mechanism m, technique t and
+// electrode e; a single sweep of `points` points from 0.3 V down.
+ParameterSet Defaults(int m, int t, int e, int points) {
+  ParameterSet ps;
+  const MechanismInfo& info = Mechanism(m);
+  ps.Mechanism = m;
+  ps.MechSpecies = info.species;
+  ps.NSpecies = info.species;
+  ps.NHet = info.nHet;
+  ps.NHom = info.nHom;
+  ps.Technique = t;
+  ps.Electrode = e;
+  ps.EStart = 0.3;
+  ps.EStep = points == 121 ? 0.005 : 0.0002;
+  ps.EEnd = 0.3 - ps.EStep * (points - 1);
+  ps.ScanRate = 0.01;
+  ps.TDrop = ps.EStep / ps.ScanRate;
+  ps.TPulse = 0.05;
+  ps.EPulse = -0.05;
+  ps.TempK = 298.14;
+  ps.FRT = kFaraday / (kGasConst * 298.14);
+  ps.Area = 1;
+  ps.Radius = 0.2821;
+  const double formal[4] = {0.0, 0.1, -0.1, -0.2};
+  for (int r = 1; r <= 3; ++r) {
+    ps.StdRate[r] = 1e4;
+    ps.Alpha[r] = 0.5;
+    ps.NElec[r] = 1;
+    ps.EFormal[r] = formal[r];
+    ps.ForwardRate[r] = 10;
+    ps.BackwardRate[r] = 0.01;
+    ps.PCoef[r] = 1;
+  }
+  for (int k = 1; k <= 4; ++k) ps.DCoef[k] = 1e-5;
+  ps.CInit[1] = 1e-3;
+  ps.NData = points;
+  ps.SweepPoints = points;
+  ps.ScanSign = -1;
+  ps.NCycles = 0.5;
+  return ps;
+}
+
+void RunCase(benchmark::State& state, const ParameterSet& ps) {
+  Table<double, 0, kMaxPoints> eData{};
+  const int n = AsInt(ps.NData);
+  for (int i = 1; i <= n; ++i) eData(i) = ps.EStart - ps.EStep * (i - 1);
+  auto work = std::make_unique<WorkTables>();
+  RecordingPlatform ui;
+  DigitalRunInfo info;
+  DigitalSimulate(ps, 0.0, eData, *work, &ui, &info);
+  if (!ui.messages.empty()) {
+    state.SkipWithError(ui.messages.front().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    DigitalSimulate(ps, 0.0, eData, *work, &ui);
+    benchmark::DoNotOptimize(work->CurveWork(n, 1));
+  }
+  state.counters["points"] = n;
+  state.counters["boxes"] = info.boxes;
+  state.counters["steps"] = static_cast<double>(info.solves);
+  // Time per box per implicit step (shown with its SI prefix, n = ns).
+  state.counters["per_box_step"] =
+      benchmark::Counter(info.boxes * static_cast<double>(info.solves),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_DigitalDefaultSweep(benchmark::State& state) { RunCase(state, Defaults(1, 1, 1, 121)); }
+BENCHMARK(BM_DigitalDefaultSweep)->Unit(benchmark::kMicrosecond);
+
+void BM_DigitalDifferentialPulseSquareScheme(benchmark::State& state) {
+  ParameterSet ps = Defaults(13, 4, 1, 4000);
+  ps.TDrop = 20 * ps.TPulse;
+  RunCase(state, ps);
+}
+BENCHMARK(BM_DigitalDifferentialPulseSquareScheme)->Unit(benchmark::kMillisecond);
+
+void BM_DigitalSquareWaveSphere(benchmark::State& state) {
+  ParameterSet ps = Defaults(1, 5, 2, 4000);
+  ps.Radius = 0.01;
+  ps.Area = 4 * kPi * 0.01 * 0.01;
+  ps.EPulse = 0.025;
+  ps.TPulse = 0.01;
+  RunCase(state, ps);
+}
+BENCHMARK(BM_DigitalSquareWaveSphere)->Unit(benchmark::kMillisecond);
+
+void BM_DigitalCrossReaction(benchmark::State& state) {
+  ParameterSet ps = Defaults(16, 1, 1, 4000);
+  ps.CInit[3] = 1e-3;
+  RunCase(state, ps);
+}
+BENCHMARK(BM_DigitalCrossReaction)->Unit(benchmark::kMillisecond);
+
+}  // namespace
