@@ -1,4 +1,4 @@
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFont>
 #include <QGridLayout>
@@ -8,13 +8,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "params/state.h"
@@ -55,29 +55,41 @@ QWidget* Cell(ExprLayout& x, const std::string& name) {
 
 QWidget* Cell(ExprLayout& x, const char* base, int i) { return Cell(x, Indexed(base, i)); }
 
-// A caption that the program rewrites with a number (Cinit, Keq).
+// Wide enough for the widest number the program writes into the caption of
+// a label (Cinit, Keq) or a CheckFitted box (the fitted value), so that a new
+// value does not move the columns.
+void RoomForNumber(QWidget* w) {
+  if (auto* label = qobject_cast<QLabel*>(w)) {
+    const QString text = label->text();
+    label->setText(WidestNumber());
+    label->setMinimumWidth(label->sizeHint().width());
+    label->setText(text);
+  } else if (auto* box = qobject_cast<QAbstractButton*>(w)) {
+    const QString text = box->text();
+    box->setText(WidestNumber());
+    box->setMinimumWidth(box->sizeHint().width());
+    box->setText(text);
+  }
+}
+
 QWidget* NumberCaption(ExprLayout& x, const char* base, int i) {
   QWidget* w = Cell(x, base, i);
-  w->setMinimumWidth(TextWidth(w, WidestNumber()));
+  RoomForNumber(w);
   return w;
 }
 
 // A CheckFitted box; a fit writes the fitted value into its caption.
-QWidget* FittedBox(ExprLayout& x, int slot) {
-  QWidget* w = Cell(x, "CheckFitted", slot);
-  const QStyle* style = w->style();
-  w->setMinimumWidth(style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) +
-                     style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w) +
-                     TextWidth(w, WidestNumber()));
-  return w;
-}
+QWidget* FittedBox(ExprLayout& x, int slot) { return NumberCaption(x, "CheckFitted", slot); }
 
 // A frame as a group box with a grid whose last column takes the spare
 // width, so the columns keep their places.
 QGridLayout* FrameGrid(ExprLayout& x, const std::string& frame, QGroupBox** box = nullptr) {
   auto* group = static_cast<QGroupBox*>(KeepCellWhenHidden(x.view->Bind(frame)));
   if (box) *box = group;
-  return new QGridLayout(group);
+  auto* grid = new QGridLayout(group);
+  // Rows close together, so the whole dialog fits a small screen.
+  grid->setVerticalSpacing(std::max(1, grid->verticalSpacing() / 3));
+  return grid;
 }
 
 void EndGrid(QGridLayout* grid) {
@@ -151,19 +163,20 @@ QGroupBox* Instrumental(ExprLayout& x) {
 QGroupBox* Electrode(ExprLayout& x) {
   QGroupBox* box = nullptr;
   QGridLayout* grid = FrameGrid(x, "Frame7", &box);
-  for (int e = 1; e <= 8; ++e) grid->addWidget(Cell(x, "optElectrode", e), e - 1, 0);
-  grid->addWidget(Cell(x, "LabelARE"), 0, 1);
-  grid->addWidget(Cell(x, "ARE"), 0, 2);
-  grid->addWidget(Cell(x, "LabelRadius"), 1, 1);
-  grid->addWidget(Cell(x, "radius"), 1, 2);
-  grid->addWidget(Cell(x, "LabelLength"), 2, 1);
-  grid->addWidget(Cell(x, "leng"), 2, 2);
-  grid->addWidget(Cell(x, "LabelTextDis"), 3, 1);
-  grid->addWidget(Cell(x, "TextDis"), 3, 2);
-  grid->addWidget(Cell(x, "LabelRrate"), 4, 1);
-  grid->addWidget(Cell(x, "TextRrate"), 4, 2);
+  // The eight geometries in two columns, then the fields they use.
+  for (int e = 1; e <= 8; ++e) grid->addWidget(Cell(x, "optElectrode", e), (e - 1) % 4, (e - 1) / 4);
+  const std::pair<const char*, const char*> kFields[] = {{"LabelARE", "ARE"},
+                                                         {"LabelRadius", "radius"},
+                                                         {"LabelLength", "leng"},
+                                                         {"LabelTextDis", "TextDis"},
+                                                         {"LabelRrate", "TextRrate"}};
+  int row = 0;
+  for (const auto& [label, field] : kFields) {
+    grid->addWidget(Cell(x, label), row, 2);
+    grid->addWidget(Cell(x, field), row++, 3);
+  }
   // "Length (cm)" and "Thick (cm)" take turns in one cell.
-  grid->setColumnMinimumWidth(1, TextWidth(box, QStringLiteral("Rotation (rpm):")));
+  grid->setColumnMinimumWidth(2, TextWidth(box, QStringLiteral("Rotation (rpm):")));
   EndGrid(grid);
   return box;
 }
