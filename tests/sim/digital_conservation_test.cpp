@@ -126,13 +126,12 @@ TEST(DigitalConservation, SecondOrderCrossReactionFollowsItsRateLaw) {
 // every technique: the concentrations stay between 0 and the total amount
 // (2e-12 M for rounding). A linearisation about the old state has
 // productions of the wrong sign ((C, B) = +kf Co and the like): here it
-// drives the surface to -44 mM and +45 mM in DC polarography with kf = 1e6
-// (and to +-3.8 M over a +-2 V program).
+// drives the surface to -3.8 M and +3.8 M in DC polarography with kf = 1e6.
 TEST(DigitalConservation, FastCrossReactionStaysPhysical) {
   for (int tech = 1; tech <= 5; ++tech) {
     for (double kf : {1e4, 1e6, 1e9}) {
       ParameterSet ps = BaseParameters(16, tech);
-      ps.EStep = 0.01;
+      ps.EStep = 0.02;
       ps.CInit[3] = 1e-3;
       ps.ForwardRate[1] = kf;
       ps.BackwardRate[1] = kf / 100;

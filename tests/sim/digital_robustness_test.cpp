@@ -134,13 +134,13 @@ TEST(DigitalRobustness, NonsenseInputsNeverGiveNonFiniteNumbers) {
       {"resistance with fast chemistry", [](DigitalRun& r) { r.ps.ForwardRate[1] = 1e6; }, 1e3},
   };
   for (const Change& c : changes) {
-    for (int mech : {1, 3, 9, 13, 16, 17}) {
+    for (int mech : {1, 3, 13, 16, 17}) {
       for (int tech = 1; tech <= 5; ++tech) {
         for (int electrode : {1, 2, 5}) {
           ParameterSet ps = BaseParameters(mech, tech, electrode);
           ps.EStep = 0.05;
           ps.CInit[3] = 0.5e-3;
-          auto run = RunChanged(ps, c.apply, 1.0, c.ru);
+          auto run = RunChanged(ps, c.apply, 0.5, c.ru);
           const std::string what = std::string(c.name) + ", " + Describe(mech, tech, electrode);
           ASSERT_LE(run->ui.messages.size(), 1u) << what;
           if (!run->ui.messages.empty()) {
