@@ -450,12 +450,14 @@ TEST_F(DialogViewsTest, DialogScreenshots) {
   if (!dir) GTEST_SKIP() << "ZORVAN_SCREENSHOT_DIR not set";
   QDir().mkpath(QString::fromUtf8(dir));
   QApplication::setWindowIcon(AppIcon());
-  // Mechanism 13 shows every kind of row of the experimental dialog.
+  // Mechanism 13 shows every kind of row of the experimental dialog, the
+  // preconcentration box its frame.
   Open("mnuMechamism", "FormMech");
   Widget<QRadioButton>(window->FormWindow("FormMech"), "mech(13)")->click();
   Open("mnuTech", "FormTech");
   QDialog* expr = Open("mnuExperimental", "FormExpr");
   Widget<QCheckBox>(expr, "CheckFitted(12)")->click();
+  Widget<QCheckBox>(expr, "CheckPreCon")->click();
   Process(100);
   const std::pair<const char*, const char*> kShots[] = {
       {"FormTech", "form_tech.png"}, {"FormMech", "form_mech.png"}, {"FormExpr", "form_expr.png"}};
