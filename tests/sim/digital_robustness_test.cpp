@@ -179,6 +179,12 @@ TEST(DigitalRobustness, FailuresAreReportedOnceAndLeaveUnfinishedPoints) {
          r.ps.TDrop = 1e9;
        },
        "Overflow"},
+      {"sphere of negative radius",
+       [](DigitalRun& r) {
+         r.ps.Electrode = 2;
+         r.ps.Radius = -0.01;
+       },
+       "Invalid procedure call or argument"},
       {"cylinder of zero radius",
        [](DigitalRun& r) {
          r.ps.Electrode = 5;
