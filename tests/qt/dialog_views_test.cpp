@@ -218,8 +218,14 @@ TEST_F(DialogViewsTest, AnalyticalModeOffersItsMechanismsAndElectrodes) {
       EXPECT_EQ(Widget<QRadioButton>(mech, Indexed("mech", m))->isVisible(),
                 !analytical || m == 1 || m == 4 || m == 9)
           << m;
-    // The options offered keep their places.
-    EXPECT_EQ(nine->mapTo(mech, QPoint(0, 0)), nineAt);
+    // The list closes up over the hidden options and opens again.
+    Process(20);
+    if (analytical) {
+      EXPECT_LT(nine->mapTo(mech, QPoint(0, 0)).y(), nineAt.y());
+      EXPECT_GT(nine->y(), Widget<QRadioButton>(mech, "mech(4)")->y());
+    } else {
+      EXPECT_EQ(nine->mapTo(mech, QPoint(0, 0)), nineAt);
+    }
     for (int e = 7; e <= 8; ++e)
       EXPECT_EQ(Widget<QRadioButton>(expr, Indexed("optElectrode", e))->isVisible(), analytical) << e;
     EXPECT_EQ(Widget<QLineEdit>(expr, "Ru")->isEnabled(), !analytical);

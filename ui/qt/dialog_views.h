@@ -1,8 +1,9 @@
 // The technique dialog FormTech, the mechanism dialog FormMech and the
 // experimental-parameters dialog FormExpr on screen, each laid out by hand and
-// bound control by control to the forms model. Every control keeps its cell
-// while hidden, so a row or field the model hides leaves the others where
-// they are.
+// bound control by control to the forms model. In the experimental dialog
+// every control keeps its cell while hidden, so a row or field the model
+// hides leaves the others in their columns; the mechanism list closes up over
+// the mechanisms the simulation mode does not offer.
 #pragma once
 
 #include <QSizePolicy>

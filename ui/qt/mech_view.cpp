@@ -12,16 +12,24 @@ FormView* BuildMechView(State& st, FormView::EditRunner runEdit, QWidget* parent
   auto* view = new FormView(st, "FormMech", std::move(runEdit), parent);
   auto* top = new QVBoxLayout(view);
 
-  // The seventeen mechanisms top to bottom, a gap after the last of each
-  // group. A mechanism the analytical simulator does not offer keeps its
-  // place, so the others do not move when the simulation mode changes.
+  // The seventeen mechanisms top to bottom in their groups, a gap between
+  // groups. The list closes up over the mechanisms the analytical simulator
+  // does not offer: a group whose options are all hidden is an empty layout,
+  // which takes neither room nor a gap.
   auto* mechanisms = static_cast<QGroupBox*>(view->Bind("Frame1"));
   auto* list = new QVBoxLayout(mechanisms);
-  const int gap = view->fontMetrics().height() / 2;
-  for (int m = 1; m <= 17; ++m) {
-    list->addWidget(KeepCellWhenHidden(view->Bind(Indexed("mech", m))));
-    if (m == 4 || m == 6 || m == 8 || m == 10 || m == 13 || m == 15) list->addSpacing(gap);
+  const int spacing = list->spacing();
+  list->setSpacing(spacing + view->fontMetrics().height() / 2);
+  const int kGroupEnds[] = {4, 6, 8, 10, 13, 15, 17};
+  int m = 1;
+  for (int last : kGroupEnds) {
+    auto* group = new QVBoxLayout;
+    group->setSpacing(spacing);
+    for (; m <= last; ++m) group->addWidget(view->Bind(Indexed("mech", m)));
+    list->addLayout(group);
   }
+  // As wide in either mode, so the dialog only grows or shrinks downwards.
+  mechanisms->setMinimumWidth(mechanisms->sizeHint().width());
   top->addWidget(mechanisms);
 
   auto* buttons = new QHBoxLayout;
