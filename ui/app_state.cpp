@@ -15,9 +15,17 @@ namespace zorvan {
 
 namespace {
 
+// A handler that meets a run-time error it does not handle itself ends there
+// and tells the user, as a menu command does ("Error: " and the error's
+// description); the program goes on with the next user action. The derived
+// fields skip their own failures silently, so what arrives here is a failed
+// apply step of an OK button (a field holding a number beyond the double
+// range, say): the dialog then stays open for the user to correct it.
+void ReportError(State& st, const RuntimeError& e) {
+  st.platform.Message(std::string("Error: ") + e.Description());
+}
+
 void RouteEvent(State& st, Control& c, ControlEvent e) {
-  // A handler that meets a run-time error it does not handle itself ends
-  // there; the program goes on with the next user action.
   try {
     if (c.form == "FormTech" || c.form == "FormMech")
       HandleTechMechEvent(st, c, e);
@@ -25,14 +33,16 @@ void RouteEvent(State& st, Control& c, ControlEvent e) {
       HandleExprEvent(st, c, e);
     else if (c.form == "formOption")
       HandleOptionEvent(st, c, e);
-  } catch (const RuntimeError&) {
+  } catch (const RuntimeError& err) {
+    ReportError(st, err);
   }
 }
 
 void RouteActivation(State& st, Form& f) {
   try {
     if (f.name == "FormExpr") ArrangeExperimentalDialog(st);
-  } catch (const RuntimeError&) {
+  } catch (const RuntimeError& err) {
+    ReportError(st, err);
   }
 }
 

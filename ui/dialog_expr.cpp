@@ -359,7 +359,8 @@ bool HandleExprEvent(State& st, Control& c, ControlEvent e) {
       } else if (base == "CheckPreCon") {
         ApplyPreconcentrationBox(st);
       } else if (base == "cmdOK") {
-        Step([&] { ApplyExperimentalDialog(st); });
+        // A failed apply ends the click before the dialog is hidden.
+        ApplyExperimentalDialog(st);
         HideForm(st, kForm);
       } else {
         return false;

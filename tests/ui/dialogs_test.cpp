@@ -330,6 +330,31 @@ TEST_F(Dialogs, ExperimentalOkAppliesAndHides) {
   EXPECT_EQ(st.ps.CInit(1), ReadNumber(Expr("Cinit", 1).text));
 }
 
+TEST_F(Dialogs, FailedApplyIsReportedAndKeepsTheDialogOpen) {
+  // A number beyond the double range cannot be loaded: each OK button tells
+  // the user as a menu command does, and its dialog stays open to correct it.
+  ShowForm(st, "FormExpr");
+  Type("Eend", "1e999");
+  Click("FormExpr", "cmdOK");
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_EQ(platform.messages[0], "Error: Overflow");
+  EXPECT_TRUE(st.forms.FindForm("FormExpr")->visible);
+  EXPECT_EQ(st.ps.EStart, 0.3);  // loaded before the failing field
+  Type("Eend", "-0.3");
+  Click("FormExpr", "cmdOK");
+  EXPECT_EQ(platform.messages.size(), 1u);
+  EXPECT_FALSE(st.forms.FindForm("FormExpr")->visible);
+  EXPECT_EQ(st.ps.EEnd, -0.3);
+
+  ShowForm(st, "formOption");
+  UserClick(st.forms, st.forms.At("formOption", "Xauto"));
+  SetText(st.forms, st.forms.At("formOption", "XmaxText"), "-1e400");
+  UserClick(st.forms, st.forms.At("formOption", "OK"));
+  ASSERT_EQ(platform.messages.size(), 2u);
+  EXPECT_EQ(platform.messages[1], "Error: Overflow");
+  EXPECT_TRUE(st.forms.FindForm("formOption")->visible);
+}
+
 // ---- Technique and mechanism dialogs ---------------------------------------
 
 TEST_F(Dialogs, AnalyticalAndDigitalModes) {
