@@ -1,6 +1,7 @@
 // The curve store's slot rules, Next Curve, and the CSV import and export.
 #include "params/curve_ops.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,7 @@ constexpr const char* kCsvFilter = "csv|*.csv|all|*.*";
 constexpr const char* kImportPrefix = "ReadData Error: ";
 // The description of a cancelled file dialog.
 constexpr const char* kCancelSelected = "Cancel was selected.";
+constexpr const char* kNoData = "Error: No data!";
 
 void SetSlotCounters(ParameterSet& ps, double slot) {
   ps.CurveCount = slot;
@@ -135,19 +137,29 @@ bool ImportCurve(State& st) {
   }
 }
 
+// Writes points FirstIndex..LastIndex of the current curve, limited to the
+// points that exist (1..NData): point 0 is never a point. When that leaves
+// no point at all (nothing imported or simulated yet) the command says
+// "Error: No data!" and neither asks for a file nor writes one, since a file
+// without points could not be imported again.
 // Cancelling the dialog ends the command quietly. The file is written
 // through a temporary file beside it, so a failed write leaves the previous
 // file as it was; any failure is shown with the file's name and its cause.
 void ExportCurve(State& st) {
-  const auto name = st.platform.SaveFileName(kCsvFilter);
-  if (!name) return;
   const ParameterSet& ps = st.ps;
   const CurveStore& cs = st.cs;
+  const int current = AsInt(ps.CurrentCurve);
+  const int first = std::max(AsInt(ps.FirstIndex), 1);
+  const int last = std::min({AsInt(ps.LastIndex), AsInt(ps.NData), kMaxPoints});
+  if (first > last || current < 1 || current > kMaxCurves) {
+    st.platform.Message(kNoData);
+    return;
+  }
+  const auto name = st.platform.SaveFileName(kCsvFilter);
+  if (!name) return;
   std::string text;
   try {
-    const int current = AsInt(ps.CurrentCurve);
-    const int last = AsInt(ps.LastIndex);
-    for (int i = AsInt(ps.FirstIndex); i <= last; ++i)
+    for (int i = first; i <= last; ++i)
       text += (PrintLine() << cs.EData(i) << ';' << "," << ',' << cs.IData(i, current)).FileLine();
   } catch (const RuntimeError& e) {
     st.platform.Message("Cannot write file " + *name + ": " + e.Description());

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "fixture.h"
 #include "params/core.h"
+#include "params/number_text.h"
 #include "test_util.h"
 
 namespace zorvan {
@@ -128,6 +130,57 @@ TEST_F(CurveOpsTest, ExportWritesOnePrintLinePerPoint) {
   EXPECT_EQ(ReadBytes(path),
             " .295 ,        9.5E-06 \r\n"
             "-.2 ,         -1.25E+20 \r\n");
+}
+
+// Only points that exist are written: the range is cut to 1..NData, and a
+// range without any point (an empty store above all) says "Error: No data!"
+// without asking for a file or writing one.
+TEST_F(CurveOpsTest, ExportWritesOnlyPointsThatExist) {
+  struct Case {
+    double first, last, nData, current;  // -1: empty
+    int lines;                           // 0: "Error: No data!"
+  };
+  const std::vector<Case> cases = {
+      {-1, -1, -1, -1, 0},                         // right after start-up
+      {-1, -1, 3, 1, 0},                           // an empty range
+      {0, 3, 3, 1, 3},                             // point 0 is never written
+      {2, 9, 3, 1, 2},                             // nothing past NData
+      {1, 4001, 4001, 1, 4000},                    // never past the capacity
+      {3, 2, 3, 1, 0},          {1, 3, 3, -1, 0},  // no curve selected
+      {1, 3, 3, 6, 0},
+  };
+  auto set = [](Num& member, double x) {
+    if (x < 0) {
+      member.Clear();
+    } else {
+      member = x;
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.first << ".." << c.last << " of " << c.nData << ", slot " << c.current);
+    FillStore({0.1, 0.2, 0.3}, {1, 2, 3}, 1);
+    set(st.ps.FirstIndex, c.first);
+    set(st.ps.LastIndex, c.last);
+    set(st.ps.NData, c.nData);
+    set(st.ps.CurrentCurve, c.current);
+    platform.messages.clear();
+    platform.fileFilters.clear();
+    platform.fileAnswers = {folder.Path("out.csv")};
+    std::filesystem::remove(folder.Path("out.csv"));
+    ExportCurve(st);
+    if (c.lines == 0) {
+      EXPECT_EQ(platform.messages, std::vector<std::string>{"Error: No data!"});
+      EXPECT_TRUE(platform.fileFilters.empty());  // no dialog
+      EXPECT_TRUE(folder.Entries().empty());
+      continue;
+    }
+    EXPECT_TRUE(platform.messages.empty());
+    const std::vector<std::string> lines = CrLfLines(ReadBytes(folder.Path("out.csv")));
+    ASSERT_EQ(lines.size(), static_cast<size_t>(c.lines));
+    const int first = std::max(1, static_cast<int>(c.first));
+    EXPECT_EQ(lines.front().substr(0, 4), NumberText(0.1 * first));
+  }
 }
 
 TEST_F(CurveOpsTest, ExportedCurveImportsIntoTheNextSlotWithTheSameValues) {
