@@ -33,6 +33,14 @@ bool IsPeak(const A& a, int i, double threshold) {
          a(i) >= a(i - 1) && a(i) >= a(i + 1) && a(i) > threshold;
 }
 
+// 2 % of the plotted Y span |yMax - yMin|. Limits of opposite signs near the
+// ends of the double range have a span past it; the same 2 % is then taken of
+// each limit first, so that a finite span never becomes an infinite threshold.
+double Threshold(double yMax, double yMin) {
+  const double span = std::fabs(yMax - yMin);
+  return std::isfinite(span) ? 0.02 * span : std::fabs(0.02 * yMax - 0.02 * yMin);
+}
+
 }  // namespace
 
 double ArrayMax(const PointTable& y, int n) {
@@ -70,7 +78,7 @@ void FindPeaks(State& st, int s, int e) {
     ps.PeakCount = 0;
     int count = 0;
 
-    const double threshold = 0.02 * std::fabs(ps.YMax - ps.YMin);
+    const double threshold = Threshold(ps.YMax, ps.YMin);
     auto a = [&cs, c](int j) { return std::fabs(cs.IData(j, c)); };
     auto search = [&](int from, int to) {
       for (int i = from; i <= to && count < kMaxPeaks; ++i) {

@@ -168,6 +168,21 @@ TEST_F(PeaksFixture, PeakAtOrUnderTwoPercentOfThePlottedSpanIsNotReported) {
   }
 }
 
+// Typed plot limits near the ends of the double range: the span 2e308 lies
+// past it, but 2 % of it (4e306) does not, and peaks are measured against that.
+TEST_F(PeaksFixture, ThresholdOfASpanPastTheDoubleRangeStaysFinite) {
+  for (const double height : {1e307, 3e306}) {
+    SCOPED_TRACE(height);
+    platform.results.clear();
+    Store(41);
+    st.ps.YMin = -1e308;
+    st.ps.YMax = 1e308;
+    Curve(1, Triangle(21, height, 10));
+    FindPeakCommand(st);
+    EXPECT_EQ(st.ps.PeakCount, height > 4e306 ? 1 : 0);
+  }
+}
+
 // The candidate needs four points on each side inside FirstIndex + 2 ..
 // LastIndex - 2, so a peak six points from either end of the plotted range is
 // found and one five points away is not.
