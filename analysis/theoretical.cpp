@@ -165,9 +165,9 @@ TheoreticalResult TheoreticalResults(const ParameterSet& ps, int r) {
   k.td = ps.TDrop;
   k.tp = ps.TPulse;
   k.dE = ps.EPulse;
-  const Num q = Calc([&] { return 0.001 * kFaraday * ps.Area * k.c; });
-  if (q.Empty()) return out;
-  k.q = q;
+  // Q may pass the double range (a huge area or concentration): the currents
+  // built on it then come out empty, while the potentials do not depend on it.
+  k.q = 0.001 * kFaraday * ps.Area * k.c;
 
   // The reversible half-wave potential.
   const Num e12 = Calc([&] { return k.e0 + Div(k.rtf, 2.0 * k.n) * Log(Div(k.dRed, k.d)); });

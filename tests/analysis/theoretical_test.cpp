@@ -245,7 +245,10 @@ TEST_F(TheoryFixture, OutOfDomainArgumentsGiveEmptyResults) {
       {"r0 = 0", 1, 2, [](ParameterSet& p) { p.Radius = 0; }, "...."},
       {"4 D td = r0^2", 2, 5, [](ParameterSet& p) { p.Radius = std::sqrt(4 * 1e-5 * 0.5); }, "...."},
       {"no rotation", 1, 8, [](ParameterSet& p) { p.Omega = 0; }, "...."},
-      {"C past the double range", 1, 1, [](ParameterSet& p) { p.CInit(1) = 1e307; }, "...."},
+      {"Q past the double range: only the currents", 1, 1, [](ParameterSet& p) { p.CInit(1) = 1e307; },
+       "E.e."},
+      {"Q past the double range, DC", 2, 1, [](ParameterSet& p) { p.Area = 1e307; }, "E.e."},
+      {"Q past the double range, thin film", 1, 7, [](ParameterSet& p) { p.CInit(1) = -1e307; }, "E..."},
       {"n = 0", 1, 1, [](ParameterSet& p) { p.NElec(1) = 0; }, ".I.i"},
   };
   for (const auto& c : cases) {
