@@ -61,9 +61,13 @@ void TakeByte(CsvReader& r, char c) {
       if (!r.field.empty() || r.fieldBad) r.fieldGap = true;
       return;
     default:
+      // A field that can no longer be a number fails at once rather than
+      // at its end, which a text without commas or line breaks (a device
+      // such as /dev/zero) might never reach. The result is the same: such
+      // a field always ends the reading with "Type mismatch".
       if (r.fieldGap || r.field.size() >= kCsvMaxFieldChars) {
         r.fieldBad = true;
-        return;
+        return Fail(r, err::kTypeMismatch);
       }
       if (!r.fieldBad) r.field.push_back(c);
       return;

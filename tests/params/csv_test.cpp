@@ -99,6 +99,18 @@ TEST(CsvReaderTest, CapacityIsFourThousandPoints) {
   EXPECT_EQ(over.points.size(), 4000u);
 }
 
+// A text that never ends a field (a device such as /dev/zero) fails as soon
+// as the field cannot be a number any more, before the text ends.
+TEST(CsvReaderTest, AFieldThatCannotBeANumberFailsBeforeItEnds) {
+  for (const std::string& piece : {std::string(4096, '\0'), std::string("1 2") + std::string(4096, '3')}) {
+    CsvReader r;
+    CsvFeed(r, "1,2\n");
+    CsvFeed(r, piece);
+    EXPECT_STREQ(r.error, "Type mismatch");
+    EXPECT_EQ(r.points.size(), 1u);
+  }
+}
+
 TEST(CsvReaderTest, NothingIsReadAfterTheFirstFailure) {
   CsvReader r;
   CsvFeed(r, "1,x\n");

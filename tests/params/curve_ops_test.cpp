@@ -334,6 +334,7 @@ TEST_F(CurveOpsTest, FileFailuresAreReportedAfterTheSlotStep) {
       {std::nullopt, "ReadData Error: Cancel was selected."},
       {folder.Path("missing.csv"), "ReadData Error: File not found"},
       {folder.dir.string(), "ReadData Error: Path/File access error"},  // a folder
+      {"/dev/zero", "ReadData Error: Type mismatch"},                   // endless, without a line break
   };
   int slot = 0;
   for (const Case& c : cases) {
