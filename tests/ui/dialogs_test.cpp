@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "sim/preconcentration.h"
 #include "test_util.h"
 #include "ui/app_state.h"
+#include "ui/batch_platform.h"
+#include "ui/batch_script.h"
 #include "ui/plot.h"
 #include "ui/recording_platform.h"
 
@@ -145,6 +148,51 @@ TEST_F(Dialogs, InitialConcentrationsByMechanism) {
     ShowForm(s, "FormExpr");
     for (int k = 1; k <= 4; ++k)
       EXPECT_CLOSE(ReadNumber(f.At("FormExpr", Indexed("Cinit", k)).text), fc.expected[k - 1], kCaptionTol)
+          << "Cinit(" << k << ")";
+  }
+}
+
+// Each electrode reaction at its own Nernst ratio, so a ratio taken from the
+// wrong row shows: at E = 0 and 25 °C, E°(1) = ln 3/(F/RT) with n = 1 gives
+// x(1) = 3, E°(2) = -ln 3/(2 F/RT) with n = 2 gives x(2) = 1/3, E°(3) = 0
+// with n = 3 gives x(3) = 1. Bulk 1e-3, 2e-4, 4e-4, 1e-4; K = 3.
+TEST_F(Dialogs, InitialConcentrationsWithDistinctNernstRatios) {
+  struct Case {
+    int mechanism;
+    double expected[4];
+  };
+  const Case kCases[] = {
+      // Chain: d1 = (3e-3 - 2e-4)/4 = 7e-4; a2 = 9e-4, d2 = (3e-4 - 4e-4)/(4/3) = -7.5e-5;
+      // a3 = 3.25e-4, d3 = (3.25e-4 - 1e-4)/2 = 1.125e-4.
+      {3, {3e-4, 9.75e-4, 2.125e-4, 2.125e-4}},
+      // Couples: A/B d = 7e-4; C/D d = (4e-4/3 - 1e-4)/(4/3) = 2.5e-5.
+      {4, {3e-4, 9e-4, 3.75e-4, 1.25e-4}},
+      // C = A: a = (1.2e-3 - 1e-3)/4 = 5e-5; A/B with A = 1.05e-3: d = 7.375e-4.
+      {6, {3.125e-4, 9.375e-4, 3.5e-4, 1e-4}},
+      // A/B d = 7e-4, then 2B = C: b = (9e-4 * 3 - 4e-4)/4 = 5.75e-4.
+      {8, {3e-4, 3.25e-4, 9.75e-4, 1e-4}},
+      {10, {3e-4, 9e-4, 4e-4, 1e-4}},
+  };
+  const char* const kEze[] = {"0.028225271986714137", "-0.014112635993357069", "0"};
+  const char* const kBulk[] = {"1e-3", "2e-4", "4e-4", "1e-4"};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE("mechanism " + std::to_string(c.mechanism));
+    RecordingPlatform p;
+    State s{p};
+    InitState(s);
+    FormsModel& f = s.forms;
+    SelectOption(f, f.At("FormMech", Indexed("mech", c.mechanism)));
+    SetText(f, f.At("FormExpr", "Estart"), "0");
+    for (int r = 1; r <= 3; ++r) {
+      SetText(f, f.At("FormExpr", Indexed("Eze", r)), kEze[r - 1]);
+      SetListIndex(f, f.At("FormExpr", Indexed("NEL", r)), r - 1);
+    }
+    for (int k = 1; k <= 4; ++k) SetText(f, f.At("FormExpr", Indexed("C", k)), kBulk[k - 1]);
+    SetText(f, f.At("FormExpr", "kf(1)"), "3");
+    SetText(f, f.At("FormExpr", "kb(1)"), "1");
+    ShowForm(s, "FormExpr");
+    for (int k = 1; k <= 4; ++k)
+      EXPECT_CLOSE(ReadNumber(f.At("FormExpr", Indexed("Cinit", k)).text), c.expected[k - 1], kCaptionTol)
           << "Cinit(" << k << ")";
   }
 }
@@ -353,6 +401,34 @@ TEST_F(Dialogs, FailedApplyIsReportedAndKeepsTheDialogOpen) {
   ASSERT_EQ(platform.messages.size(), 2u);
   EXPECT_EQ(platform.messages[1], "Error: Overflow");
   EXPECT_TRUE(st.forms.FindForm("formOption")->visible);
+}
+
+TEST(DialogsFromAScript, WorkedExampleAndAFailedOk) {
+  // The same edits and clicks from zorvan-batch: the worked example comes out
+  // of get, and a failed OK is a message box on standard error (status 1)
+  // while the script goes on.
+  std::ostringstream out, err;
+  BatchPlatform bp{out, err};
+  State st{bp};
+  InitState(st);
+  std::istringstream script(
+      "mnuExperimental\n"
+      "get Cinit(1)\n"
+      "get Cinit(2)\n"
+      "set Estep 0.01\n"
+      "get td\n"
+      "set Eend -1e999\n"
+      "click cmdOK\n"
+      "set Eend -0.3\n"
+      "click cmdOK\n");
+  EXPECT_EQ(RunBatchScript(st, bp, script), 1);
+  EXPECT_EQ(out.str(),
+            "Cinit(1) Caption = 9.996e-4\n"
+            "Cinit(2) Caption = 4.159e-7\n"
+            "td Text = 1\n");
+  EXPECT_EQ(err.str(), "Error: Overflow\n");
+  EXPECT_FALSE(st.forms.FindForm("FormExpr")->visible);
+  EXPECT_EQ(st.ps.EStep, 0.01);
 }
 
 // ---- Technique and mechanism dialogs ---------------------------------------
