@@ -1,7 +1,8 @@
 // Arbitrary bytes through the data file's value reader: it must never crash
 // or hang, never keep more than the store's capacity, and never produce a
 // value that is not finite. The same bytes fed in two pieces, split at a
-// place the input chooses, must give the same result as fed whole.
+// place the input chooses, must give the same result as fed whole, and a
+// field that can no longer be a number fails before the text ends.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CsvReader pieces;
   CsvFeed(pieces, bytes.substr(0, split));
   CsvFeed(pieces, bytes.substr(split));
+  // A field that can no longer be a number has failed already, so a text
+  // that never ends its field cannot keep the reader going.
+  Check(pieces.error != nullptr || !pieces.fieldBad, "a bad field that has not failed");
   CsvFinish(pieces);
   Check(pieces.points.size() == whole.points.size(), "split input: different number of points");
   for (size_t j = 0; j < whole.points.size(); ++j)
