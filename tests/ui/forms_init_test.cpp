@@ -1,6 +1,9 @@
 // The initial state of the windows and controls, and the start-up.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "params/state.h"
 #include "ui/app_state.h"
 #include "ui/recording_platform.h"
@@ -80,6 +83,109 @@ TEST_F(StartedState, ExperimentalDialog) {
   EXPECT_EQ(At("FormExpr", "Eze(2)").text, "-0.1");
   EXPECT_EQ(At("FormExpr", "CheckPreEqu").value, 1);
   EXPECT_EQ(At("FormExpr", "txtPconst").parent, "FramePre");
+}
+
+TEST_F(StartedState, ExperimentalFieldsWithTheirLabels) {
+  struct Row {
+    const char* label;
+    const char* caption;
+    const char* field;
+    const char* text;
+    const char* frame;
+    bool visible;
+  };
+  const Row kRows[] = {
+      {"LabelEstart", "E start (V)", "Estart", "0.3", "Frame3", true},
+      {"LabelEend", "E end  (V)", "Eend", "-0.3", "Frame3", true},
+      {"LabelEstep", "E step (V)", "Estep", "0.005", "Frame3", true},
+      {"LabelV", "v (V/s)", "V", "0.01", "Frame3", true},
+      {"Labeltd", "t drop  (s)", "td", "0.5", "Frame3", true},
+      {"Labeltxttemp",
+       "T ( \xC2\xB0"
+       "C)",
+       "txttemp", "25", "Frame3", true},
+      {"LabelTextF", "f (Hz)", "TextF", "10", "Frame3", true},
+      {"Labeltp", "t pulse (s)", "tp", "0.05", "Frame3", true},
+      {"LabelEpulse", "E pulse (V)", "Epulse", "-0.05", "Frame3", true},
+      {"LabelNoise", "Noise (%)", "Noise", "0", "Frame3", true},
+      {"LabelCdl", "C dl (F)", "Cdl", "0", "Frame3", true},
+      {"LabelRu", "R", "Ru", "0", "Frame3", true},
+      {"LabelTextElectrolyteC", "C (M)", "TextElectrolyteC", "0.01", "Frame1", true},
+      {"LabelLambdaUnit", " (M/", "TextElectrolyteCond", "100", "Frame1", true},
+      {"LabelVis", "Vis (cm \xC2\xB2/s)", "TextVis", "0.01", "Frame1", true},
+      {"LabelARE", "Area (cm \xC2\xB2)", "ARE", "1", "Frame7", true},
+      {"LabelRadius", "Radius (cm)", "radius", "0.2821", "Frame7", false},
+      {"LabelLength", "Length (cm)", "leng", "0.01", "Frame7", false},
+      {"LabelTextDis", "Dis (cm)", "TextDis", "1", "Frame7", true},
+      {"LabelRrate", "Rotation (rpm):", "TextRrate", "100", "Frame7", true},
+      {"LabeltxtEPre", "E pre (V)", "txtEPre", "-0.3", "FramePre", true},
+      {"LabeltxtRStir", "R stir  (rpm)", "txtRStir", "100", "FramePre", true},
+      {"LabeltxtTPre", "t pre (s)", "txtTPre", "600", "FramePre", true},
+      {"LabeltxtTpreconst", "t pre const (/s)", "txtTpreconst", "1e-3", "FramePre", true},
+      {"LabeltxtPconst", "P const", "txtPconst", "10", "FramePre", true},
+  };
+  for (const Row& r : kRows) {
+    SCOPED_TRACE(r.field);
+    const Control& label = At("FormExpr", r.label);
+    const Control& field = At("FormExpr", r.field);
+    EXPECT_EQ(label.kind, ControlKind::Label);
+    EXPECT_EQ(label.text, r.caption);
+    EXPECT_EQ(field.kind, ControlKind::TextBox);
+    EXPECT_EQ(field.text, r.text);
+    EXPECT_EQ(field.parent, r.frame);
+    EXPECT_EQ(field.visible, r.visible);
+    EXPECT_EQ(label.visible, r.visible);
+  }
+  const char* const kFrames[][2] = {{"Frame3", "Instrumental Parameters"},
+                                    {"Frame1", "Electrolyte"},
+                                    {"Frame7", "Electrode"},
+                                    {"Frame4", "Species"},
+                                    {"Frame2", "Heterogeneous Reaction"},
+                                    {"Frame6", "Homogeneous Reaction"},
+                                    {"FramePre", ""}};
+  for (const auto& fr : kFrames) EXPECT_EQ(At("FormExpr", fr[0]).text, fr[1]) << fr[0];
+  EXPECT_EQ(At("FormExpr", "ComboScan").items, (std::vector<std::string>{"single", "cycle", "2 cycles"}));
+  EXPECT_EQ(At("FormExpr", "NEL(3)").items, (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(At("FormExpr", "pl(3)").items, (std::vector<std::string>{"1", "2", "3", "4"}));
+  EXPECT_EQ(At("FormExpr", "CheckPreCon").text, "Preconcentration");
+  EXPECT_EQ(At("FormExpr", "CheckPreCon").value, 0);
+  EXPECT_EQ(At("FormExpr", "CheckPreEqu").text, "pre-equilibration");
+  EXPECT_EQ(At("FormExpr", "optElectrode(6)").text, "6)  (Micro)Hemicylindrical");
+  EXPECT_EQ(At("FormExpr", "LabelKeq(2)").text, "");
+  EXPECT_EQ(At("FormExpr", "heter(3)").text, "3");
+  EXPECT_EQ(At("FormExpr", "ARE").locked, false);
+}
+
+TEST_F(StartedState, OptionDialogCaptions) {
+  const char* const kCaptions[][2] = {{"Linestyle(3)", "Line style"},
+                                      {"linestyle1(3)", "..........."},
+                                      {"linestyle2(3)", "oooooo"},
+                                      {"linestyle3(3)", "______"},
+                                      {"axis", "Axis"},
+                                      {"Xauto", "X auto"},
+                                      {"Label2", "X min"},
+                                      {"XminText", "-0.3"},
+                                      {"Label3", "X max"},
+                                      {"XmaxText", "0.3"},
+                                      {"Yauto", "Y auto"},
+                                      {"Label4", "Y min"},
+                                      {"YminText", "-1e-3"},
+                                      {"Label5", "Y max"},
+                                      {"YmaxText", "1e-3"},
+                                      {"CheckXdir", "X direction: + -> -"},
+                                      {"CheckGrid", "Grid"},
+                                      {"overlap", "Overlap"},
+                                      {"OK", "OK"}};
+  for (const auto& c : kCaptions) EXPECT_EQ(At("formOption", c[0]).text, c[1]) << c[0];
+  EXPECT_EQ(At("formOption", "Xauto").value, 1);
+  EXPECT_EQ(At("formOption", "Yauto").value, 1);
+  EXPECT_EQ(At("formOption", "CheckXdir").value, 1);
+  EXPECT_EQ(At("formOption", "CheckGrid").value, 0);
+  EXPECT_EQ(At("formOption", "overlap").value, 0);
+  EXPECT_FALSE(At("formOption", "Label5").visible);
+  EXPECT_EQ(
+      At("formOption", "ComboY").items,
+      (std::vector<std::string>{"current I", "resistance R", "conductance Cond", "surface concentration C"}));
 }
 
 TEST_F(StartedState, PlotOptionsAndParameterSet) {
