@@ -310,6 +310,67 @@ TEST_F(SmallFit, StepBeyondABoundIsDroppedUntilTheDampingShortensIt) {
   EXPECT_EQ(run->marq, 15);
   EXPECT_CLOSE(run->p(1), 1.0 + 1.0 / (1.0 + 0.0001 * (1 << 14)), 1e-9);
   EXPECT_LE(run->p(1), 1.5);
+  // A decrease after damping divides Lambda by 2.
+  EXPECT_DOUBLE_EQ(ps->FitWork.Lambda, 0.0001 * (1 << 14) / 2);
+}
+
+TEST_F(SmallFit, JacobianByCentralDifferencesGivesTheGaussNewtonStep) {
+  // y = q^2 at two points, measured 4, from q = 1. The derivative points
+  // are 1 +- 0.01; central differences give the exact slope 2 of q^2 (a
+  // one-sided difference would give 2.01 or 1.99), so the Gauss-Newton step
+  // is (4 - 1) / 2 = 1.5 and the trial 2.5 lowers S from 18 to 10.125.
+  std::vector<double> seen;
+  Set(
+      [&seen](const FitVector& q, int k) {
+        if (k == 1) seen.push_back(q(1));
+        return q(1) * q(1);
+      },
+      {4, 4}, {1});
+  Iterate();
+  ASSERT_EQ(seen.size(), 4u);  // start, 1 + h, 1 - h, trial
+  EXPECT_CLOSE(seen[1], 1.01, 1e-15);
+  EXPECT_CLOSE(seen[2], 0.99, 1e-15);
+  EXPECT_CLOSE(run->p(1), 2.5, 1e-12);
+  EXPECT_CLOSE(run->S, 10.125, 1e-12);
+  EXPECT_EQ(run->flag, kFlagIterate);
+  EXPECT_EQ(ps->ObjectiveCount, 2.0);
+}
+
+TEST_F(SmallFit, NearZeroPivotIsReplacedByThePositiveFloor) {
+  // Two parameters with the same Jacobian column (y = q1 + q2): the scaled
+  // normal matrix is [[1, 1], [1, 1]] and the second pivot is exactly 0. It
+  // becomes 1e-15, the eliminated right side is 0, and the whole step goes
+  // to the first parameter: (0, 0) -> (1, 0). Every number here is exact:
+  // y = 0, 0, 2, 2 has standard deviation 1, which is the derivative step of
+  // a parameter at 0.
+  Set([](const FitVector& q, int) { return q(1) + q(2); }, {0, 0, 2, 2}, {0, 0});
+  Iterate();
+  EXPECT_EQ(run->p(1), 1.0);
+  EXPECT_EQ(run->p(2), 0.0);
+  EXPECT_EQ(run->S, 4.0);
+  EXPECT_EQ(run->flag, kFlagIterate);
+
+  // Proportional columns (1, 0.125) and (0.3, 0.0375): after scaling,
+  // rounding leaves the second pivot a tiny negative number. It too becomes
+  // +1e-15, not -1e-15, so the second step takes the sign of the eliminated
+  // right side. The pivot and the right side are worked out below in the
+  // elimination's own order of operations; y = 2, 0 has standard deviation
+  // 1, so the Jacobian columns are exact.
+  const double a[] = {1.0, 0.125}, b[] = {0.3, 0.125 * 0.3}, y[] = {2.0, 0.0};
+  Set([&](const FitVector& q, int k) { return a[k - 1] * q(1) + b[k - 1] * q(2); }, {y[0], y[1]}, {0, 0});
+  run->first = 0;
+  const double a11 = a[0] * a[0] + a[1] * a[1], a12 = a[0] * b[0] + a[1] * b[1],
+               a22 = b[0] * b[0] + b[1] * b[1];
+  const double s1 = std::sqrt(a11), s2 = std::sqrt(a22);
+  const double d1 = a11 / (s1 * s1), c = a12 / (s1 * s2), d2 = a22 / (s2 * s2);
+  const double g1 = (y[0] * a[0] + y[1] * a[1]) / s1, g2 = (y[0] * b[0] + y[1] * b[1]) / s2;
+  const double pivot = d2 - (c / d1) * c;
+  const double rhs = g2 - (g1 / d1) * c;
+  if (!(pivot < 0.0 && pivot > -1e-15 && rhs != 0.0)) GTEST_SKIP() << "rounding gives no negative pivot here";
+  Iterate();
+  EXPECT_EQ(run->flag, kFlagIterate);
+  EXPECT_EQ(std::signbit(run->p(2)), std::signbit(rhs)) << run->p(2);
+  EXPECT_GT(std::fabs(run->p(2)), 0.1);
 }
 
 TEST_F(SmallFit, TrialExactlyOnABoundIsKept) {
