@@ -20,6 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The longest file name that still leaves room for the temporary file's
+// ".", ".NNN.tmp" around it.
+constexpr size_t kLongestTempStem = 200;
+
 std::string ErrnoText(int code) { return std::generic_category().message(code); }
 
 // Writes, flushes to the device and closes. Returns 0 or the error number.
@@ -73,7 +77,10 @@ bool WriteFileSafely(const std::string& path, std::string_view text, std::string
 
   // A new temporary file in the same folder, never one that already exists.
   const fs::path folder = target.parent_path();
-  const std::string base = "." + target.filename().string() + ".";
+  // Named after the file, unless that would pass the length a file name may
+  // have (255 bytes on common file systems) while the file's own name does not.
+  const std::string name = target.filename().string();
+  const std::string base = name.size() <= kLongestTempStem ? "." + name + "." : std::string(".zorvan-save.");
   fs::path temp;
   std::FILE* f = nullptr;
   for (int n = 0; n < 1000 && !f; ++n) {

@@ -38,6 +38,18 @@ TEST(FileWriteTest, ATemporaryFileOfTheSameNameIsNeverOverwritten) {
   EXPECT_EQ(ReadBytes(folder.Path(".a.csv.0.tmp")), "someone else's");
 }
 
+// A name close to the longest a file system allows still gets a temporary
+// file beside it.
+TEST(FileWriteTest, ALongFileNameCanBeWritten) {
+  ScratchFolder folder;
+  const std::string path = folder.Path(std::string(250, 'a') + ".par");
+  std::string reason;
+  ASSERT_TRUE(WriteFileSafely(path, "new", reason)) << reason;
+  ASSERT_TRUE(WriteFileSafely(path, "newer", reason)) << reason;
+  EXPECT_EQ(ReadBytes(path), "newer");
+  EXPECT_EQ(folder.Entries().size(), 1u);
+}
+
 TEST(FileWriteTest, ASymbolicLinkWritesTheFileItNames) {
   ScratchFolder folder;
   const std::string real = folder.Path("real.csv"), link = folder.Path("link.csv");
