@@ -8,9 +8,9 @@ namespace zorvan {
 struct State;
 
 struct MechanismInfo {
-  const char* caption;                 // as the mechanism dialog shows it
-  std::array<const char*, 3> heter;    // electrode-step labels (nullptr when absent)
-  std::array<const char*, 2> homo;     // homogeneous-step labels (nullptr when absent)
+  const char* caption;               // as the mechanism dialog shows it
+  std::array<const char*, 3> heter;  // electrode-step labels (nullptr when absent)
+  std::array<const char*, 2> homo;   // homogeneous-step labels (nullptr when absent)
   int species, nHet, nHom;
 };
 
