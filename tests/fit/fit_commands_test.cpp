@@ -204,6 +204,28 @@ TEST_F(DriverFixture, ParameterAtZeroOnAConstantCurveEndsWithFitError) {
   EXPECT_EQ(Expr("CheckFitted", 11).text, captionBefore);
 }
 
+TEST_F(DriverFixture, FitErrorAfterAnIterationKeepsItsLineAndPrintsNoReport) {
+  // The first iteration completes and prints its line; the arithmetic of
+  // the second fails (its first Jacobian evaluation overflows). The line
+  // stays, the report and the captions do not come, and the results window
+  // is not brought up.
+  Tick(11, true);
+  ReadParameters(st);
+  Measured({0.15, 0.30, 0.45, 0.60});
+  Model([this](const FitVector& q, int k) {
+    if (evaluated.size() == 5) throw RuntimeError(err::kOverflow);
+    return q(1) * k;
+  });
+  const std::string captionBefore = Expr("CheckFitted", 11).text;
+  Fit();
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_EQ(platform.messages[0], "Fit Error: Overflow! Please try again by other initial values.");
+  ASSERT_EQ(platform.results.size(), 1u);
+  EXPECT_EQ(platform.results[0].rfind("Least square = ", 0), 0u);
+  EXPECT_FALSE(ResultsShown());
+  EXPECT_EQ(Expr("CheckFitted", 11).text, captionBefore);
+}
+
 TEST_F(DriverFixture, UnreadableBoundIsAFitError) {
   Tick(11, true);
   Type("TextCmax", 11, "1e999");
