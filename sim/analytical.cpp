@@ -25,38 +25,64 @@ bool IsRotatingDisk(int caseCode) { return caseCode == 18 || caseCode == 28; }
 double Scale(const ParameterSet& ps) { return Finite(ps.Area * kFaraday * 0.001); }
 
 struct StepSetup {
-  Couple couple;     // as the current function of the case code wants it
-  Couple planar;     // with sqrt(D), for the catalytic column
-  double dOx = 0.0;  // plain diffusion coefficient of the oxidised form
+  Couple couple;  // as the current function of the case code wants it
+  Couple planar;  // with sqrt(D) and E0', for the catalytic column
 };
 
-// The couple of electrode step r. Mechanism 17 (C = A + pD, A + ne = B) is
-// reduced as the overall couple C + ne = B + pD: C is the oxidised and B the
-// reduced form, at the formal potential shifted by the preceding equilibrium,
-// E0 + (RT/nF) (ln Keq - p ln C_D), for every technique and electrode.
+// The case codes whose current function works at the effective formal
+// potential E0'; the others (rotating disk, pulse techniques) work at the
+// step's own EFormal(r).
+bool UsesEffectivePotential(int caseCode) {
+  return (caseCode >= 11 && caseCode <= 17) || (caseCode >= 21 && caseCode <= 27);
+}
+
+// The couple of electrode step r: the oxidised species 2r-1 and the reduced
+// species 2r, their diffusion coefficients always those of species 2r-1 and
+// 2r.
+//
+// Mechanism 17 (C = A + pD, A + ne = B) reacts through its preceding
+// equilibrium as C + ne = B + pD: the concentration on the oxidised side is
+// that of C and on the reduced side that of B, and E0' = EFormal(r) +
+// (RT/nF)(ln Keq - p ln C_D) with Keq = [A][D]^p/[C]. Taken the other way
+// round (B as the oxidised form, C as the reduced one) the couple would
+// reduce the product B and oxidise C, which takes no electrons in this
+// mechanism: a wave of the wrong sign at the wrong potential.
+//
+// At the thin film (case code 17) E0' is instead EFormal(r) + (RT/nF)
+// ln(sqrt(pi) n L / (g_ox sqrt(td))): the film's wave moves with the ratio of
+// the film thickness L to the diffusion length sqrt(D_ox td) of the oxidised
+// form outside it.
 StepSetup PrepareStep(const ParameterSet& ps, int r, int caseCode) {
   const int mech = AsInt(ps.Mechanism);
-  int ox = 2 * r - 1;
-  int red = 2 * r;
-  if (mech == 17) {
-    ox = 3;
-    red = 2;
-  }
+  const int ox = 2 * r - 1;
+  const int red = 2 * r;
   StepSetup s;
   Couple& k = s.couple;
   k.ks = ps.StdRate(r);
   k.alpha = ps.Alpha(r);
   k.n = ps.NElec(r);
   k.frt = ps.FRT;
-  k.cOx = ps.CInit(ox);
-  k.cRed = ps.CInit(red);
-  s.dOx = ps.DCoef(ox);
-  k.e0 = ps.EFormal(r);
-  if (mech == 17)
-    k.e0 = Finite(k.e0 + Div(ps.RTF, k.n) * (Log(ps.EquilConst(1)) - ps.PCoef(1) * Log(ps.CInit(4))));
+  k.cOx = mech == 17 ? double(ps.CInit(3)) : double(ps.CInit(ox));
+  k.cRed = mech == 17 ? double(ps.CInit(2)) : double(ps.CInit(red));
   s.planar = k;
   s.planar.gOx = Sqrt(ps.DCoef(ox));
   s.planar.gRed = Sqrt(ps.DCoef(red));
+
+  // The effective formal potential E0'.
+  double e0 = ps.EFormal(r);
+  if (caseCode == 17) {
+    const double ratio = Div(Div(Finite(kSqrtPi * k.n * ps.Length), s.planar.gOx), Sqrt(ps.TDrop));
+    e0 = Finite(e0 + Div(ps.RTF, k.n) * Log(ratio));
+  } else if (mech == 17) {
+    e0 = Finite(e0 + Div(ps.RTF, k.n) * (Log(ps.EquilConst(1)) - ps.PCoef(1) * Log(ps.CInit(4))));
+  }
+  s.planar.e0 = e0;
+  k.e0 = UsesEffectivePotential(caseCode) ? e0 : double(ps.EFormal(r));
+
+  // The rotating disk's function takes the plain diffusion coefficients.
+  // The catalytic column is a planar sampled current at every electrode and
+  // keeps sqrt(D): with plain D its limit n C D / sqrt(pi t) would not even
+  // be a current density.
   if (IsRotatingDisk(caseCode)) {
     k.gOx = ps.DCoef(ox);
     k.gRed = ps.DCoef(red);
@@ -106,11 +132,13 @@ void ComputeAnalyticalCurrents(State& st) {
   for (int r = 1; r <= nHet; ++r) {
     const StepSetup s = PrepareStep(ps, r, caseCode);
     const Couple& k = s.couple;
-    // Thin film: sqrt(pi td) / sqrt(D_ox) turns the planar sampled current
-    // into n times the reduced fraction of the film (at the couple's own
-    // formal potential: a reversible film is reduced by Nernst's law whatever
-    // its thickness); times L v it becomes a charge per volt, which the
-    // corrections differentiate with respect to the potential.
+    // Thin film: sqrt(pi td / D_ox) turns the planar sampled current into n
+    // times the reduced fraction of the film; times L v it becomes a charge
+    // per volt, which the corrections differentiate with respect to the
+    // potential. D_ox is that of this step's own oxidised species 2r-1 (for
+    // step 1 that is DCoef(1)): with the D of another species the wave's
+    // charge would be n F A L C sqrt(D_ox / D_other) instead of the film's
+    // n F A L C.
     double thinFilmScale = 0.0;
     if (caseCode == 17) thinFilmScale = Finite(Div(Sqrt(kPi * tDrop), k.gOx) * ps.Length * ps.ScanRate);
 
@@ -213,16 +241,16 @@ void ApplyAnalyticalCorrections(State& st) {
     for (int c = 1; c <= tc; ++c) SemiDifferentiateWorkColumn(st, c, n, g);
   }
 
-  // 2. Non-planar linear sweep: the steady-state term of the geometry.
+  // 2. Non-planar linear sweep: the steady-state term of the geometry, for
+  //    every step the couple of species 2r-1 and 2r at EFormal(r).
   if (caseCode >= 12 && caseCode <= 16) {
     for (int p = 1; p <= n; ++p) {
       double add = 0.0;
       for (int r = 1; r <= nHet; ++r) {
-        const StepSetup s = PrepareStep(ps, r, caseCode);
-        const Couple& k = s.couple;
-        const double limiting = Div(Finite(q * k.n * s.dOx * k.cOx), ps.Radius);
-        const double fromStart = 1.0 - Exp(Finite(k.n * k.frt * (e(p) - ps.EStart)));
-        const double nernst = 1.0 + Exp(Finite(k.n * k.frt * (e(p) - k.e0)));
+        const double nr = ps.NElec(r);
+        const double limiting = Div(Finite(q * nr * ps.DCoef(2 * r - 1) * ps.CInit(2 * r - 1)), ps.Radius);
+        const double fromStart = 1.0 - Exp(Finite(nr * ps.FRT * (e(p) - ps.EStart)));
+        const double nernst = 1.0 + Exp(Finite(nr * ps.FRT * (e(p) - ps.EFormal(r))));
         add = Finite(add + Finite(limiting * fromStart) / nernst);
       }
       w(p, tc) = Finite(w(p, tc) + add);

@@ -3,13 +3,15 @@
 // are in sim/current_functions.h.
 //
 // Electrode step r is the couple of species 2r-1 (oxidised) and 2r (reduced);
-// for mechanism 17 (C = A + pD, A + ne = B) it is the overall couple
-// C + ne = B + pD, reduced at E0 + (RT/nF)(ln Keq - p ln C_D) by every
-// technique and electrode. The sweeps are exact for reversible couples: the
-// planar sweep is the time semi-derivative of the sampled-current curve
-// (independent of the potential step and of td), the thin-film sweep the
-// potential derivative of the reduced charge (peak n^2 F^2 A v L C / 4RT at
-// E0), the rotating disk's function is itself the steady-state sweep.
+// for mechanism 17 (C = A + pD, A + ne = B) the concentrations are those of
+// C (oxidised side) and B (reduced side), reduced as C + ne = B + pD at
+// E0 + (RT/nF)(ln Keq - p ln C_D) by the sampled-current functions (case
+// codes 11 to 17 and 21 to 27; the others use EFormal). The sweeps are exact
+// for reversible couples: the planar sweep is the time semi-derivative of the
+// sampled-current curve (independent of the potential step and of td), the
+// thin-film sweep the potential derivative of the reduced charge (peak
+// n^2 F^2 A v L C / 4RT, at E0 + (RT/nF) ln(sqrt(pi) n L / sqrt(D_ox td))),
+// the rotating disk's function is itself the steady-state sweep.
 // Pulse currents carry no extra factor; square wave carries 1.19. The
 // differential pulse reverses its pulse on the reverse sweeps only.
 #pragma once

@@ -292,21 +292,54 @@ TEST_F(Analytical, PlanarSweepMeetsRandlesSevcikAtEveryStep) {
 }
 
 TEST_F(Analytical, ThinFilmSweepIsTheReversibleThinLayer) {
-  // i = n^2 F^2 A v L C / (4 R T) at E0, whatever the film thickness, td or D.
+  // The reduced fraction of the film follows Nernst's law, so the height is
+  // n^2 F^2 A v L C / (4 R T) whatever the film thickness, td or D; the wave
+  // sits at E0 + (RT/nF) ln(sqrt(pi) n L / sqrt(D td)), which moves with the
+  // thickness of the film against the diffusion length outside it (-98 mV
+  // to +133 mV here). 1e-3 relative and half a step: the central difference
+  // of 1 mV steps and the peak's position on the grid.
   Select(1, 7, 1);
+  st.ps.EStart = 0.5;
+  st.ps.EEnd = -0.3;
   for (double length : {0.01, 1e-4}) {
     for (double d : {1e-5, 1e-7}) {
       SCOPED_TRACE("L = " + std::to_string(length) + ", D = " + std::to_string(d));
       st.ps.Length = length;
       st.ps.DCoef(1) = st.ps.DCoef(2) = d;
       Step(0.001);
+      PreEquilibrate();
       Run();
       int peak = PeakIndex();
       double hubbard = FAC() * kFRT * st.ps.ScanRate * length / 4;
       EXPECT_CLOSE(Total(peak), hubbard, 1e-3);
-      EXPECT_NEAR(st.cs.EData(peak), 0.1, 0.0005);
+      double shift = std::log(std::sqrt(kTruePi) * length / std::sqrt(d * st.ps.TDrop)) / kFRT;
+      EXPECT_NEAR(st.cs.EData(peak), 0.1 + shift, 0.0005);
     }
   }
+  // A film that is not there has no logarithm.
+  st.ps.Length = 0;
+  EXPECT_THROW(Run(), RuntimeError);
+}
+
+TEST_F(Analytical, ThinFilmWaveOfEachCoupleCarriesItsOwnCharge) {
+  // Mechanism 4 at a thin film with D_C = 4 D_A: the second couple's wave
+  // still has the height n^2 F^2 A v L C_C / (4 R T) of the film's content
+  // (Faraday's law; scaled by D_A instead it would come out twice as high),
+  // at the position given by its own D.
+  Select(1, 7, 4);
+  st.ps.EStart = 0.5;
+  st.ps.EEnd = -0.6;
+  st.ps.EFormal(2) = -0.2;
+  st.ps.CInit(3) = 2e-3;
+  st.ps.DCoef(3) = st.ps.DCoef(4) = 4e-5;
+  Step(0.001);
+  Run();
+  int peak = 1;
+  for (int p = 1; p <= N(); ++p)
+    if (st.work.CurveWork(p, 2) > st.work.CurveWork(peak, 2)) peak = p;
+  EXPECT_CLOSE(st.work.CurveWork(peak, 2), FAC(2e-3) * kFRT * st.ps.ScanRate * 0.01 / 4, 1e-3);
+  double shift = std::log(std::sqrt(kTruePi) * 0.01 / std::sqrt(4e-5 * st.ps.TDrop)) / kFRT;
+  EXPECT_NEAR(st.cs.EData(peak), -0.2 + shift, 0.0005);
 }
 
 TEST_F(Analytical, RotatingDiskSweepIsTheLevichWave) {
@@ -460,8 +493,9 @@ TEST_F(Analytical, CatalyticMechanism) {
 
 TEST_F(Analytical, PrecedingEquilibriumShiftsTheWaveOfC) {
   // C = A + pD, A + ne = B with Keq = [A][D]^p/[C]: C is reduced through the
-  // equilibrium at E0 + (RT/nF)(ln Keq - p ln [D]). DC planar: plateau
-  // Cottrell(td) of C, half of it at the shifted potential.
+  // equilibrium at E0 + (RT/nF)(ln Keq - p ln [D]). DC planar: a reduction
+  // plateau, Cottrell(td) of C, half of it at the shifted potential. The
+  // couple's diffusion coefficients stay those of A and B.
   Select(2, 1, 17);
   st.ps.EquilConst(1) = 1e-2;
   st.ps.PCoef(1) = 1;
@@ -469,6 +503,7 @@ TEST_F(Analytical, PrecedingEquilibriumShiftsTheWaveOfC) {
   st.ps.CInit(2) = 0;
   st.ps.CInit(3) = 1e-3;
   st.ps.CInit(4) = 0.1;
+  st.ps.DCoef(3) = 4e-5;
   double shifted = 0.1 + (std::log(1e-2) - std::log(0.1)) / kFRT;
   st.ps.EStart = shifted + 0.3;
   st.ps.EEnd = shifted - 0.3;
@@ -477,6 +512,51 @@ TEST_F(Analytical, PrecedingEquilibriumShiftsTheWaveOfC) {
   EXPECT_CLOSE(Total(N()), cottrell / (1 + std::exp(-0.3 * kFRT)), 1e-6);
   ASSERT_NEAR(st.cs.EData(61), shifted, 1e-12);
   EXPECT_CLOSE(Total(61), 0.5 * cottrell, 1e-6);
+
+  // The pulse techniques work at EFormal itself: normal pulse, half of the
+  // Cottrell(tp) plateau where E + EPulse = E0.
+  Select(3, 1, 17);
+  st.ps.EStart = 0.4;
+  st.ps.EEnd = -0.2;
+  Run();
+  ASSERT_NEAR(st.cs.EData(61), 0.1, 1e-12);  // E + EPulse = 0.05
+  double atE0 = 0.5 * FAC() * std::sqrt(1e-5 / (kTruePi * 0.05));
+  EXPECT_CLOSE(Total(51), atE0, 1e-6);  // E = 0.15, E + EPulse = 0.1
+}
+
+TEST_F(Analytical, SteadyStateTermOfTheCurvedElectrodes) {
+  // Codes 12 to 16 add to the planar sweep n F A D C / r (1 - exp(n f (E -
+  // EStart))) / (1 + exp(n f (E - EFormal))) of species 2r-1 per step; for
+  // mechanism 17 that is A, at the A/B couple's own EFormal.
+  const double r = 0.01;
+  st.ps.Radius = r;
+  Select(1, 1, 17);
+  st.ps.CInit(1) = 2e-4;
+  st.ps.CInit(3) = 1e-3;
+  st.ps.CInit(4) = 0.1;
+  st.ps.DCoef(3) = 4e-5;
+  Run();
+  std::vector<double> planar;
+  for (int p = 1; p <= N(); ++p) planar.push_back(Total(p));
+  Select(1, 2, 17);
+  Run();
+  for (int p = 1; p <= N(); ++p) {
+    double e = st.cs.EData(p);
+    double term = FAC(2e-4) * 1e-5 / r * (1 - std::exp(kFRT * (e - 0.3))) / (1 + std::exp(kFRT * (e - 0.1)));
+    EXPECT_CLOSE_ABS(Total(p) - planar[p - 1], term, 1e-9, 1e-15) << "point " << p;
+  }
+}
+
+TEST_F(Analytical, CatalyticColumnAtTheRotatingDiskIsThePlanarOne) {
+  // Mechanism 9, DC at the rotating disk: column 7 is the planar sampled
+  // current with sqrt(D) times sqrt(pi kf td) Q, whose plateau is the
+  // catalytic current n F A C sqrt(D kf) (1e-6: the erfc tail of a fast
+  // couple 0.4 V past E0).
+  Select(2, 8, 9);
+  st.ps.CInit(2) = 0;
+  st.ps.ForwardRate(1) = 1e4;
+  Run();
+  EXPECT_CLOSE(st.work.CurveWork(N(), 7), FAC(st.ps.CInit(1)) * std::sqrt(1e-5 * 1e4), 1e-6);
 }
 
 TEST_F(Analytical, TwoCouplesAddUp) {
