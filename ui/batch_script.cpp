@@ -302,12 +302,49 @@ bool RunLine(State& st, BatchPlatform& bp, std::string_view line) {
   return true;
 }
 
+// Reads one line of the script; a line ends at a line feed, a carriage
+// return and line feed, or a carriage return alone (a file from an old Mac
+// editor), so that a carriage return never becomes part of a value.
+bool ReadScriptLine(std::istream& in, std::string& line) {
+  line.clear();
+  bool any = false;
+  char c;
+  while (in.get(c)) {
+    any = true;
+    if (c == '\n') return true;
+    if (c == '\r') {
+      if (in.peek() == '\n') in.get(c);
+      return true;
+    }
+    line += c;
+  }
+  // A read error ends the script before its broken last line runs.
+  return any && !in.bad();
+}
+
+// A reason that names what the script said, with bytes that are not
+// printable shown as \xNN so that nothing of the script can act on a terminal.
+std::string Printable(const std::string& why) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(why.size());
+  for (unsigned char c : why) {
+    if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 int RunBatchScript(State& st, BatchPlatform& bp, std::istream& script) {
   std::string line;
-  for (long number = 1; std::getline(script, line); ++number) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (long number = 1; ReadScriptLine(script, line); ++number) {
     if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // a UTF-8 byte order mark
     try {
       try {
@@ -319,10 +356,10 @@ int RunBatchScript(State& st, BatchPlatform& bp, std::istream& script) {
         bp.Message(std::string("Error: ") + e.Description());
       }
     } catch (const ScriptError& e) {
-      bp.err << "line " << number << ": " << e.why << std::endl;
+      bp.err << "line " << number << ": " << Printable(e.why) << std::endl;
       return 2;
     } catch (const std::exception& e) {
-      bp.err << "line " << number << ": internal error: " << e.what() << std::endl;
+      bp.err << "line " << number << ": internal error: " << Printable(e.what()) << std::endl;
       return 2;
     }
   }

@@ -88,6 +88,17 @@ TEST(BatchScript, EachErrorStopsTheScriptWithStatus2) {
   }
 }
 
+TEST(BatchScript, EveryLineEndEndsALineAndUnprintableBytesAreShownEscaped) {
+  // Line feed, carriage return and line feed, and a carriage return alone
+  // each end a line: no carriage return ever becomes part of a value. The
+  // failing line 6 is echoed with its control bytes as \xNN.
+  Batch b;
+  int status = b.Run("set V 0.1\rget V\r\nset Estart 0.2\n\rget Estart\rfrob\x01\x1b[2J\nget V\n");
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(b.out.str(), "V Text = 0.1\nEstart Text = 0.2\n");
+  EXPECT_EQ(b.err.str(), "line 6: unknown command frob\\x01\\x1B[2J\n");
+}
+
 TEST(BatchScript, DisabledControlCannotBeSet) {
   // Analytical simulation greys out the resistance field.
   Batch b;
