@@ -22,7 +22,8 @@ const char* const kBatchHelp =
     "       zorvan-batch -          read the script from standard input\n"
     "       zorvan-batch --help     print this text\n"
     "\n"
-    "One command a line; blank lines and lines starting with # are ignored.\n"
+    "One command a line (at most 1048576 characters; a line ends at LF, CR LF or CR);\n"
+    "blank lines and lines starting with # are ignored.\n"
     "  set CONTROL VALUE    type VALUE into a text box (the rest of the line after one\n"
     "                       blank, may be empty), pick the list entry whose text is VALUE,\n"
     "                       tick (1) or untick (0) a check box, select (1) an option\n"
@@ -302,24 +303,32 @@ bool RunLine(State& st, BatchPlatform& bp, std::string_view line) {
   return true;
 }
 
+// No script line is longer than this: a file without line breaks (a binary
+// file given by mistake, or an endless device) ends the script at its first
+// line instead of filling the memory.
+constexpr size_t kMaxLineLength = size_t{1} << 20;
+
+enum class ReadResult { Line, End, TooLong };
+
 // Reads one line of the script; a line ends at a line feed, a carriage
 // return and line feed, or a carriage return alone (a file from an old Mac
 // editor), so that a carriage return never becomes part of a value.
-bool ReadScriptLine(std::istream& in, std::string& line) {
+ReadResult ReadScriptLine(std::istream& in, std::string& line) {
   line.clear();
   bool any = false;
   char c;
   while (in.get(c)) {
     any = true;
-    if (c == '\n') return true;
+    if (c == '\n') return ReadResult::Line;
     if (c == '\r') {
       if (in.peek() == '\n') in.get(c);
-      return true;
+      return ReadResult::Line;
     }
+    if (line.size() == kMaxLineLength) return ReadResult::TooLong;
     line += c;
   }
   // A read error ends the script before its broken last line runs.
-  return any && !in.bad();
+  return any && !in.bad() ? ReadResult::Line : ReadResult::End;
 }
 
 // A reason that names what the script said, with bytes that are not
@@ -344,7 +353,13 @@ std::string Printable(const std::string& why) {
 
 int RunBatchScript(State& st, BatchPlatform& bp, std::istream& script) {
   std::string line;
-  for (long number = 1; ReadScriptLine(script, line); ++number) {
+  for (long number = 1;; ++number) {
+    const ReadResult read = ReadScriptLine(script, line);
+    if (read == ReadResult::End) break;
+    if (read == ReadResult::TooLong) {
+      bp.err << "line " << number << ": longer than " << kMaxLineLength << " characters" << std::endl;
+      return 2;
+    }
     if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // a UTF-8 byte order mark
     try {
       try {

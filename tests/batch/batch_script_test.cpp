@@ -99,6 +99,17 @@ TEST(BatchScript, EveryLineEndEndsALineAndUnprintableBytesAreShownEscaped) {
   EXPECT_EQ(b.err.str(), "line 6: unknown command frob\\x01\\x1B[2J\n");
 }
 
+TEST(BatchScript, ALineLongerThanAMebibyteEndsTheScript) {
+  // A file without line breaks must not fill the memory: the longest line
+  // runs, one character more is a script error.
+  const std::string longest = "set Estart " + std::string((1 << 20) - 11, '1');
+  Batch b;
+  EXPECT_EQ(b.Run(longest + "\nget Estart Visible\n" + longest + "1\nget Estart Visible\n"), 2);
+  EXPECT_EQ(b.out.str(), "Estart Visible = True\n");
+  EXPECT_EQ(b.err.str(), "line 3: longer than 1048576 characters\n");
+  EXPECT_EQ(b.st.forms.At("FormExpr", "Estart").text.size(), (1u << 20) - 11);
+}
+
 TEST(BatchScript, DisabledControlCannotBeSet) {
   // Analytical simulation greys out the resistance field.
   Batch b;
