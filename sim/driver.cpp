@@ -214,7 +214,7 @@ void ComputeDisplayQuantity(State& st) {
     if (quantity == "current I") {
       ps.CurveCount = ps.TargetCurve;
       const int tc = AsInt(ps.TotalColumn);
-      for (int p = first; p <= last; ++p) idata(p, cur) = w(p, tc);
+      for (int p = first; p <= last; ++p) idata(p, cur) = Finite(w(p, tc));
     } else if (quantity == "resistance R" || quantity == "conductance Cond") {
       ps.CurveCount = ps.TargetCurve;
       const bool resistance = quantity == "resistance R";
@@ -230,7 +230,7 @@ void ComputeDisplayQuantity(State& st) {
       ps.CurveCount = ps.MechSpecies;
       const int species = AsInt(ps.MechSpecies);
       for (int k = 1; k <= species; ++k)
-        for (int p = first; p <= last; ++p) idata(p, k) = surf(p, k);
+        for (int p = first; p <= last; ++p) idata(p, k) = Finite(surf(p, k));
     }
   } catch (const RuntimeError& e) {
     Report(st, kDriverPrefix, e);

@@ -369,6 +369,13 @@ TEST_F(DriverFixture, SurfaceConcentrationShowsOneCurvePerSpecies) {
   // bulk value (1e-3 M) to nearly nothing at -0.3 V.
   EXPECT_CLOSE(st.cs.IData.at(1, 1), 1e-3, 1e-3);
   EXPECT_LT(st.cs.IData.at(AsInt(st.ps.NData), 1), 1e-5);
+
+  // A value that is not a number is never copied into the store.
+  st.work.SurfConc(5, 2) = std::nan("");
+  ComputeDisplayQuantity(st);
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_EQ(platform.messages[0], std::string("Analytical simulation Error: Overflow") + kTail);
+  for (int p = 1; p <= AsInt(st.ps.NData); ++p) EXPECT_TRUE(std::isfinite(st.cs.IData.at(p, 2)));
 }
 
 TEST_F(DriverFixture, ResistanceAndConductanceAreReciprocalAndGuarded) {
