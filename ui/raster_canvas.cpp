@@ -156,10 +156,12 @@ bool ClipSegment(double& ax, double& ay, double& bx, double& by, double x0, doub
   double nax = ax, nay = ay, nbx = bx, nby = by;
   if (k0 >= 0) place(t0, k0, nax, nay);
   if (k1 >= 0) place(t1, k1, nbx, nby);
-  ax = nax;
-  ay = nay;
-  bx = nbx;
-  by = nby;
+  // The other coordinate of a moved end carries the rounding of its far-off
+  // original; it still belongs inside the rectangle.
+  ax = std::clamp(nax, x0, x1);
+  ay = std::clamp(nay, y0, y1);
+  bx = std::clamp(nbx, x0, x1);
+  by = std::clamp(nby, y0, y1);
   return true;
 }
 
@@ -359,6 +361,14 @@ void RasterCanvas::Plot(int x, int y) {
 }
 
 void RasterCanvas::PixelLine(double ax, double ay, double bx, double by) {
+  // Ends so far apart that their distance is past the double range are
+  // drawn as two halves, whose distances are not.
+  if (!std::isfinite(bx - ax) || !std::isfinite(by - ay)) {
+    const double mx = 0.5 * ax + 0.5 * bx, my = 0.5 * ay + 0.5 * by;
+    PixelLine(ax, ay, mx, my);
+    PixelLine(mx, my, bx, by);
+    return;
+  }
   // Pixel (i, j) covers [i, i + 1) x [j, j + 1).
   if (!ClipSegment(ax, ay, bx, by, 0.0, 0.0, width_ - 1e-9, height_ - 1e-9)) return;
   int x0 = static_cast<int>(std::floor(ax)), y0 = static_cast<int>(std::floor(ay));

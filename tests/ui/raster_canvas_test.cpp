@@ -88,6 +88,25 @@ TEST(RasterCanvas, CoordinatesFarOutsideAreClippedNotDrawnForEver) {
   EXPECT_EQ(Ink(c, 0, 0, 199, 99), 0);
 }
 
+TEST(RasterCanvas, EndsNearTheDoubleLimitStillGiveTheSegmentThatCrossesTheImage) {
+  // In pixel units. Ends whose distance is past the double range, and a
+  // diagonal whose crossing points carry rounding errors far larger than the
+  // image: each draws at most one pixel per column and row of the image, and
+  // the straight lines land where they cross.
+  RasterCanvas c(200, 100);
+  c.Line(-1.7e308, 10, 1.7e308, 10);
+  EXPECT_EQ(Ink(c, 0, 10, 199, 10), 200);
+  EXPECT_EQ(Ink(c, 0, 0, 199, 99), 200);
+  c.Erase();
+  c.Line(50, -1.7e308, 50, 1.7e308);
+  EXPECT_EQ(Ink(c, 50, 0, 50, 99), 100);
+  EXPECT_EQ(Ink(c, 0, 0, 199, 99), 100);
+  c.Erase();
+  c.Line(-1e300, -1e300, 1e300, 1e300);
+  c.Line(-1.7e308, -1.7e308, 1.7e308, 1.6e308);
+  EXPECT_LE(Ink(c, 0, 0, 199, 99), 2 * (200 + 100));
+}
+
 TEST(RasterCanvas, TextStartsAtItsTopLeftCorner) {
   RasterCanvas c(200, 60);
   c.Text(20, 10, "E /V");
