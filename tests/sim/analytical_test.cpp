@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/theoretical.h"
 #include "params/read_parameters.h"
 #include "params/state.h"
 #include "sim/current_functions.h"
@@ -314,6 +315,10 @@ TEST_F(Analytical, ThinFilmSweepIsTheReversibleThinLayer) {
       EXPECT_CLOSE(Total(peak), hubbard, 1e-3);
       double shift = std::log(std::sqrt(kTruePi) * length / std::sqrt(d * st.ps.TDrop)) / kFRT;
       EXPECT_NEAR(st.cs.EData(peak), 0.1 + shift, 0.0005);
+      // The theoretical-peak command reports the same reversible peak.
+      const TheoreticalResult theory = TheoreticalResults(st.ps, 1);
+      EXPECT_NEAR(st.cs.EData(peak), theory.Erev, 0.0005);
+      EXPECT_CLOSE(Total(peak), theory.Irev, 1e-3);
     }
   }
   // A film that is not there has no logarithm.
