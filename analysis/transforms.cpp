@@ -50,6 +50,7 @@ template <class Transform>
 bool RunCommand(State& st, Transform transform) {
   try {
     transform();
+    st.work.storeFromWork = false;
     return true;
   } catch (const RuntimeError& e) {
     st.platform.Message(std::string("Error: ") + e.Description() + "!");

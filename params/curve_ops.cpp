@@ -103,6 +103,7 @@ void SelectNextCurve(State& st) {
 // since a curve of no points cannot be shown or analysed.
 bool ImportCurve(State& st) {
   AdvanceCurveSlot(st);
+  st.work.storeFromWork = false;
   ParameterSet& ps = st.ps;
   CurveStore& cs = st.cs;
   try {

@@ -18,6 +18,12 @@ struct CurveStore {
 struct WorkTables {
   Table2<double, 0, kMaxPoints, 0, 7> CurveWork{};
   Table2<double, 0, kMaxPoints, 0, 4> SurfConc{};
+  // True while the displayed curves are the conversion of this work table:
+  // set by a completed simulation, cleared when an import, a transform or a
+  // scaling writes the store. Converting the work table again (the plot
+  // options' OK) is done only then, so it never overwrites an imported or
+  // transformed curve with an older simulation.
+  bool storeFromWork = false;
 };
 
 }  // namespace zorvan

@@ -195,6 +195,7 @@ bool Simulate(State& st) {
   }
 
   // 9. Displayed quantity (reports its own failures).
+  st.work.storeFromWork = true;
   ComputeDisplayQuantity(st);
   return true;
 }

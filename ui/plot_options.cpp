@@ -58,7 +58,13 @@ bool HandleOptionEvent(State& st, Control& c, ControlEvent e) {
   } else if (c.name == "OK") {
     ApplyPlotOptions(st);
     HideForm(st, "formOption");
-    RecomputeAndPlot(st);
+    // The last simulation is converted into the chosen quantity again only
+    // while the store still shows it; an imported or transformed curve is
+    // redrawn as it stands.
+    if (st.work.storeFromWork)
+      RecomputeAndPlot(st);
+    else
+      DrawPlot(st);
   } else {
     return false;
   }

@@ -3,6 +3,7 @@
 // refused simulation leaves the store and the menus as they were.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 
@@ -56,6 +57,28 @@ TEST(AnalysisCommands, RefusedSimulationKeepsTheCurveAndTheMenus) {
   const double negated = b.st.cs.IData(20, 1);
   b.Run("set Estep 0.0001\nmnuSimulate\n");
   EXPECT_EQ(b.st.cs.IData(20, 1), negated) << "a refused run must not rewrite the transformed curve";
+}
+
+TEST(AnalysisCommands, PlotOptionsOkNeverOverwritesAnImportedOrTransformedCurve) {
+  Batch b;
+  const std::string csv = ::testing::TempDir() + "zorvan_options_ok.csv";
+  ASSERT_EQ(b.Run("set Estep 0.01\nmnuSimulate\nmnuExport " + csv + "\n"), 0) << b.err.str();
+  const double simulated = b.st.cs.IData(20, 1);
+
+  // A transformed simulation stays transformed.
+  ASSERT_EQ(b.Run("mnu10Y\nclick formOption.OK\n"), 0) << b.err.str();
+  EXPECT_DOUBLE_EQ(b.st.cs.IData(20, 1), 10 * simulated);
+
+  // An imported curve stays as imported, even before any simulation.
+  Batch fresh;
+  ASSERT_EQ(fresh.Run("mnuImport " + csv + "\nclick formOption.OK\n"), 0) << fresh.err.str();
+  EXPECT_NEAR(fresh.st.cs.IData(20, 1), simulated, 1e-14 * std::fabs(simulated));
+
+  // A simulation is still converted by OK: surface concentrations, then back.
+  ASSERT_EQ(b.Run("mnuSimulate\nset ComboY surface concentration C\nclick formOption.OK\n"), 0) << b.err.str();
+  EXPECT_EQ(static_cast<int>(b.st.ps.CurveCount), 2);
+  ASSERT_EQ(b.Run("set ComboY current I\nclick formOption.OK\n"), 0) << b.err.str();
+  EXPECT_DOUBLE_EQ(b.st.cs.IData(20, 1), simulated);
 }
 
 TEST(AnalysisCommands, AutoFitFromAScriptRecoversTheFormalPotential) {
