@@ -37,7 +37,8 @@ double RoundHalfEven(double x) {
 // Truncation toward zero.
 double Fix(double x) { return std::trunc(Finite(x)); }
 
-// The label of the Y axis for the quantity chosen in ComboY.
+// The label of the Y axis for the quantity chosen in ComboY; none for any
+// other text.
 std::string QuantityLabel(const std::string& item) {
   if (item == "current I") return "I /A";
   if (item == "resistance R") return "R /Ohm";
@@ -144,7 +145,8 @@ void Draw(State& st) {
   const double xMin = ps.XMin, xMax = ps.XMax, yMin = ps.YMin, yMax = ps.YMax;
 
   // 8. Y-axis texts.
-  cv.Text(left, top, QuantityLabel(quantity));
+  const std::string label = QuantityLabel(quantity);
+  if (!label.empty()) cv.Text(left, top, label);
   cv.Text(left, Finite(1.05 * yMax), FormatPattern(yMax, "0.#E-0"));
   cv.Text(left, Finite(0.95 * yMin), FormatPattern(yMin, "0.#E-0"));
 

@@ -423,6 +423,12 @@ TEST_F(DrawPlotTest, YLabelFollowsComboY) {
     ASSERT_TRUE(t);
     EXPECT_CLOSE(t->a, -0.36, 1e-12);
   }
+  // No entry selected: no label is printed, and the rest of the picture is.
+  p.canvas.ops.clear();
+  Opt("ComboY").listIndex = -1;
+  DrawPlot(st);
+  for (const CanvasOp& o : Ops("Text")) EXPECT_FALSE(o.text.empty());
+  EXPECT_EQ(Ops("Text").size(), 7u);  // two limits, the zero, and the four X-axis texts
 }
 
 }  // namespace
