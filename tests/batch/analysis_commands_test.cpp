@@ -3,6 +3,8 @@
 // refused simulation leaves the store and the menus as they were.
 #include <gtest/gtest.h>
 
+#include "batch_fixture.h"
+
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -14,17 +16,6 @@
 
 namespace zorvan {
 namespace {
-
-struct Batch {
-  std::ostringstream out, err;
-  BatchPlatform bp{out, err};
-  State st{bp};
-  Batch() { InitState(st); }
-  int Run(const std::string& script) {
-    std::istringstream in(script);
-    return RunBatchScript(st, bp, in);
-  }
-};
 
 TEST(AnalysisCommands, RunOnASimulatedCycle) {
   Batch b;

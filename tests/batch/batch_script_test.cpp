@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "batch_fixture.h"
+
 #include <sstream>
 #include <string>
 
@@ -13,17 +15,6 @@
 
 namespace zorvan {
 namespace {
-
-struct Batch {
-  std::ostringstream out, err;
-  BatchPlatform bp{out, err};
-  State st{bp};
-  Batch() { InitState(st); }
-  int Run(const std::string& script) {
-    std::istringstream in(script);
-    return RunBatchScript(st, bp, in);
-  }
-};
 
 // Each script fails at line 3 (line 1 runs, line 2 is a comment); the line
 // after the failing one must not run.
