@@ -9,6 +9,7 @@
 // normalised by Cmax, the largest initial concentration.
 #include "sim/digital_engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -27,9 +28,12 @@ constexpr const char* kTail = "! Please try again by other initial values.";
 // --- The singular-matrix watch -------------------------------------------
 //
 // The full inversion reports a singular matrix by its own message and returns
-// a partly transformed matrix. Carrying on would repeat the message for every
-// box of every later sub-step, so the engine passes this forwarding platform
-// to the matrix routines: it shows the message and ends the run there.
+// a partly transformed matrix. Carrying on would solve with that matrix
+// (currents growing by orders of magnitude from point to point until the
+// exponential overflows) and repeat the message for every box of every later
+// sub-step, so the engine passes this forwarding platform to the matrix
+// routines: it shows the message and ends the run there, like any other
+// run-time error, without the "CV Error: " message.
 
 class NullCanvas : public Canvas {
  public:
@@ -165,6 +169,10 @@ struct Run {
   SmallMatrix link{}, linkInverse{};
   CoefficientSet full, part;
   std::vector<SpeciesVector> conc, rhs;
+  // The cross reaction's work arrays: the state before the step, the
+  // constant part of its linearisation, the right-hand side with it, and a
+  // trial solution.
+  std::vector<SpeciesVector> old, source, shifted, trial;
   long solves = 0;
 };
 
@@ -424,12 +432,19 @@ void Prepare(Run& g, const ParameterSet& ps, Platform* ui) {
 
   g.conc.assign(static_cast<size_t>(N) + 2, g.c0);
   g.rhs.assign(static_cast<size_t>(N) + 2, SpeciesVector{});
+  if (g.mech == 16)
+    for (auto* v : {&g.old, &g.source, &g.shifted, &g.trial})
+      v->assign(static_cast<size_t>(N) + 2, SpeciesVector{});
 }
 
 // The concentration-dependent entries of the second-order steps, linearised
-// about the box's concentrations before the step (subscript o below); each
-// conserves what its reaction conserves.
-void Relinearise(Run& g, CoefficientSet& set) {
+// about the concentrations `point` (subscript o below: the box's values
+// before the step, or the latest iterate of the cross reaction's solve);
+// each conserves what its reaction conserves.
+enum class CrossForm { Linearised, Transfers };
+
+void Relinearise(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& point,
+                 CrossForm form = CrossForm::Linearised) {
   const int S = g.species;
   const double kf = set.kf[1], kb = set.kb[1];
   for (int j = 1; j <= g.boxes; ++j) {
@@ -437,7 +452,7 @@ void Relinearise(Run& g, CoefficientSet& set) {
     const SmallMatrix& base = set.base[j];
     for (int s = 0; s < S; ++s)
       for (int t = 0; t < S; ++t) m[s][t] = base[s][t];
-    const SpeciesVector& o = g.conc[j];
+    const SpeciesVector& o = point[j];
     switch (g.mech) {
       case 8:  // 2B = C at r = kf Bo B - kb C: B loses 2r, C gains r
         m[B][B] += 2.0 * kf * o[B];
@@ -447,24 +462,40 @@ void Relinearise(Run& g, CoefficientSet& set) {
         m[B][B] += 2.0 * kf * o[B];
         m[A][B] = -kf * o[B];
         break;
-      case 16: {
-        // B + C = A + D, forward rate kf B C, backward kb A D, as four
-        // transfers each written in the new concentration of the species it
-        // leaves: B -> A and C -> D at kf Co B and kf Bo C, A -> B and D -> C
-        // at kb Do A and kb Ao D. A + B and C + D are conserved exactly, and
-        // every entry off the diagonal is a production (<= 0), so no
-        // concentration turns negative however fast the reaction is.
-        const double fb = kf * o[B], fc = kf * o[C], ba = kb * o[A], bd = kb * o[D];
-        m[A][A] += bd;
-        m[B][A] = -bd;
-        m[B][B] += fc;
-        m[A][B] = -fc;
-        m[C][C] += fb;
-        m[D][C] = -fb;
-        m[D][D] += ba;
-        m[C][D] = -ba;
+      case 16:
+        if (form == CrossForm::Linearised) {
+          // B + C = A + D at r = kf B C - kb A D, linearised about o:
+          // r = kf (Co B + Bo C) - kb (Do A + Ao D) - z with
+          // z = kf Bo Co - kb Ao Do. A and D gain r, B and C lose it, so every
+          // balance of the reaction holds exactly; the constant part -z goes
+          // to the right-hand side (source).
+          const double fb = kf * o[B], fc = kf * o[C], ba = kb * o[A], bd = kb * o[D];
+          m[A][A] += bd, m[B][A] = -bd, m[C][A] = -bd, m[D][A] = bd;
+          m[A][B] = -fc, m[B][B] += fc, m[C][B] = fc, m[D][B] = -fc;
+          m[A][C] = -fb, m[B][C] = fb, m[C][C] += fb, m[D][C] = -fb;
+          m[A][D] = ba, m[B][D] = -ba, m[C][D] = -ba, m[D][D] += ba;
+          const double z = kf * o[B] * o[C] - kb * o[A] * o[D];
+          g.source[j] = {-z, z, z, -z};
+        } else {
+          // The same reaction as four transfers, each written in the new
+          // concentration of the species it leaves: B -> A and C -> D at
+          // kf Co B and kf Bo C, A -> B and D -> C at kb Do A and kb Ao D.
+          // Every entry off the diagonal is a production, so no
+          // concentration turns negative; B and C need not react in equal
+          // amounts, so this serves only as the starting point of the solve
+          // in SolveCrossReaction.
+          const double fb = kf * std::fmax(o[B], 0.0), fc = kf * std::fmax(o[C], 0.0);
+          const double ba = kb * std::fmax(o[A], 0.0), bd = kb * std::fmax(o[D], 0.0);
+          m[A][A] += bd;
+          m[B][A] = -bd;
+          m[B][B] += fc;
+          m[A][B] = -fc;
+          m[C][C] += fb;
+          m[D][C] = -fb;
+          m[D][D] += ba;
+          m[C][D] = -ba;
+        }
         break;
-      }
       case 17: {  // C = A + pD at r = kf C - kb Do^p A: A gains r, D gains p r, C loses r
         const double back = kb * std::pow(o[D], g.pCoef);
         m[A][A] += back;
@@ -519,7 +550,12 @@ double Currents(const Run& g, const Kinetics& k, const SpeciesVector& c0, Specie
 // The electrode potential of an implicit step with an uncompensated
 // resistance: the root of h(x) = x - e - Ru * I(x), I(x) being the step's
 // total current at electrode potential x (reduction positive, so a reduction
-// current holds the electrode positive of the applied potential e). The
+// current holds the electrode positive of the applied potential e). The drop
+// is taken at the step's own current: correcting by the current of the last
+// sampled sub-step instead makes every step overshoot the one before once
+// Ru dI/dE exceeds 1 (about 50 ohm for a reversible wave at 1 cm2, 1 mM and
+// 0.1 V/s), and the curve then alternates from point to point with currents
+// of either sign ten times the peak. The
 // reduced right-hand sides are already in g.rhs; each trial is one surface
 // solve. The current falls as x rises, so h rises by at least 1 per volt and
 // [e, e + Ru I(e)] brackets the root; the Illinois variant of regula falsi
@@ -554,6 +590,78 @@ double OhmicPotential(Run& g, const BlockSystem& sys, double e, Kinetics& k, Sin
   return b;
 }
 
+// --- The cross reaction B + C = A + D -------------------------------------
+//
+// One implicit step linearised about the state before it is exact in every
+// balance of the reaction and accurate while the step changes that state
+// little. It fails where a step starts far from the state it ends in: on a
+// new drop or at a square-wave pulse, B formed at the electrode meets C that
+// the linearisation treats as an unlimited reservoir (its rate follows Co),
+// and with a fast reaction the step consumes many times the C present
+// (surface concentrations of -3.8 M in DC voltammetry with kf = 1e6). Such a
+// step, recognised by a concentration below -kNegligible, is taken again by
+// solving its nonlinear equations: a first solution from the transfer form
+// (never negative, though not balanced between B and C), then Newton steps,
+// each the linearised step about the latest solution, shortened where they
+// would carry a concentration below zero (at most nine tenths of the way
+// there). The result satisfies the same implicit equations as the
+// linearised step, so the reaction's balances hold and its rate is limited
+// by both B and C.
+
+constexpr double kNegligible = 1e-9;     // normalised concentration below which a step is retaken
+constexpr double kConverged = 1e-12;     // largest change of the last Newton step
+constexpr int kCrossReactionSteps = 60;  // Newton steps at most
+
+// The right-hand side of the linearised cross reaction: the state before the
+// step plus the constant part of the linearisation.
+void ShiftBySource(Run& g, const std::vector<SpeciesVector>& before) {
+  const int n = g.boxes;
+  for (int j = 0; j <= n + 1; ++j) g.shifted[j] = before[j];
+  for (int j = 1; j <= n; ++j)
+    for (int s = 0; s <= g.last; ++s) g.shifted[j][s] += g.source[j][s];
+}
+
+double Lowest(const Run& g, const std::vector<SpeciesVector>& c) {
+  double lowest = 0.0;
+  for (int j = 0; j <= g.boxes; ++j)
+    for (int s = 0; s <= g.last; ++s) lowest = std::fmin(lowest, c[j][s]);
+  return lowest;
+}
+
+// Solves the implicit step of the cross reaction from g.old into g.conc (see
+// above); k holds the surface relations of the step's potential.
+void SolveCrossReaction(Run& g, CoefficientSet& set, const Kinetics& k, SingularWatch& watch) {
+  BlockSystem& sys = set.sys;
+  Relinearise(g, set, g.old, CrossForm::Transfers);
+  EliminateBlocks(sys, g.linkInverse, &watch);
+  ReduceRightHandSides(sys, g.old, g.rhs);
+  SolveSurface(sys, k.matrix, g.rhs, g.conc[0], &watch);
+  BackSubstitute(sys, g.rhs, g.conc);
+  for (int step = 0; step < kCrossReactionSteps; ++step) {
+    Relinearise(g, set, g.conc);
+    EliminateBlocks(sys, g.linkInverse, &watch);
+    ShiftBySource(g, g.old);
+    ReduceRightHandSides(sys, g.shifted, g.rhs);
+    SolveSurface(sys, k.matrix, g.rhs, g.trial[0], &watch);
+    BackSubstitute(sys, g.rhs, g.trial);
+    double length = 1.0;
+    for (int j = 0; j <= g.boxes; ++j)
+      for (int s = 0; s <= g.last; ++s) {
+        const double now = g.conc[j][s], next = Finite(g.trial[j][s]);
+        if (next < 0.0 && now > 0.0) length = std::fmin(length, 0.9 * now / (now - next));
+      }
+    double change = 0.0;
+    for (int j = 0; j <= g.boxes; ++j)
+      for (int s = 0; s <= g.last; ++s) {
+        const double now = g.conc[j][s];
+        const double next = std::fmax(now + length * (g.trial[j][s] - now), 0.0);
+        change = std::fmax(change, std::fabs(next - now));
+        g.conc[j][s] = next;
+      }
+    if (change <= kConverged) break;
+  }
+}
+
 // One sub-step at the applied potential e; current(r) receives the current of
 // every electrode step after it. A pulse sub-step is taken as kPulseParts
 // implicit steps of a kPulseParts-th of its length.
@@ -565,13 +673,20 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current, SingularWatch
   if (g.ru <= 0.0) SetKinetics(g, e, k);
   for (int i = 0; i < parts; ++i) {
     if (secondOrder) {
-      Relinearise(g, set);
+      Relinearise(g, set, g.conc);
       EliminateBlocks(set.sys, g.linkInverse, &watch);
     }
-    ReduceRightHandSides(set.sys, g.conc, g.rhs);
+    const std::vector<SpeciesVector>* start = &g.conc;
+    if (g.mech == 16) {
+      std::copy(g.conc.begin(), g.conc.end(), g.old.begin());
+      ShiftBySource(g, g.old);
+      start = &g.shifted;
+    }
+    ReduceRightHandSides(set.sys, *start, g.rhs);
     if (g.ru > 0.0) OhmicPotential(g, set.sys, e, k, watch);
     SolveSurface(set.sys, k.matrix, g.rhs, g.conc[0], &watch);
     BackSubstitute(set.sys, g.rhs, g.conc);
+    if (g.mech == 16 && Lowest(g, g.conc) < -kNegligible) SolveCrossReaction(g, set, k, watch);
     ++g.solves;
   }
   for (int s = 0; s <= g.last; ++s) Finite(g.conc[0][s]);

@@ -63,10 +63,14 @@ TEST(DigitalAllocation, NothingAllocatesPerPointOrSubStep) {
   struct Case {
     int mech, tech, electrode;
     double ru;
+    double kf =
+        10;  // first homogeneous rate constant; 1e6 sends the cross reaction through its iterative solve
   };
-  for (const Case& c :
-       {Case{1, 1, 1, 0}, Case{13, 4, 1, 0}, Case{16, 5, 2, 100}, Case{17, 3, 5, 0}, Case{8, 2, 1, 10}}) {
-    const ParameterSet ps = BaseParameters(c.mech, c.tech, c.electrode);
+  for (const Case& c : {Case{1, 1, 1, 0}, Case{13, 4, 1, 0}, Case{16, 5, 2, 100}, Case{16, 2, 1, 0, 1e6},
+                        Case{17, 3, 5, 0}, Case{8, 2, 1, 10}}) {
+    ParameterSet ps = BaseParameters(c.mech, c.tech, c.electrode);
+    ps.ForwardRate[1] = c.kf;
+    if (c.mech == 16) ps.CInit[3] = 1e-3;
     const long few = AllocationsOfRun(ps, 50, c.ru);
     const long many = AllocationsOfRun(ps, 800, c.ru);
     EXPECT_GT(few, 0);

@@ -39,14 +39,16 @@ double Amount(const DigitalRun& run, const std::array<double, 4>& w, bool initia
 // equilibrium. Each reaction conserves a weighted sum of its species; the
 // electrode step A -> B conserves A + B, so the sum changes only by what the
 // current took away when the electrode step does not conserve it (2A + B of
-// 2B = A loses one per A reduced: the charge / nF). Mass created or destroyed
+// 2B = A loses one per A reduced: the charge / nF; B + D of B + C = A + D
+// gains one, B and C reacting in equal amounts). Mass created or destroyed
 // is measured against the amount of A converted: the engine keeps it below
-// 5e-7 (what leaves through the outer boundary); tolerance 1e-5. With the
+// 1.1e-6 (what leaves through the outer boundary); tolerance 1e-5. With the
 // rate terms as first written (2B = C and 2B = A counting the dimer
 // once, C = A + pD ignoring p) the imbalance is of the order of the amount
-// converted or far larger; mechanism 7 with unequal D tests the block
-// elimination, which with the row species' lower coefficient solves another
-// system.
+// converted or far larger, and so it is for B + D when each transfer of the
+// cross reaction is written in the new concentration of the species it
+// leaves; mechanism 7 with unequal D tests the block elimination, which
+// with the row species' lower coefficient solves another system.
 TEST(DigitalConservation, ChemistryConservesMassOverACycle) {
   struct Case {
     int mech;
@@ -54,14 +56,17 @@ TEST(DigitalConservation, ChemistryConservesMassOverACycle) {
     double kf, kb, p;
     std::array<double, 4> weights;
     std::array<double, 4> d;
+    double perReduced = 0;  // change of the weighted sum per A reduced
   };
   const double d = 1e-5;
   const Case cases[] = {
       {8, {1e-3, 0, 0, 0}, 10, 0.01, 1, {1, 1, 2, 0}, {d, d, d, d}},          // 2B = C
       {8, {1e-3, 0, 0, 0}, 1e3, 1, 1, {1, 1, 2, 0}, {d, 2 * d, 0.5 * d, d}},  // fast, unequal D
-      {10, {1e-3, 1e-4, 0, 0}, 1, 0.01, 1, {2, 1, 0, 0}, {d, d, d, d}},       // 2B = A, kf B^2 = kb A
+      {10, {1e-3, 1e-4, 0, 0}, 1, 0.01, 1, {2, 1, 0, 0}, {d, d, d, d}, -1},   // 2B = A, kf B^2 = kb A
       {16, {1e-3, 0, 1e-3, 0}, 10, 0.01, 1, {1, 1, 0, 0}, {d, d, d, d}},      // B + C = A + D
       {16, {1e-3, 0, 1e-3, 0}, 10, 0.01, 1, {0, 0, 1, 1}, {d, d, d, d}},
+      {16, {1e-3, 0, 1e-3, 0}, 10, 0.01, 1, {0, 1, 0, 1}, {d, d, d, d}, 1},  // B reacts as C does
+      {16, {1e-3, 0, 1e-3, 0}, 1e4, 0, 1, {0, 1, 0, 1}, {d, d, d, d}, 1},
       {17, {0.5e-3, 0, 0.5e-3, 1e-3}, 2, 2, 2, {1, 1, 1, 0}, {d, d, d, d}},  // C = A + 2D
       {17, {0.5e-3, 0, 0.5e-3, 1e-3}, 2, 2, 2, {0, 0, 2, 1}, {d, d, d, d}},
       {7, {1e-3, 0, 0, 0}, 1e3, 1, 1, {1, 1, 1, 0}, {d, 2 * d, 0.5 * d, d}},  // B = C
@@ -81,7 +86,7 @@ TEST(DigitalConservation, ChemistryConservesMassOverACycle) {
     double charge = 0;
     for (int p = 1; p <= run->NData(); ++p) charge += run->I(p) * ps.TDrop;
     const double reduced = charge / (0.001 * kFaraday * ps.Area * in.cmax * in.dx);
-    const double expected = c.mech == 10 ? -reduced : 0.0;
+    const double expected = c.perReduced * reduced;
     double converted = 0;
     for (int j = 1; j <= in.boxes; ++j)
       converted += in.volume[static_cast<size_t>(j)] *
@@ -95,14 +100,14 @@ TEST(DigitalConservation, ChemistryConservesMassOverACycle) {
 }
 
 // B + C = A + D in a uniform solution with the electrode switched off
-// (ks = 0): B = C = 1 (normalised), kb = 0, so dB/dt = -kf B^2 and
-// B = 1 / (1 + kf t). Each transfer is written in the new concentration of
-// the species it leaves, B' (1 + h Co) = B with h = kf dt and Co = B, so
-// 1/B' = 1/B + h: the step is exact for this case. Over 100 steps of h = 0.05
-// the surface follows it within 1e-8 (the bulk node, held at the initial
-// B = 1, leaks in through the implicit diffusion); tolerance 1e-7. Dropping
-// the constant part of a linearisation about the old state halves the life
-// of B; keeping it leaves the implicit step's 1.3 % first-order error.
+// (ks = 0): B = C = 1 (normalised), kb = 0, so dB/dt = -kf B^2. The
+// linearised implicit step is B' (1 + 2h B) = B + h B^2 (h = kf dt), because
+// the linearisation's constant part kf Bo Co enters the right-hand side;
+// without it the step halves the life of B. Over 100 steps of h = 0.05 the
+// surface follows the recurrence within 1e-8 (the bulk node, held at the
+// initial B = 1, leaks in through the implicit diffusion; tolerance 1e-7)
+// and the exact solution 1 / (1 + kf t) within the implicit step's
+// first-order error (measured 1.3 %; 3 %). A + B stays 1 to rounding.
 TEST(DigitalConservation, SecondOrderCrossReactionFollowsItsRateLaw) {
   ParameterSet ps = BaseParameters(16);
   SetSweep(ps, 0.3, -0.2, 0.005, 0.1);  // 101 points of 0.05 s
@@ -114,21 +119,36 @@ TEST(DigitalConservation, SecondOrderCrossReactionFollowsItsRateLaw) {
   ps.BackwardRate[1] = 0.0;
   auto run = RunEngine(ps);
   ASSERT_TRUE(run->ui.messages.empty());
+  const double h = 1.0 * ps.TDrop;
+  double b = 1.0;
   for (int p = 1; p <= run->NData(); ++p) {
-    const double t = p * ps.TDrop;
-    EXPECT_CLOSE(run->work->SurfConc(p, 2) / 1e-3, 1.0 / (1.0 + 1.0 * t), 1e-7) << "point " << p;
+    b = b * (1 + h * b) / (1 + 2 * h * b);
+    EXPECT_CLOSE(run->work->SurfConc(p, 2) / 1e-3, b, 1e-7) << "point " << p;
     EXPECT_CLOSE(run->work->SurfConc(p, 3), run->work->SurfConc(p, 2), 1e-12);
     EXPECT_CLOSE(run->work->SurfConc(p, 1) + run->work->SurfConc(p, 2), 1e-3, 1e-12);  // A + B
   }
+  EXPECT_CLOSE(b, 1.0 / (1.0 + 1.0 * ps.TDrop * run->NData()), 0.03);
 }
 
 // Fast homogeneous redox catalysis, B + C = A + D with 1 mM of A and C, at
-// every technique: the concentrations stay between 0 and the total amount
-// (2e-12 M for rounding). A linearisation about the old state has
-// productions of the wrong sign ((C, B) = +kf Co and the like): here it
-// drives the surface to -3.8 M and +3.8 M in DC polarography with kf = 1e6.
+// every technique. Two truths: the concentrations stay between 0 and the
+// total amount (2e-12 M for rounding), and the current stays below what
+// total catalysis can give, every C that reaches the electrode region
+// carrying one more electron: (1 + C/A) times the current of A + ne = B
+// alone, with 1.5 for the shape of the wave (measured 1.15 at worst). The
+// step linearised about the state before it breaks the first on a new drop
+// or a square-wave pulse (the surface at -3.8 M and 1.4 A in DC
+// voltammetry with kf = 1e6); writing each transfer in the new
+// concentration of the species it leaves keeps every concentration
+// positive but lets B regenerate A without using up C, and breaks the
+// second by up to 1e4 times, in cyclic voltammetry too.
 TEST(DigitalConservation, FastCrossReactionStaysPhysical) {
   for (int tech = 1; tech <= 5; ++tech) {
+    ParameterSet p1 = BaseParameters(1, tech);
+    p1.EStep = 0.02;
+    auto one = RunEngine(p1, 1.0);
+    double limit = 0;
+    for (int p = 1; p <= one->NData(); ++p) limit = std::fmax(limit, std::fabs(one->I(p)));
     for (double kf : {1e4, 1e6, 1e9}) {
       ParameterSet ps = BaseParameters(16, tech);
       ps.EStep = 0.02;
@@ -137,13 +157,16 @@ TEST(DigitalConservation, FastCrossReactionStaysPhysical) {
       ps.BackwardRate[1] = kf / 100;
       auto run = RunEngine(ps, 1.0);
       ASSERT_TRUE(run->ui.messages.empty());
-      for (int p = 1; p <= run->NData(); ++p)
+      for (int p = 1; p <= run->NData(); ++p) {
+        ASSERT_LE(std::fabs(run->I(p)), 1.5 * 2 * limit)
+            << "technique " << tech << ", kf " << kf << ", point " << p;
         for (int k = 1; k <= 4; ++k) {
           const double c = run->work->SurfConc(p, k);
           ASSERT_GE(c, -2e-12) << "technique " << tech << ", kf " << kf << ", point " << p << ", species "
                                << k;
           ASSERT_LE(c, 2e-3 + 2e-12) << "technique " << tech << ", kf " << kf << ", point " << p;
         }
+      }
     }
   }
 }
