@@ -569,11 +569,30 @@ double OhmicPotential(Run& g, const BlockSystem& sys, double e, Kinetics& k, Sin
   };
   double a = e, fa = h(e);
   if (fa == 0.0) return e;
-  double b = Finite(e - fa), fb = h(b);
+  // The far end e + Ru I(e) of the bracket may lie tens of volts away (a
+  // large current through a large resistance), where the rate constants
+  // overflow although the root does not lie there; it is first taken no
+  // further than the potentials at which every rate constant stays finite.
+  const double far = Finite(e - fa);
+  double lowest = -HUGE_VAL, highest = HUGE_VAL;
+  for (int r = 1; r <= g.nHet; ++r) {
+    const double slope =
+        std::fabs(g.nElec[r] * g.frt) * std::fmax(std::fabs(g.alpha[r]), std::fabs(1.0 - g.alpha[r]));
+    if (!(slope > 0.0)) continue;
+    const double span = 600.0 / slope;  // exp(600) times any rate constant stays finite
+    lowest = std::fmax(lowest, g.eFormal[r] - span);
+    highest = std::fmin(highest, g.eFormal[r] + span);
+  }
+  double b = lowest <= highest ? std::clamp(far, lowest, highest) : far, fb = h(b);
   if (fb == 0.0) return b;
+  if ((fa < 0.0) == (fb < 0.0) && b != far) {  // the root lies beyond: an overflow there is genuine
+    b = far;
+    fb = h(b);
+    if (fb == 0.0) return b;
+  }
   if ((fa < 0.0) == (fb < 0.0)) return b;  // no bracket (the current is not monotonic): one correction
   const double tolerance = 1e-12 * (1.0 + std::fabs(e));
-  for (int i = 0; i < 100 && std::fabs(b - a) > tolerance; ++i) {
+  for (int i = 0; i < 100 && std::fabs(b - a) > tolerance && std::fabs(fb) > tolerance; ++i) {
     const double c = b - fb * (b - a) / (fb - fa);
     const double fc = h(c);
     if (fc == 0.0) return c;

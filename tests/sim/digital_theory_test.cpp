@@ -201,5 +201,41 @@ TEST(DigitalTheory, OhmicDropShiftsSteadyStateWave) {
   }
 }
 
+// A catalytic current far larger than the resistance lets through: B = A
+// at k = 1e7 1/s (plateau nFAC sqrt(D k) = 0.97 A at 1 cm2) behind 50 ohm.
+// In the pure kinetic zone the wave is a steady state,
+// I = Ilim / (1 + exp(nF/RT (E + Ru I - E0'))), solved here for I by
+// bisection at every potential; the engine follows it within 0.5 %
+// (measured 0.04 %) where I is above 1 % of its largest value. The far end
+// of the first bracket, E + Ru I(E), lies some 25 V away, where the rate
+// constants overflow.
+TEST(DigitalTheory, OhmicDropLimitsLargeCatalyticCurrent) {
+  ParameterSet ps = BaseParameters(9);
+  SetSweep(ps, 0.3, -0.3, 0.005, 0.1);
+  ps.ForwardRate[1] = 1e7;
+  ps.BackwardRate[1] = 0;
+  const double ru = 50;
+  auto run = RunEngine(ps, 0.5, ru);
+  ASSERT_TRUE(run->ui.messages.empty()) << run->ui.messages.front();
+  const double limit = kFaraday * kC * std::sqrt(kD * 1e7);
+  const double largest = 0.3 / ru;  // the current is held below (E0' - E) / Ru or so
+  double worst = 0;
+  int compared = 0;
+  for (int p = 1; p <= run->NData(); ++p) {
+    const double e = run->eData(p);
+    double lo = 0, hi = limit;
+    for (int i = 0; i < 200; ++i) {
+      const double mid = 0.5 * (lo + hi);
+      (mid < limit / (1 + std::exp(kFrt * (e + ru * mid - 0.1))) ? lo : hi) = mid;
+    }
+    if (lo > 0.01 * largest) {
+      worst = std::fmax(worst, std::fabs(run->I(p) / lo - 1));
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 100);
+  EXPECT_LT(worst, 0.005);
+}
+
 }  // namespace
 }  // namespace zorvan
