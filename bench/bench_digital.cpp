@@ -12,7 +12,7 @@
 #include "params/curve_store.h"
 #include "params/parameter_set.h"
 #include "sim/digital_engine.h"
-#include "sim/mechanisms.h"
+#include "sim/digital_fixture.h"
 #include "ui/recording_platform.h"
 
 namespace {
@@ -20,51 +20,19 @@ namespace {
 using namespace zorvan;
 
 // The experimental dialog's defaults for mechanism m, technique t and
-// electrode e; a single sweep of `points` points from 0.3 V down.
+// electrode e (the engine tests' parameter set); a single sweep of `points`
+// points from 0.3 V down, the drop time one potential step.
 ParameterSet Defaults(int m, int t, int e, int points) {
-  ParameterSet ps;
-  const MechanismInfo& info = Mechanism(m);
-  ps.Mechanism = m;
-  ps.MechSpecies = info.species;
-  ps.NSpecies = info.species;
-  ps.NHet = info.nHet;
-  ps.NHom = info.nHom;
-  ps.Technique = t;
-  ps.Electrode = e;
-  ps.EStart = 0.3;
-  ps.EStep = points == 121 ? 0.005 : 0.0002;
-  ps.EEnd = 0.3 - ps.EStep * (points - 1);
-  ps.ScanRate = 0.01;
-  ps.TDrop = ps.EStep / ps.ScanRate;
-  ps.TPulse = 0.05;
-  ps.EPulse = -0.05;
-  ps.TempK = 298.14;
-  ps.FRT = kFaraday / (kGasConst * 298.14);
-  ps.Area = 1;
-  ps.Radius = 0.2821;
-  const double formal[4] = {0.0, 0.1, -0.1, -0.2};
-  for (int r = 1; r <= 3; ++r) {
-    ps.StdRate[r] = 1e4;
-    ps.Alpha[r] = 0.5;
-    ps.NElec[r] = 1;
-    ps.EFormal[r] = formal[r];
-    ps.ForwardRate[r] = 10;
-    ps.BackwardRate[r] = 0.01;
-    ps.PCoef[r] = 1;
-  }
-  for (int k = 1; k <= 4; ++k) ps.DCoef[k] = 1e-5;
-  ps.CInit[1] = 1e-3;
-  ps.NData = points;
-  ps.SweepPoints = points;
-  ps.ScanSign = -1;
-  ps.NCycles = 0.5;
+  ParameterSet ps = digital_test::BaseParameters(m, t, e);
+  const double step = points == 121 ? 0.005 : 0.0002;
+  digital_test::SetSweep(ps, 0.3, 0.3 - step * (points - 1), step, 0.01);
   return ps;
 }
 
-void RunCase(benchmark::State& state, const ParameterSet& ps) {
+void RunCase(benchmark::State& state, ParameterSet ps) {
   Table<double, 0, kMaxPoints> eData{};
+  digital_test::SetProgram(ps, eData, 0.5);
   const int n = AsInt(ps.NData);
-  for (int i = 1; i <= n; ++i) eData(i) = ps.EStart - ps.EStep * (i - 1);
   auto work = std::make_unique<WorkTables>();
   RecordingPlatform ui;
   DigitalRunInfo info;
