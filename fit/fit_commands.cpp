@@ -28,12 +28,17 @@ Control& Expr(State& st, const char* base, int index) {
 }
 
 // A fit command shows the hourglass and keeps FitActive set while it runs;
-// both are cleared however the command ends.
+// a message its simulations repeat is shown once. All three are cleared
+// however the command ends.
 class FitCommandScope {
  public:
-  explicit FitCommandScope(State& st) : st_(st) { st_.platform.WaitCursor(true); }
+  explicit FitCommandScope(State& st) : st_(st) {
+    st_.platform.WaitCursor(true);
+    st_.platform.QuietRepeats(true);
+  }
   ~FitCommandScope() {
     st_.ps.FitActive = 0.0;
+    st_.platform.QuietRepeats(false);
     st_.platform.WaitCursor(false);
   }
   FitCommandScope(const FitCommandScope&) = delete;

@@ -53,7 +53,7 @@ class SingularWatch : public Platform {
  public:
   explicit SingularWatch(Platform* inner) : inner_(inner) {}
 
-  void Message(const std::string& text) override {
+  void ShowMessage(const std::string& text) override {
     if (inner_ != nullptr) inner_->Message(text);
     throw SingularStop{};
   }

@@ -7,7 +7,7 @@
 
 namespace zorvan {
 
-void BatchPlatform::Message(const std::string& text) {
+void BatchPlatform::ShowMessage(const std::string& text) {
   ++messageCount;
   // One line per message box: line breaks inside the text become blanks.
   std::string line;

@@ -27,7 +27,7 @@ class BatchPlatform : public Platform {
   // the script runner from the FILE of a menu line.
   std::optional<std::string> fileAnswer;
 
-  void Message(const std::string& text) override;
+  void ShowMessage(const std::string& text) override;
   std::optional<std::string> OpenFileName(const std::string& filter) override;
   std::optional<std::string> SaveFileName(const std::string& filter) override;
   void ResultLine(const std::string& line) override;

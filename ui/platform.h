@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zorvan {
 
@@ -26,7 +27,22 @@ class Canvas {
 class Platform {
  public:
   virtual ~Platform() = default;
-  virtual void Message(const std::string& text) = 0;  // a message box with OK
+  // A message box with OK. While repeats are quiet, a text already shown
+  // since they became quiet is not shown again: a fit runs its simulation
+  // dozens of times an iteration, and one failing parameter region would
+  // otherwise ask for an OK on the same message for every run.
+  void Message(const std::string& text) {
+    if (quietRepeats_) {
+      for (const std::string& shown : shownQuietly_)
+        if (shown == text) return;
+      shownQuietly_.push_back(text);
+    }
+    ShowMessage(text);
+  }
+  void QuietRepeats(bool on) {
+    quietRepeats_ = on;
+    shownQuietly_.clear();
+  }
   // The common file dialog; nullopt when the user cancels. filter is the
   // system's "description|pattern|..." text.
   virtual std::optional<std::string> OpenFileName(const std::string& filter) = 0;
@@ -47,6 +63,13 @@ class Platform {
   // Print: prints the plot window on the default printer as it shows it; a
   // system without a printer says so in a message.
   virtual void PrintPlot() {}
+
+ protected:
+  virtual void ShowMessage(const std::string& text) = 0;
+
+ private:
+  bool quietRepeats_ = false;
+  std::vector<std::string> shownQuietly_;
 };
 
 }  // namespace zorvan

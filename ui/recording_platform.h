@@ -40,7 +40,7 @@ class RecordingPlatform : public Platform {
   double clockMidnight = 0, clockMonotonic = 0;
   RecordingCanvas canvas;
 
-  void Message(const std::string& t) override { messages.push_back(t); }
+  void ShowMessage(const std::string& t) override { messages.push_back(t); }
   std::optional<std::string> OpenFileName(const std::string& f) override { return NextFile(f); }
   std::optional<std::string> SaveFileName(const std::string& f) override { return NextFile(f); }
   void ResultLine(const std::string& l) override { results.push_back(l); }

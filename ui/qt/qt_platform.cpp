@@ -16,7 +16,7 @@ namespace zorvan {
 
 QtPlatform::QtPlatform() { clock_.start(); }
 
-void QtPlatform::Message(const std::string& text) {
+void QtPlatform::ShowMessage(const std::string& text) {
   if (messageSink) {
     messageSink(text);
     return;

@@ -29,7 +29,7 @@ class QtPlatform : public Platform {
   // When set, file dialogs are answered here instead of being shown (tests).
   std::function<std::optional<std::string>(bool save, const QString& filter)> fileSink;
 
-  void Message(const std::string& text) override;
+  void ShowMessage(const std::string& text) override;
   std::optional<std::string> OpenFileName(const std::string& filter) override;
   std::optional<std::string> SaveFileName(const std::string& filter) override;
   void ResultLine(const std::string& line) override;
