@@ -39,7 +39,7 @@ struct Num {
   bool set = false;
 
   constexpr Num() = default;
-  constexpr Num(double x) : v(x), set(true) {}  // NOLINT(google-explicit-constructor)
+  constexpr Num(double x) : v(x), set(true) {}     // NOLINT(google-explicit-constructor)
   constexpr operator double() const { return v; }  // NOLINT(google-explicit-constructor)
   constexpr bool Empty() const { return !set; }
   constexpr void Clear() {

@@ -7,8 +7,8 @@
 namespace zorvan {
 
 struct CurveStore {
-  Table<double, 0, kMaxPoints> EData{};                    // potentials, V
-  Table2<double, 0, kMaxPoints, 0, kMaxCurves> IData{};    // IData(point, slot)
+  Table<double, 0, kMaxPoints> EData{};                  // potentials, V
+  Table2<double, 0, kMaxPoints, 0, kMaxCurves> IData{};  // IData(point, slot)
 };
 
 // Left behind by every simulation: per point one current column per electrode

@@ -17,10 +17,9 @@ inline ::testing::AssertionResult IsClose(double actual, double expected, double
   double diff = std::fabs(actual - expected);
   double allowed = std::max(absTol, relTol * std::fabs(expected));
   if (diff <= allowed) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "actual " << actual << ", expected " << expected
-                                       << ", difference " << diff << " > allowed " << allowed
-                                       << " (relative " << (expected != 0 ? diff / std::fabs(expected) : diff)
-                                       << ")";
+  return ::testing::AssertionFailure()
+         << "actual " << actual << ", expected " << expected << ", difference " << diff << " > allowed "
+         << allowed << " (relative " << (expected != 0 ? diff / std::fabs(expected) : diff) << ")";
 }
 
 }  // namespace zorvan::testing

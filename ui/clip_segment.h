@@ -8,7 +8,8 @@ namespace zorvan {
 
 // Clips the segment to [x0, x1] x [y0, y1] (Liang-Barsky); false when nothing
 // of it lies inside.
-inline bool ClipSegment(double& ax, double& ay, double& bx, double& by, double x0, double y0, double x1, double y1) {
+inline bool ClipSegment(double& ax, double& ay, double& bx, double& by, double x0, double y0, double x1,
+                        double y1) {
   double t0 = 0.0, t1 = 1.0;
   int k0 = -1, k1 = -1;  // the boundary each end was moved onto
   const double dx = bx - ax, dy = by - ay;

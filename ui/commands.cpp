@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "params/core.h"
-#include "params/curve_ops.h"
-#include "params/read_parameters.h"
-#include "params/state.h"
 #include "analysis/peaks.h"
 #include "analysis/theoretical.h"
 #include "analysis/transforms.h"
 #include "fit/fit_commands.h"
 #include "fit/separation.h"
+#include "params/core.h"
+#include "params/curve_ops.h"
+#include "params/read_parameters.h"
+#include "params/state.h"
 #include "sim/driver.h"
 #include "sim/mechanisms.h"
 #include "ui/app_state.h"

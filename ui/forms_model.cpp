@@ -84,8 +84,10 @@ static void Notify(FormsModel& f, Control& c, ControlEvent e) {
 void SetText(FormsModel& f, Control& c, const std::string& text) {
   if (c.text == text) return;
   c.text = text;
-  if (c.kind == ControlKind::TextBox) Notify(f, c, ControlEvent::TextChanged);
-  else if (c.kind == ControlKind::Label) Notify(f, c, ControlEvent::CaptionChanged);
+  if (c.kind == ControlKind::TextBox)
+    Notify(f, c, ControlEvent::TextChanged);
+  else if (c.kind == ControlKind::Label)
+    Notify(f, c, ControlEvent::CaptionChanged);
 }
 
 void SetValue(FormsModel& f, Control& c, int value) {
@@ -114,8 +116,10 @@ void SetListIndex(FormsModel& f, Control& c, int index) {
 }
 
 void UserClick(FormsModel& f, Control& c) {
-  if (c.kind == ControlKind::CheckBox) c.value = c.value ? 0 : 1;
-  else if (c.kind == ControlKind::Option) Select(f, c);
+  if (c.kind == ControlKind::CheckBox)
+    c.value = c.value ? 0 : 1;
+  else if (c.kind == ControlKind::Option)
+    Select(f, c);
   Notify(f, c, ControlEvent::Click);
 }
 

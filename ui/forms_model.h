@@ -22,11 +22,11 @@ enum class ControlEvent {
 };
 
 struct Control {
-  std::string form;   // owning window, e.g. "FormExpr"
-  std::string name;   // name with its index, e.g. "Cinit(1)"
+  std::string form;  // owning window, e.g. "FormExpr"
+  std::string name;  // name with its index, e.g. "Cinit(1)"
   ControlKind kind = ControlKind::Label;
-  std::string text;   // text of a text box; caption of anything else
-  int value = 0;      // check box: 0/1; option button: 0/1 (selected)
+  std::string text;                // text of a text box; caption of anything else
+  int value = 0;                   // check box: 0/1; option button: 0/1 (selected)
   std::vector<std::string> items;  // entries of a drop-down list
   int listIndex = -1;              // selected entry, -1 for none
   bool visible = true;
@@ -76,7 +76,7 @@ std::string Indexed(std::string_view name, int index);
 // option that becomes selected, a list whose selection changes).
 void SetText(FormsModel& f, Control& c, const std::string& text);
 void SetValue(FormsModel& f, Control& c, int value);  // check box
-void SelectOption(FormsModel& f, Control& c);          // option button
+void SelectOption(FormsModel& f, Control& c);         // option button
 void SetListIndex(FormsModel& f, Control& c, int index);
 // A click as a user makes it: toggles a check box, selects an option button,
 // presses a button or chooses a menu item; the handler always runs.

@@ -19,7 +19,9 @@ class RecordingCanvas : public Canvas {
  public:
   std::vector<CanvasOp> ops;
   void Erase() override { ops.push_back({"Erase"}); }
-  void SetWindow(double l, double t, double r, double b) override { ops.push_back({"SetWindow", l, t, r, b}); }
+  void SetWindow(double l, double t, double r, double b) override {
+    ops.push_back({"SetWindow", l, t, r, b});
+  }
   void SetDashed(bool on) override { ops.push_back({"SetDashed", on ? 1.0 : 0.0}); }
   void Line(double x1, double y1, double x2, double y2) override { ops.push_back({"Line", x1, y1, x2, y2}); }
   void Rect(double x1, double y1, double x2, double y2) override { ops.push_back({"Rect", x1, y1, x2, y2}); }

@@ -3,12 +3,11 @@
 // refused simulation leaves the store and the menus as they were.
 #include <gtest/gtest.h>
 
-#include "batch_fixture.h"
-
 #include <cmath>
 #include <sstream>
 #include <string>
 
+#include "batch_fixture.h"
 #include "params/state.h"
 #include "ui/app_state.h"
 #include "ui/batch_platform.h"
@@ -66,7 +65,8 @@ TEST(AnalysisCommands, PlotOptionsOkNeverOverwritesAnImportedOrTransformedCurve)
   EXPECT_NEAR(fresh.st.cs.IData(20, 1), simulated, 1e-14 * std::fabs(simulated));
 
   // A simulation is still converted by OK: surface concentrations, then back.
-  ASSERT_EQ(b.Run("mnuSimulate\nset ComboY surface concentration C\nclick formOption.OK\n"), 0) << b.err.str();
+  ASSERT_EQ(b.Run("mnuSimulate\nset ComboY surface concentration C\nclick formOption.OK\n"), 0)
+      << b.err.str();
   EXPECT_EQ(static_cast<int>(b.st.ps.CurveCount), 2);
   ASSERT_EQ(b.Run("set ComboY current I\nclick formOption.OK\n"), 0) << b.err.str();
   EXPECT_DOUBLE_EQ(b.st.cs.IData(20, 1), simulated);

@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "batch_fixture.h"
-
 #include <sstream>
 #include <string>
 
+#include "batch_fixture.h"
 #include "params/state.h"
 #include "ui/app_state.h"
 #include "ui/batch_platform.h"

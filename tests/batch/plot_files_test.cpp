@@ -31,7 +31,8 @@ TEST(PlotFiles, CopyWritesPngAndPrintWritesPdfOfTheDrawnPlot) {
   const std::string pdf = ::testing::TempDir() + "zorvan_plot.pdf";
   std::remove(png.c_str());
   std::remove(pdf.c_str());
-  std::istringstream script("set ComboScan cycle\nmnuSimulate\nmnuCopyto " + png + "\nmnuPrint " + pdf + "\n");
+  std::istringstream script("set ComboScan cycle\nmnuSimulate\nmnuCopyto " + png + "\nmnuPrint " + pdf +
+                            "\n");
   ASSERT_EQ(RunBatchScript(st, bp, script), 0) << err.str();
 
   const std::string pngBytes = ReadAll(png), pdfBytes = ReadAll(pdf);

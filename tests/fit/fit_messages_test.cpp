@@ -24,7 +24,9 @@ TEST(FitMessages, ARepeatedSimulationMessageIsShownOncePerFit) {
   RecordingPlatform platform;
   State st(platform);
   InitState(st);
-  auto set = [&](const char* name, const char* text) { SetText(st.forms, st.forms.At("FormExpr", name), text); };
+  auto set = [&](const char* name, const char* text) {
+    SetText(st.forms, st.forms.At("FormExpr", name), text);
+  };
   set("Estep", "0.01");
   ASSERT_EQ(RunMenuCommand(st, "mnuSimulate"), CommandResult::Done);
   ASSERT_TRUE(platform.messages.empty());
