@@ -147,48 +147,46 @@ void SemiDifferentiateWorkColumn(State& st, int column, int n, double g) {
 
 // ---- Store transforms ----
 
-void Integrate(State& st) {
-  int n = StorePoints(st);
-  int c = StoreCurve(st);
-  double h = PotentialStep(st.cs.EData, n);
+namespace {
+
+// Runs kernel(y, n, h, c) on a copy y of the current curve c (points 1..n,
+// potential step h) and writes the result back into the store.
+template <class Kernel>
+void TransformCurrentCurve(State& st, Kernel kernel) {
+  const int n = StorePoints(st);
+  const int c = StoreCurve(st);
+  const double h = PotentialStep(st.cs.EData, n);
   PointTable y;
   CopyStoreColumn(st, c, n, y);
-  IntegratePoints(y, n, h);
+  kernel(y, n, h, c);
   WriteStoreColumn(st, c, n, y);
-  WriteWorkColumn(st, c, n, y);
+}
+
+}  // namespace
+
+void Integrate(State& st) {
+  TransformCurrentCurve(st, [&st](PointTable& y, int n, double h, int c) {
+    IntegratePoints(y, n, h);
+    WriteWorkColumn(st, c, n, y);
+  });
 }
 
 void Differentiate(State& st) {
-  int n = StorePoints(st);
-  int c = StoreCurve(st);
-  double h = PotentialStep(st.cs.EData, n);
-  PointTable y;
-  CopyStoreColumn(st, c, n, y);
-  DifferentiatePoints(y, n, h);
-  WriteStoreColumn(st, c, n, y);
+  TransformCurrentCurve(st, [](PointTable& y, int n, double h, int) { DifferentiatePoints(y, n, h); });
 }
 
 void SemiDifferentiate(State& st) {
-  int n = StorePoints(st);
-  int c = StoreCurve(st);
-  double h = PotentialStep(st.cs.EData, n);
-  PointTable y;
-  CopyStoreColumn(st, c, n, y);
-  SemiDifferentiatePoints(y, n, MenuSemiScale(h));
-  WriteStoreColumn(st, c, n, y);
+  TransformCurrentCurve(
+      st, [](PointTable& y, int n, double h, int) { SemiDifferentiatePoints(y, n, MenuSemiScale(h)); });
 }
 
 void SemiIntegrate(State& st) {
-  int n = StorePoints(st);
-  int c = StoreCurve(st);
-  double h = PotentialStep(st.cs.EData, n);
-  PointTable y;
-  CopyStoreColumn(st, c, n, y);
-  IntegratePoints(y, n, h);
-  PointTable running = y;
-  SemiDifferentiatePoints(y, n, MenuSemiScale(h));
-  WriteStoreColumn(st, c, n, y);
-  WriteWorkColumn(st, c, n, running);
+  TransformCurrentCurve(st, [&st](PointTable& y, int n, double h, int c) {
+    IntegratePoints(y, n, h);
+    PointTable running = y;
+    SemiDifferentiatePoints(y, n, MenuSemiScale(h));
+    WriteWorkColumn(st, c, n, running);  // the running integral stays in the work table
+  });
 }
 
 void ScaleX(State& st, double factor) {
