@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/app_state.h"
+#include "app/state.h"
 #include "params/number_text.h"
-#include "params/state.h"
-#include "ui/app_state.h"
 
 namespace zorvan {
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "app/app_state.h"
+#include "app/state.h"
 #include "params/number_text.h"
 #include "params/read_parameters.h"
-#include "params/state.h"
-#include "ui/app_state.h"
 
 namespace zorvan {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "params/state.h"
+#include "app/state.h"
 
 namespace zorvan {
 

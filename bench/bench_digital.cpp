@@ -8,12 +8,12 @@
 #include <cmath>
 #include <memory>
 
+#include "app/recording_platform.h"
 #include "params/core.h"
 #include "params/curve_store.h"
 #include "params/parameter_set.h"
 #include "sim/digital_engine.h"
 #include "sim/digital_fixture.h"
-#include "ui/recording_platform.h"
 
 namespace {
 

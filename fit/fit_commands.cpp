@@ -4,15 +4,15 @@
 #include <memory>
 #include <string>
 
+#include "app/app_state.h"
+#include "app/forms_model.h"
+#include "app/plot.h"
+#include "app/state.h"
 #include "fit/fit_model.h"
 #include "params/curve_ops.h"
 #include "params/number_text.h"
 #include "params/read_parameters.h"
-#include "params/state.h"
 #include "sim/driver.h"
-#include "ui/app_state.h"
-#include "ui/forms_model.h"
-#include "ui/plot.h"
 
 namespace zorvan {
 

@@ -1,7 +1,7 @@
 // The simulation as the fitter's model.
 #include "fit/fit_model.h"
 
-#include "params/state.h"
+#include "app/state.h"
 #include "sim/driver.h"
 
 namespace zorvan {

@@ -2,9 +2,9 @@
 // slots 3 onward.
 #include "fit/separation.h"
 
+#include "app/plot.h"
+#include "app/state.h"
 #include "fit/fit_commands.h"
-#include "params/state.h"
-#include "ui/plot.h"
 
 namespace zorvan {
 

@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <string>
 
+#include "app/app_state.h"
+#include "app/forms_model.h"
+#include "app/state.h"
 #include "params/csv.h"
 #include "params/file_write.h"
 #include "params/number_text.h"
-#include "params/state.h"
-#include "ui/app_state.h"
-#include "ui/forms_model.h"
 
 namespace zorvan {
 

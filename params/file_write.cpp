@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "ui/platform.h"
+#include "app/platform.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/forms_model.h"
+#include "app/state.h"
 #include "params/file_write.h"
 #include "params/number_text.h"
-#include "params/state.h"
 #include "sim/mechanisms.h"
-#include "ui/forms_model.h"
 
 namespace zorvan {
 

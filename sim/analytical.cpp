@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "analysis/transforms.h"
-#include "params/state.h"
+#include "app/state.h"
 #include "sim/current_functions.h"
 
 namespace zorvan {

@@ -14,8 +14,8 @@
 #include <cstddef>
 #include <string>
 
+#include "app/platform.h"
 #include "sim/mechanisms.h"
-#include "ui/platform.h"
 
 namespace zorvan {
 

@@ -5,10 +5,10 @@
 
 #include <vector>
 
+#include "numerics/block_solver.h"
 #include "params/core.h"
 #include "params/curve_store.h"
 #include "params/parameter_set.h"
-#include "sim/block_solver.h"
 
 namespace zorvan {
 

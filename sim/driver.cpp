@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <string>
 
+#include "app/plot.h"
+#include "app/state.h"
 #include "params/curve_ops.h"
 #include "params/number_text.h"
 #include "params/read_parameters.h"
-#include "params/state.h"
 #include "sim/analytical.h"
 #include "sim/digital_engine.h"
-#include "ui/plot.h"
 
 namespace zorvan {
 

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "params/state.h"
-#include "ui/dialogs.h"
+#include "app/dialogs.h"
+#include "app/state.h"
 
 namespace zorvan {
 

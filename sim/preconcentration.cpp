@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "app/state.h"
 #include "params/core.h"
 #include "params/number_text.h"
-#include "params/state.h"
 
 namespace zorvan {
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
+#include "app/recording_platform.h"
+#include "app/state.h"
 #include "params/number_text.h"
 #include "params/read_parameters.h"
-#include "params/state.h"
 #include "test_util.h"
-#include "ui/app_state.h"
-#include "ui/recording_platform.h"
 
 namespace zorvan {
 namespace {

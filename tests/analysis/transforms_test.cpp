@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "params/state.h"
+#include "app/recording_platform.h"
+#include "app/state.h"
 #include "test_util.h"
-#include "ui/recording_platform.h"
 
 namespace zorvan {
 namespace {

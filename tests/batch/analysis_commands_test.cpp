@@ -7,11 +7,11 @@
 #include <sstream>
 #include <string>
 
+#include "app/app_state.h"
+#include "app/state.h"
+#include "batch/batch_platform.h"
+#include "batch/batch_script.h"
 #include "batch_fixture.h"
-#include "params/state.h"
-#include "ui/app_state.h"
-#include "ui/batch_platform.h"
-#include "ui/batch_script.h"
 
 namespace zorvan {
 namespace {

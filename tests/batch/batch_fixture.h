@@ -5,10 +5,10 @@
 #include <sstream>
 #include <string>
 
-#include "params/state.h"
-#include "ui/app_state.h"
-#include "ui/batch_platform.h"
-#include "ui/batch_script.h"
+#include "app/app_state.h"
+#include "app/state.h"
+#include "batch/batch_platform.h"
+#include "batch/batch_script.h"
 
 namespace zorvan {
 

@@ -1,16 +1,16 @@
 // The script language run directly on a fresh state, with the batch
 // platform writing into string streams.
-#include "ui/batch_script.h"
+#include "batch/batch_script.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
+#include "app/app_state.h"
+#include "app/state.h"
+#include "batch/batch_platform.h"
 #include "batch_fixture.h"
-#include "params/state.h"
-#include "ui/app_state.h"
-#include "ui/batch_platform.h"
 
 namespace zorvan {
 namespace {

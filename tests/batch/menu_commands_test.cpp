@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "params/state.h"
-#include "ui/app_state.h"
-#include "ui/commands.h"
-#include "ui/forms_model.h"
-#include "ui/recording_platform.h"
+#include "app/app_state.h"
+#include "app/commands.h"
+#include "app/forms_model.h"
+#include "app/recording_platform.h"
+#include "app/state.h"
 
 namespace zorvan {
 namespace {

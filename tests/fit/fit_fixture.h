@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
+#include "app/forms_model.h"
+#include "app/recording_platform.h"
+#include "app/state.h"
 #include "params/number_text.h"
 #include "params/read_parameters.h"
-#include "params/state.h"
 #include "sim/driver.h"
-#include "ui/app_state.h"
-#include "ui/forms_model.h"
-#include "ui/recording_platform.h"
 
 namespace zorvan::testing {
 

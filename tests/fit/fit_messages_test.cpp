@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <string>
 
-#include "params/state.h"
-#include "ui/app_state.h"
-#include "ui/commands.h"
-#include "ui/recording_platform.h"
+#include "app/app_state.h"
+#include "app/commands.h"
+#include "app/recording_platform.h"
+#include "app/state.h"
 
 namespace zorvan {
 namespace {

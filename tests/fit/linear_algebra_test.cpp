@@ -1,6 +1,6 @@
 // The small dense-matrix routines: inversion with full pivoting, the
 // diagonal shortcut, and the product.
-#include "fit/linear_algebra.h"
+#include "numerics/linear_algebra.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/recording_platform.h"
 #include "params/core.h"
 #include "test_util.h"
-#include "ui/recording_platform.h"
 
 namespace zorvan {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogs.h"
 #include "fit/fit_commands.h"
 #include "fit_fixture.h"
 #include "test_util.h"
-#include "ui/dialogs.h"
 
 namespace zorvan {
 namespace {

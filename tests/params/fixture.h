@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "params/state.h"
-#include "ui/app_state.h"
-#include "ui/recording_platform.h"
+#include "app/app_state.h"
+#include "app/recording_platform.h"
+#include "app/state.h"
 
 namespace zorvan::testing {
 

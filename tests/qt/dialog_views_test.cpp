@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "app/forms_model.h"
 #include "params/number_text.h"
+#include "qt/app_icon.h"
 #include "qt_fixture.h"
 #include "test_util.h"
-#include "ui/forms_model.h"
-#include "ui/qt/app_icon.h"
 
 namespace zorvan::testing {
 namespace {

@@ -21,15 +21,15 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
+#include "app/commands.h"
+#include "app/forms_model.h"
+#include "app/plot.h"
+#include "app/recording_platform.h"
+#include "qt/app_icon.h"
+#include "qt/image_canvas.h"
+#include "qt/plot_window.h"
+#include "qt/result_view.h"
 #include "qt_fixture.h"
-#include "ui/commands.h"
-#include "ui/forms_model.h"
-#include "ui/plot.h"
-#include "ui/qt/app_icon.h"
-#include "ui/qt/image_canvas.h"
-#include "ui/qt/plot_window.h"
-#include "ui/qt/result_view.h"
-#include "ui/recording_platform.h"
 
 namespace zorvan::testing {
 namespace {

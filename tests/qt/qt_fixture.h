@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "params/state.h"
-#include "ui/app_state.h"
-#include "ui/qt/main_window.h"
-#include "ui/qt/qt_platform.h"
+#include "app/app_state.h"
+#include "app/state.h"
+#include "qt/main_window.h"
+#include "qt/qt_platform.h"
 
 namespace zorvan::testing {
 

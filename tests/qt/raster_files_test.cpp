@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "ui/raster_canvas.h"
+#include "app/raster_canvas.h"
 
 namespace zorvan {
 namespace {

@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "analysis/theoretical.h"
+#include "app/app_state.h"
+#include "app/forms_model.h"
+#include "app/recording_platform.h"
+#include "app/state.h"
 #include "params/read_parameters.h"
-#include "params/state.h"
 #include "sim/current_functions.h"
 #include "sim/driver.h"
 #include "test_util.h"
-#include "ui/app_state.h"
-#include "ui/forms_model.h"
-#include "ui/recording_platform.h"
 
 namespace zorvan {
 namespace {

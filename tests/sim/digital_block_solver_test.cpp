@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "sim/block_solver.h"
+#include "numerics/block_solver.h"
 
 namespace zorvan {
 namespace {

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <memory>
 
+#include "app/recording_platform.h"
 #include "params/core.h"
 #include "params/curve_store.h"
 #include "params/parameter_set.h"
 #include "sim/digital_engine.h"
 #include "sim/mechanisms.h"
-#include "ui/recording_platform.h"
 
 namespace zorvan::digital_test {
 

@@ -1,0 +1,373 @@
+// The experimental-parameters dialog FormExpr: arranging its rows for the
+// technique, mechanism and electrode, its derived fields (drop time, pulse
+// time, area, equilibrium constants, initial concentrations) and its apply
+// step. A derived value whose computation fails (a field without a number, a
+// division by zero, an overflow) leaves its target as it was, and the handler
+// goes on with its next step.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/dialogs.h"
+#include "app/state.h"
+#include "params/number_text.h"
+#include "params/read_parameters.h"
+#include "sim/mechanisms.h"
+#include "sim/preconcentration.h"
+
+namespace zorvan {
+
+namespace {
+
+constexpr const char* kForm = "FormExpr";
+constexpr const char* kConcPattern = "0.###e-#";
+constexpr const char* kKeqPattern = "#.###e-#";
+
+// A derived value, or nothing when its computation failed.
+using Val = std::optional<double>;
+
+Control& X(State& st, const std::string& name) { return st.forms.At(kForm, name); }
+Control& X(State& st, const char* base, int i) { return st.forms.At(kForm, Indexed(base, i)); }
+
+// Runs one computation; any failure of it (including a missing ingredient,
+// read with .value()) gives nothing.
+template <class F>
+Val Calc(F f) {
+  try {
+    return Finite(f());
+  } catch (const RuntimeError&) {
+  } catch (const std::bad_optional_access&) {
+  }
+  return std::nullopt;
+}
+
+Val Number(const Control& c) {
+  return Calc([&c] { return FieldNumber(c); });
+}
+Val Number(State& st, const char* base, int i) { return Number(X(st, base, i)); }
+
+// Writes a caption or a field when the value exists.
+void Write(State& st, Control& c, const Val& v, const char* pattern) {
+  if (!v) return;
+  SetText(st.forms, c, pattern ? FormatPattern(*v, pattern) : PlainNumber(*v));
+}
+
+// Runs a step that calls into another module; a run-time error ends only
+// that step.
+template <class F>
+void Step(F f) {
+  try {
+    f();
+  } catch (const RuntimeError&) {
+  }
+}
+
+void ShowIf(State& st, const std::string& name, bool shown) { X(st, name).visible = shown; }
+
+int Count(const Num& n, int hi) { return std::clamp(AsInt(n), 0, hi); }
+
+// td = E step / v. The parameter set holds both as magnitudes (a negative
+// step or rate only states a direction), so the drop time is their quotient
+// of magnitudes: a time is never negative.
+void UpdateDropTime(State& st) {
+  Val estep = Number(X(st, "Estep")), v = Number(X(st, "V"));
+  Write(st, X(st, "td"), Calc([&] { return std::fabs(Div(estep.value(), v.value())); }), nullptr);
+}
+
+// tp = 0.5 / f (square wave).
+void UpdatePulseTime(State& st) {
+  Val f = Number(X(st, "TextF"));
+  Write(st, X(st, "tp"), Calc([&] { return Div(0.5, f.value()); }), nullptr);
+}
+
+void UpdateFitBounds(State& st, int s) {
+  bool ticked = X(st, "CheckFitted", s).value != 0;
+  X(st, "TextCmin", s).visible = ticked;
+  X(st, "TextCmax", s).visible = ticked;
+}
+
+void UpdateAllInitialConcentrations(State& st) {
+  for (int k = 1; k <= 4; ++k) UpdateInitialConcentrations(st, k);
+}
+
+// F/RT from the loaded temperature. Before the first load of the parameter
+// set there is no TempK yet: the temperature field is used instead.
+void UpdateFRT(State& st) {
+  ParameterSet& ps = st.ps;
+  Val tempK = ps.TempK.Empty() ? Calc([&] { return Number(X(st, "txttemp")).value() + kKelvinOffset; })
+                               : Val(ps.TempK.v);
+  Val frt = Calc([&] { return Div(kFaraday, kGasConst * tempK.value()); });
+  if (frt) ps.FRT = *frt;
+}
+
+// The concentrations after equilibration at the start potential, by
+// mechanism. Each Cinit caption is one step.
+void ApplyPreEquilibration(State& st) {
+  ParameterSet& ps = st.ps;
+  auto c = [&st](int i) { return Number(st, "C", i); };
+  auto cinit = [&st](int k, const Val& v) { Write(st, X(st, "Cinit", k), v, kConcPattern); };
+  Val frt = ps.FRT.Empty() ? Val() : Val(ps.FRT.v);
+  Val e = Number(X(st, "Estart"));
+  // Nernst ratio reduced/oxidised of electrode reaction r at the start potential.
+  auto x = [&](int r) {
+    Val n = Number(st, "NEL", r), e0 = Number(st, "Eze", r);
+    return Calc([&] { return Exp(frt.value() * n.value() * (e0.value() - e.value())); });
+  };
+  // The amount that moves from the oxidised to the reduced form of a couple.
+  auto shift = [](const Val& ox, const Val& red, const Val& ratio) {
+    return Calc([&] { return Div(ox.value() * ratio.value() - red.value(), 1 + ratio.value()); });
+  };
+  auto sum = [](const Val& a, const Val& b) { return Calc([&] { return a.value() + b.value(); }); };
+  auto diff = [](const Val& a, const Val& b) { return Calc([&] { return a.value() - b.value(); }); };
+  Val keq = Number(X(st, "LabelKeq", 1));
+
+  switch (AsInt(ps.Mechanism)) {
+    case 2:
+    case 3:
+    case 14:
+    case 15: {
+      // A chain of electron transfers A -> B -> C -> D.
+      int nHet = Count(ps.NHet, 3);
+      Val d = 0.0;
+      for (int r = 1; r <= nHet; ++r) {
+        Val a = sum(c(r), d);
+        d = shift(a, c(r + 1), x(r));
+        cinit(r, diff(a, d));
+      }
+      cinit(nHet + 1, sum(c(nHet + 1), d));
+      break;
+    }
+    case 4:
+    case 11:
+    case 12:
+    case 13: {
+      // Independent couples A/B and C/D.
+      int nHet = Count(ps.NHet, 2);
+      for (int r = 1; r <= nHet; ++r) {
+        Val d = shift(c(2 * r - 1), c(2 * r), x(r));
+        cinit(2 * r - 1, diff(c(2 * r - 1), d));
+        cinit(2 * r, sum(c(2 * r), d));
+      }
+      break;
+    }
+    case 5:
+    case 6: {
+      // C = A, then the couple A/B.
+      Val c1 = c(1), c2 = c(2), c3 = c(3);
+      Val a = Calc([&] { return Div(c3.value() * keq.value() - c1.value(), keq.value() + 1); });
+      Val d = shift(sum(c1, a), c2, x(1));
+      cinit(3, diff(c3, a));
+      cinit(1, diff(sum(c1, a), d));
+      cinit(2, sum(c2, d));
+      break;
+    }
+    case 7:
+    case 8: {
+      // The couple A/B, then B = C (the same linear formula for 2B = C).
+      Val c1 = c(1), c2 = c(2), c3 = c(3);
+      Val d = shift(c1, c2, x(1));
+      Val b = Calc([&] { return Div((c2.value() + d.value()) * keq.value() - c3.value(), keq.value() + 1); });
+      cinit(1, diff(c1, d));
+      cinit(2, diff(sum(c2, d), b));
+      cinit(3, sum(c3, b));
+      break;
+    }
+    case 17: {
+      // C = A + pD only; no electrode equilibrium.
+      Val c1 = c(1), c3 = c(3), c4 = c(4), p = Number(st, "pl", 1);
+      Val q = Calc([&] { return Pow(c4.value(), p.value()); });
+      Val a = Calc(
+          [&] { return Div(c3.value() * keq.value() - c1.value() * q.value(), keq.value() + q.value()); });
+      cinit(3, diff(c3, a));
+      cinit(1, sum(c1, a));
+      break;
+    }
+    default: {
+      // The couple A/B only.
+      Val c1 = c(1), c2 = c(2);
+      Val d = shift(c1, c2, x(1));
+      cinit(1, diff(c1, d));
+      cinit(2, sum(c2, d));
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+double FieldNumber(const Control& c) {
+  double v = 0;
+  if (!ReadNumberStrict(c.text, v)) throw RuntimeError(err::kTypeMismatch);
+  return v;
+}
+
+void UpdateInitialConcentrations(State& st, int k) {
+  UpdateFRT(st);
+  // 1. The typed bulk value.
+  if (k >= 1 && k <= 4) Write(st, X(st, "Cinit", k), Number(st, "C", k), kConcPattern);
+  // 2. Pre-equilibration at the start potential.
+  if (X(st, "CheckPreEqu").value) ApplyPreEquilibration(st);
+  // 3. Preconcentration of A into the electrode as B.
+  if (X(st, "CheckPreCon").value) {
+    Val c1 = Number(st, "C", 1);
+    Write(st, X(st, "Cinit", 2), Calc([&] { return c1.value() * PreconcentrationFactor(st); }), kConcPattern);
+  }
+}
+
+void UpdateEquilibriumConstant(State& st, int h) {
+  Val kf = Number(st, "kf", h), kb = Number(st, "kb", h);
+  if (!kb || *kb == 0) return;
+  Write(st, X(st, "LabelKeq", h), Calc([&] { return Div(kf.value(), *kb); }), kKeqPattern);
+}
+
+void ShowElectrodeFields(State& st, int e) {
+  st.ps.Electrode = e;
+  bool length = e == 5 || e == 6 || e == 7;
+  bool radius = (e >= 2 && e <= 6) || e == 8;
+  bool areaTyped = e == 1 || e == 7;
+  bool rotating = e == 8;
+  for (const char* name : {"LabelLength", "leng"}) ShowIf(st, name, length);
+  for (const char* name : {"LabelRadius", "radius"}) ShowIf(st, name, radius);
+  X(st, "ARE").locked = !areaTyped;
+  for (const char* name : {"LabelVis", "TextVis", "LabelRrate", "TextRrate"}) ShowIf(st, name, rotating);
+  if (e == 5 || e == 6)
+    SetText(st.forms, X(st, "LabelLength"), "Length (cm)");
+  else if (e == 7)
+    SetText(st.forms, X(st, "LabelLength"), "Thick (cm)");
+  Step([&] { ComputeElectrodeGeometry(st); });
+}
+
+void ApplyPreconcentrationBox(State& st) {
+  X(st, "FramePre").visible = X(st, "CheckPreCon").value != 0;
+  Step([&] { ReadParameters(st); });
+  UpdateAllInitialConcentrations(st);
+}
+
+void ArrangeExperimentalDialog(State& st) {
+  ParameterSet& ps = st.ps;
+  // 1. The current technique and mechanism.
+  Step([&] { SetMechanismCounts(st); });
+  // 2. The pre-treatment frame, a fresh load and the initial concentrations.
+  ApplyPreconcentrationBox(st);
+  // 3. Technique fields; their labels stay.
+  switch (AsInt(ps.Technique)) {
+    case 1:
+    case 2:
+      ShowIf(st, "V", true);
+      for (const char* name : {"TextF", "tp", "Epulse"}) ShowIf(st, name, false);
+      break;
+    case 3:
+    case 4:
+      ShowIf(st, "V", true);
+      ShowIf(st, "TextF", false);
+      ShowIf(st, "tp", true);
+      X(st, "tp").locked = false;
+      ShowIf(st, "Epulse", true);
+      break;
+    case 5:
+      // tp follows the square-wave frequency.
+      ShowIf(st, "V", false);
+      ShowIf(st, "TextF", true);
+      ShowIf(st, "tp", true);
+      X(st, "tp").locked = true;
+      ShowIf(st, "Epulse", true);
+      break;
+    default:
+      break;
+  }
+  // 4. Species rows.
+  auto speciesRow = [&st](int k, bool shown) {
+    for (const char* base : {"specie", "D", "C", "Cinit", "CheckFitted"}) ShowIf(st, Indexed(base, k), shown);
+    ShowIf(st, Indexed("Cond", k - 1), shown);
+  };
+  for (int k = 2; k <= 4; ++k) speciesRow(k, false);
+  for (int k = 1; k <= Count(ps.MechSpecies, 4); ++k) speciesRow(k, true);
+  // 5.
+  UpdateInitialConcentrations(st, 1);
+  // 6. Electrode-reaction rows.
+  auto electrodeRow = [&st](int r, bool shown) {
+    for (const char* base : {"heter", "ks", "alph", "NEL", "Eze"}) ShowIf(st, Indexed(base, r), shown);
+    for (int s : {4 + r, 7 + r, 10 + r}) ShowIf(st, Indexed("CheckFitted", s), shown);
+  };
+  for (int r = 1; r <= 3; ++r) electrodeRow(r, false);
+  for (int r = 1; r <= Count(ps.NHet, 3); ++r) electrodeRow(r, true);
+  // 7. Homogeneous rows.
+  auto homogeneousRow = [&st](int h, bool shown) {
+    for (const char* base : {"pl", "homo", "kb", "kf", "LabelKeq"}) ShowIf(st, Indexed(base, h), shown);
+    for (int s : {13 + h, 16 + h}) ShowIf(st, Indexed("CheckFitted", s), shown);
+  };
+  for (int h = 1; h <= 3; ++h) homogeneousRow(h, false);
+  for (int h = 1; h <= Count(ps.NHom, 3); ++h) {
+    homogeneousRow(h, true);
+    UpdateEquilibriumConstant(st, h);
+  }
+  // 8. The reaction equations of the mechanism.
+  Step([&] { ShowMechanismReactions(st); });
+}
+
+void ApplyExperimentalDialog(State& st) {
+  ApplyMechanismSelection(st);
+  ReadParameters(st);
+}
+
+bool HandleExprEvent(State& st, Control& c, ControlEvent e) {
+  const ControlName n = SplitControlName(c.name);
+  const std::string_view base = n.base;
+  const int i = n.index;
+  switch (e) {
+    case ControlEvent::TextChanged:
+      if (base == "Estep" || base == "V") {
+        UpdateDropTime(st);
+      } else if (base == "TextF") {
+        UpdatePulseTime(st);
+      } else if (base == "radius" || base == "leng") {
+        Step([&] { ComputeElectrodeGeometry(st); });
+      } else if ((base == "kf" || base == "kb") && i >= 1 && i <= 3) {
+        UpdateEquilibriumConstant(st, i);
+      } else if (base == "C" && i >= 1 && i <= 4) {
+        UpdateInitialConcentrations(st, i);
+      } else if (base == "Estart") {
+        UpdateAllInitialConcentrations(st);
+      } else if ((base == "Eze" && i >= 1 && i <= 3) || base == "txtEPre" || base == "txtRStir" ||
+                 base == "txtTPre" || base == "txtTpreconst" || base == "txtPconst") {
+        UpdateInitialConcentrations(st, 1);
+      } else {
+        return false;
+      }
+      return true;
+    case ControlEvent::CaptionChanged:
+      if (base != "LabelKeq") return false;
+      UpdateAllInitialConcentrations(st);
+      return true;
+    case ControlEvent::ListPicked:
+      if (base == "pl")
+        UpdateAllInitialConcentrations(st);
+      else if (base == "NEL")
+        UpdateInitialConcentrations(st, 1);
+      else
+        return false;
+      return true;
+    case ControlEvent::Click:
+      if (base == "optElectrode" && i >= 1 && i <= 8) {
+        ShowElectrodeFields(st, i);
+      } else if (base == "CheckFitted" && i >= 1 && i <= 19) {
+        UpdateFitBounds(st, i);
+      } else if (base == "CheckPreEqu") {
+        UpdateAllInitialConcentrations(st);
+      } else if (base == "CheckPreCon") {
+        ApplyPreconcentrationBox(st);
+      } else if (base == "cmdOK") {
+        // A failed apply ends the click before the dialog is hidden.
+        ApplyExperimentalDialog(st);
+        HideForm(st, kForm);
+      } else {
+        return false;
+      }
+      return true;
+  }
+  return false;
+}
+
+}  // namespace zorvan

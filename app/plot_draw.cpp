@@ -1,0 +1,230 @@
+// DrawPlot: the plot window's drawing, step by step, against the platform's
+// canvas. The window keeps no model of its own: every call redraws the whole
+// picture from the curve store and the options dialog.
+//
+// Any arithmetic failure (a division by zero, an overflow, an index outside
+// the store) ends the drawing silently where it happens; what was drawn
+// stays. All arithmetic that can fail goes through the checked helpers, so no
+// infinity or NaN ever reaches the canvas.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/plot.h"
+#include "app/state.h"
+#include "params/number_text.h"
+
+namespace zorvan {
+
+namespace {
+
+// A tick or grid loop that would draw more marks than this cannot show them
+// apart on any screen; it is treated as a step that cannot be computed (the
+// drawing ends there) instead of running for ever.
+constexpr int kMaxMarks = 100000;
+
+// Nearest whole number, halves to the even neighbour.
+double RoundHalfEven(double x) {
+  Finite(x);
+  double f = std::floor(x);
+  double diff = x - f;
+  if (diff > 0.5) return f + 1.0;
+  if (diff < 0.5) return f;
+  return std::fmod(f, 2.0) == 0.0 ? f : f + 1.0;
+}
+
+// Truncation toward zero.
+double Fix(double x) { return std::trunc(Finite(x)); }
+
+// The label of the Y axis for the quantity chosen in ComboY; none for any
+// other text.
+std::string QuantityLabel(const std::string& item) {
+  if (item == "current I") return "I /A";
+  if (item == "resistance R") return "R /Ohm";
+  if (item == "conductance Cond") return "Cond /1/Ohm";
+  if (item == "surface concentration C") return "C /M";
+  return "";
+}
+
+// Advances a tick position; a step too small to move it, or a loop that has
+// already drawn kMaxMarks marks, cannot be computed.
+double NextMark(double pos, double step, int& marks) {
+  double next = Finite(pos + step);
+  if (next == pos || ++marks > kMaxMarks) throw RuntimeError(err::kOverflow);
+  return next;
+}
+
+void Draw(State& st) {
+  ParameterSet& ps = st.ps;
+  CurveStore& cs = st.cs;
+  FormsModel& f = st.forms;
+  Canvas& cv = st.platform.PlotCanvas();
+
+  // 1. Options into the parameter set; show and erase the window.
+  ApplyPlotOptions(st);
+  ShowForm(st, "FormPlot");
+  cv.Erase();
+
+  const bool xAuto = f.At("formOption", "Xauto").value != 0;
+  const bool yAuto = f.At("formOption", "Yauto").value != 0;
+  const bool xDir = f.At("formOption", "CheckXdir").value != 0;
+  const std::string quantity = f.At("formOption", "ComboY").SelectedItem();
+
+  const int first = AsInt(ps.FirstIndex);
+  const int last = AsInt(ps.LastIndex);
+  const int curves = AsInt(ps.CurveCount);
+  const auto& E = cs.EData;
+  const auto& I = cs.IData;
+
+  // 2. Automatic X limits.
+  if (xAuto) {
+    double xMax = E(first), xMin = E(last);
+    for (int i = first; i <= last; ++i) {
+      xMax = std::max(xMax, E(i));
+      xMin = std::min(xMin, E(i));
+    }
+    ps.XMax = xMax;
+    ps.XMin = xMin;
+  }
+
+  // 3. Automatic Y limits: the range always contains 0.
+  if (yAuto) {
+    double yMax = 0.0, yMin = 0.0;
+    for (int c = 1; c <= curves; ++c)
+      for (int i = first; i <= last; ++i) {
+        yMax = std::max(yMax, I(i, c));
+        yMin = std::min(yMin, I(i, c));
+      }
+    ps.YMax = yMax;
+    ps.YMin = yMin;
+  }
+
+  // 4. Decade unit u of the larger limit; automatic limits go out to the
+  // next whole multiple of u. Without a matching decade u stays 1e6.
+  const double m = std::max<double>(ps.YMax, std::fabs(ps.YMin));
+  double u = 1.0;
+  for (int k = -15; k <= 6; ++k) {
+    u = std::pow(10.0, k);
+    if (u <= m && m < std::pow(10.0, k + 1)) {
+      if (yAuto) {
+        ps.YMax = Finite((Fix(Div(ps.YMax, u)) + 1.0) * u);
+        ps.YMin = Finite((Fix(Div(ps.YMin, u)) - 1.0) * u);
+      }
+      break;
+    }
+  }
+
+  // 5., 6. Ranges, box size, and the empty picture.
+  const double dY = Finite(ps.YMax - ps.YMin);
+  const double dX = Finite(ps.XMax - ps.XMin);
+  const double bx = 0.01 * dX;
+  const double by = 0.01 * dY;
+  if (dX == 0.0 || dY == 0.0) {
+    st.platform.Message("Error: No data!");
+    return;
+  }
+
+  // 7. Window coordinates.
+  double bottom, top;
+  if (yAuto) {
+    if (ps.YMax <= 0.0) ps.YMax = u;
+    bottom = Finite(ps.YMin - 1.5 * u);
+    top = Finite(ps.YMax + u);
+  } else {
+    bottom = Finite(0.8 * ps.YMin);
+    top = Finite(1.1 * ps.YMax);
+  }
+  const double left = Finite(1.2 * ps.XMin);
+  const double right = Finite(1.2 * ps.XMax);
+  // A window without width or height cannot be mapped.
+  Div(1.0, right - left);
+  Div(1.0, top - bottom);
+  cv.SetWindow(left, top, right, bottom);
+
+  const double xMin = ps.XMin, xMax = ps.XMax, yMin = ps.YMin, yMax = ps.YMax;
+
+  // 8. Y-axis texts.
+  const std::string label = QuantityLabel(quantity);
+  if (!label.empty()) cv.Text(left, top, label);
+  cv.Text(left, Finite(1.05 * yMax), FormatPattern(yMax, "0.#E-0"));
+  cv.Text(left, Finite(0.95 * yMin), FormatPattern(yMin, "0.#E-0"));
+
+  // 9. Dashed zero line and its label.
+  if (yMin < 0.0 && yMax > 0.0) {
+    cv.SetDashed(true);
+    cv.Line(xMin, 0.0, xMax, 0.0);
+    cv.SetDashed(false);
+    cv.Text(left, 0.0, NumberText(0.0));
+  }
+
+  // 10. X direction + -> -: potentials decrease from left to right from here on.
+  if (xDir) cv.SetWindow(right, top, left, bottom);
+
+  // 11. Frame.
+  cv.Rect(xMin, yMin, xMax, yMax);
+
+  // 12. X-axis texts.
+  const double r = u / 8.0;
+  const double labelY = Finite(yMin - r);
+  cv.Text(xMin, labelY, NumberText(xMin));
+  cv.Text(0.0, labelY, "0");
+  cv.Text(xMax, labelY, NumberText(xMax));
+  cv.Text(Finite((xMin + xMax) / 2.0), Finite(yMin - u), "E /V");
+
+  // 13. Curves by their line style.
+  for (int c = 1; c <= curves; ++c) {
+    const double style = ps.LineStyle(c);
+    if (style == 1.0) {
+      for (int i = first; i <= last; ++i) cv.Point(E(i), I(i, c));
+    } else if (style == 2.0) {
+      for (int i = first; i <= last; ++i)
+        cv.Rect(Finite(E(i) - bx / 2.0), Finite(I(i, c) - by / 2.0), Finite(E(i) + bx / 2.0),
+                Finite(I(i, c) + by / 2.0));
+    } else if (style == 3.0) {
+      cv.Point(E(first), I(first, c));
+      for (int i = first + 1; i <= last; ++i) cv.Line(E(i - 1), I(i - 1, c), E(i), I(i, c));
+    }
+  }
+
+  // 14. X ticks: the step nearest to 0.1 that divides XMax into whole steps.
+  const double xStep = Div(xMax, RoundHalfEven(10.0 * xMax));
+  int marks = 0;
+  const double tickTop = Finite(yMin + 0.02 * dY);
+  for (double x = xMin; x < xMax; x = NextMark(x, xStep, marks)) cv.Line(x, yMin, x, tickTop);
+
+  // 15. Y ticks on the frame side that is on the left of the screen.
+  marks = 0;
+  if (xDir) {
+    const double s = Div(yMin, RoundHalfEven(Div(yMin, u)));
+    const double inner = Finite(xMax - 0.01 * dX);
+    for (double y = yMax; y > yMin; y = NextMark(y, -s, marks)) cv.Line(inner, y, xMax, y);
+  } else {
+    const double s = Div(yMax, RoundHalfEven(Div(yMax, u)));
+    const double inner = Finite(xMin + 0.01 * dX);
+    for (double y = yMin; y < yMax; y = NextMark(y, s, marks)) cv.Line(inner, y, xMin, y);
+  }
+
+  // 16. Grid.
+  if (ps.GridOn == 1.0) {
+    const double gx = Div(xMax, RoundHalfEven(10.0 * xMax));
+    marks = 0;
+    for (double x = xMin; x < xMax; x = NextMark(x, gx, marks)) cv.Line(x, yMin, x, yMax);
+    const double gy = Div(yMax, RoundHalfEven(Div(yMax, u)));
+    marks = 0;
+    for (double y = yMin; y < yMax; y = NextMark(y, gy, marks)) cv.Line(xMin, y, xMax, y);
+    cv.SetDashed(false);
+  }
+}
+
+}  // namespace
+
+void DrawPlot(State& st) {
+  try {
+    Draw(st);
+  } catch (const RuntimeError&) {
+    // The drawing ends where the arithmetic failed; what was drawn stays.
+  }
+}
+
+}  // namespace zorvan

@@ -1,0 +1,117 @@
+#include "qt/qt_platform.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+#include <QTime>
+#include <sstream>
+#include <vector>
+
+#include "qt/main_window.h"
+#include "qt/result_view.h"
+
+namespace zorvan {
+
+QtPlatform::QtPlatform() { clock_.start(); }
+
+void QtPlatform::ShowMessage(const std::string& text) {
+  if (messageSink) {
+    messageSink(text);
+    return;
+  }
+  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Zorvan"), QString::fromStdString(text),
+                  QMessageBox::Ok, window_);
+  // The box is answered with the ordinary pointer, also while a long command
+  // shows the hourglass.
+  if (waiting_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  box.exec();
+  if (waiting_) QApplication::restoreOverrideCursor();
+}
+
+QString QtFileFilter(const std::string& filter) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(filter);
+  while (std::getline(in, part, '|')) parts.push_back(part);
+  QStringList filters;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    QString description = QString::fromStdString(parts[i]).trimmed();
+    QStringList patterns;
+    for (const QString& p :
+         QString::fromStdString(parts[i + 1]).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+      const QString pattern = p.trimmed();
+      patterns << (pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern);
+    }
+    if (patterns.isEmpty()) patterns << QStringLiteral("*");
+    const QString joined = patterns.join(QLatin1Char(' '));
+    // "parameter (*.par)" already names its pattern.
+    if (description.endsWith(QLatin1Char(')')) && description.contains(QLatin1Char('(')))
+      filters << description.left(description.lastIndexOf(QLatin1Char('('))).trimmed() +
+                     QStringLiteral(" (") + joined + QLatin1Char(')');
+    else
+      filters << description + QStringLiteral(" (") + joined + QLatin1Char(')');
+  }
+  if (filters.isEmpty()) filters << QStringLiteral("all (*)");
+  return filters.join(QStringLiteral(";;"));
+}
+
+std::optional<std::string> QtPlatform::FileName(bool save, const std::string& filter) {
+  const QString filters = QtFileFilter(filter);
+  if (fileSink) return fileSink(save, filters);
+  if (waiting_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  const QString name =
+      save ? QFileDialog::getSaveFileName(window_, QStringLiteral("Save As"), QString(), filters)
+           : QFileDialog::getOpenFileName(window_, QStringLiteral("Open"), QString(), filters);
+  if (waiting_) QApplication::restoreOverrideCursor();
+  if (name.isEmpty()) return std::nullopt;
+  return name.toStdString();
+}
+
+std::optional<std::string> QtPlatform::OpenFileName(const std::string& filter) {
+  return FileName(false, filter);
+}
+std::optional<std::string> QtPlatform::SaveFileName(const std::string& filter) {
+  return FileName(true, filter);
+}
+
+void QtPlatform::ResultLine(const std::string& line) {
+  if (window_) window_->Results()->PrintLine(QString::fromStdString(line));
+}
+
+void QtPlatform::ClearResults() {
+  if (window_) window_->Results()->ClearLines();
+}
+
+void QtPlatform::ShowWindow(const std::string& form) {
+  if (window_) window_->ShowFormWindow(form);
+}
+
+void QtPlatform::HideWindow(const std::string& form) {
+  if (window_) window_->HideFormWindow(form);
+}
+
+void QtPlatform::WaitCursor(bool on) {
+  if (on == waiting_) return;
+  waiting_ = on;
+  if (on) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+double QtPlatform::SecondsSinceMidnight() { return QTime::currentTime().msecsSinceStartOfDay() / 1000.0; }
+
+double QtPlatform::MonotonicSeconds() { return static_cast<double>(clock_.nsecsElapsed()) * 1e-9; }
+
+void QtPlatform::CopyPlot() {
+  if (window_) window_->CopyPlotToClipboard();
+}
+
+void QtPlatform::PrintPlot() {
+  if (window_) window_->PrintPlot();
+}
+
+}  // namespace zorvan

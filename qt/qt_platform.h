@@ -1,0 +1,61 @@
+// The platform seam on Qt: message boxes, the common file dialog, the results
+// window, showing and hiding the program's windows, the wait cursor, clocks
+// and the persistent plot image.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/platform.h"
+#include "qt/image_canvas.h"
+
+namespace zorvan {
+
+class MainWindow;
+
+class QtPlatform : public Platform {
+ public:
+  QtPlatform();
+
+  // The main window that hosts the other windows; set once it exists.
+  void Attach(MainWindow* window) { window_ = window; }
+  ImageCanvas& Image() { return canvas_; }
+
+  // When set, message boxes are handed here instead of being shown (tests).
+  std::function<void(const std::string&)> messageSink;
+  // When set, file dialogs are answered here instead of being shown (tests).
+  std::function<std::optional<std::string>(bool save, const QString& filter)> fileSink;
+
+  void ShowMessage(const std::string& text) override;
+  std::optional<std::string> OpenFileName(const std::string& filter) override;
+  std::optional<std::string> SaveFileName(const std::string& filter) override;
+  void ResultLine(const std::string& line) override;
+  void ClearResults() override;
+  void ShowWindow(const std::string& form) override;
+  void HideWindow(const std::string& form) override;
+  void WaitCursor(bool on) override;
+  double SecondsSinceMidnight() override;
+  double MonotonicSeconds() override;
+  Canvas& PlotCanvas() override { return canvas_; }
+  void CopyPlot() override;
+  void PrintPlot() override;
+
+ private:
+  std::optional<std::string> FileName(bool save, const std::string& filter);
+
+  MainWindow* window_ = nullptr;
+  ImageCanvas canvas_;
+  QElapsedTimer clock_;
+  bool waiting_ = false;
+};
+
+// The system's file filter, "description|pattern|description|pattern...", as
+// a Qt name filter list: "csv|*.csv|all|*.*" -> "csv (*.csv);;all (*)". A
+// description that already names its pattern in parentheses keeps its text;
+// ";" between patterns becomes a blank; "*.*" means every file.
+QString QtFileFilter(const std::string& filter);
+
+}  // namespace zorvan
