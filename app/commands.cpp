@@ -2,19 +2,16 @@
 
 #include <string>
 
-#include "analysis/peaks.h"
-#include "analysis/theoretical.h"
-#include "analysis/transforms.h"
+#include "app/analysis_commands.h"
 #include "app/app_state.h"
+#include "app/curve_commands.h"
+#include "app/dialogs.h"
+#include "app/fit_commands.h"
 #include "app/plot.h"
+#include "app/read_parameters.h"
+#include "app/simulate.h"
 #include "app/state.h"
-#include "fit/fit_commands.h"
-#include "fit/separation.h"
 #include "params/core.h"
-#include "params/curve_ops.h"
-#include "params/read_parameters.h"
-#include "sim/driver.h"
-#include "sim/mechanisms.h"
 
 namespace zorvan {
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "app/platform.h"
-#include "params/core.h"
+#include "numerics/checked.h"
 
 namespace zorvan {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/platform.h"
+#include "params/core.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>
@@ -40,16 +40,12 @@ int WriteAndClose(std::FILE* f, std::string_view text) {
   return code;
 }
 
-bool Fail(std::string& reason, int code) {
-  reason = ErrnoText(code);
-  return false;
-}
+[[noreturn]] void Fail(int code) { throw RuntimeError(ErrnoText(code)); }
 
 }  // namespace
 
-bool WriteFileSafely(const std::string& path, std::string_view text, std::string& reason) {
-  reason.clear();
-  if (path.empty()) return Fail(reason, ENOENT);
+void WriteFileSafely(const std::string& path, std::string_view text) {
+  if (path.empty()) Fail(ENOENT);
   std::error_code ec;
   fs::path target(path);
   if (fs::is_symlink(fs::symlink_status(target, ec))) {
@@ -59,19 +55,19 @@ bool WriteFileSafely(const std::string& path, std::string_view text, std::string
   const fs::file_status status = fs::status(target, ec);
   const bool exists = fs::exists(status);
   if (exists) {
-    if (fs::is_directory(status)) return Fail(reason, EISDIR);
+    if (fs::is_directory(status)) Fail(EISDIR);
     // Refuse a file that could not be overwritten in place (read-only):
     // opening it for appending changes nothing in it.
     errno = 0;
     std::FILE* probe = std::fopen(target.c_str(), "ab");
-    if (!probe) return Fail(reason, errno ? errno : EACCES);
+    if (!probe) Fail(errno ? errno : EACCES);
     std::fclose(probe);
     if (!fs::is_regular_file(status)) {
       errno = 0;
       std::FILE* f = std::fopen(target.c_str(), "wb");
-      if (!f) return Fail(reason, errno ? errno : EACCES);
-      int code = WriteAndClose(f, text);
-      return code ? Fail(reason, code) : true;
+      if (!f) Fail(errno ? errno : EACCES);
+      if (int code = WriteAndClose(f, text)) Fail(code);
+      return;
     }
   }
 
@@ -87,29 +83,20 @@ bool WriteFileSafely(const std::string& path, std::string_view text, std::string
     temp = folder / (base + std::to_string(n) + ".tmp");
     errno = 0;
     f = std::fopen(temp.c_str(), "wbx");
-    if (!f && errno != EEXIST) return Fail(reason, errno ? errno : EACCES);
+    if (!f && errno != EEXIST) Fail(errno ? errno : EACCES);
   }
-  if (!f) return Fail(reason, EEXIST);
+  if (!f) Fail(EEXIST);
   if (int code = WriteAndClose(f, text)) {
     fs::remove(temp, ec);
-    return Fail(reason, code);
+    Fail(code);
   }
   if (exists) fs::permissions(temp, status.permissions(), ec);  // keep the old file's permissions
   fs::rename(temp, target, ec);
   if (ec) {
-    reason = ec.message();
     std::error_code ignored;
     fs::remove(temp, ignored);
-    return false;
+    throw RuntimeError(ec.message());
   }
-  return true;
-}
-
-bool WriteFileOrReport(Platform& platform, const std::string& path, std::string_view text) {
-  std::string reason;
-  if (WriteFileSafely(path, text, reason)) return true;
-  platform.Message("Cannot write file " + path + ": " + reason);
-  return false;
 }
 
 }  // namespace zorvan

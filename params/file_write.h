@@ -8,19 +8,13 @@
 
 namespace zorvan {
 
-class Platform;
-
-// Writes text (as bytes, no conversion) to the file named path. Returns true
-// on success; otherwise false with the cause in reason (the operating
-// system's own text, such as "Permission denied"), the old file unchanged
-// and no temporary file left behind. An existing file that cannot be written
+// Writes text (as bytes, no conversion) to the file named path. A failure
+// raises RuntimeError with the cause as its description (the operating
+// system's own text, such as "Permission denied"), leaves the old file
+// unchanged and no temporary file behind. An existing file that cannot be written
 // (read-only, a folder) is refused before anything is written. A path that
 // names a symbolic link writes the file it points to; an existing file that
 // is not a regular file (a device, a pipe) is written in place.
-bool WriteFileSafely(const std::string& path, std::string_view text, std::string& reason);
-
-// WriteFileSafely; a failure shows the message box
-// "Cannot write file <path>: <reason>".
-bool WriteFileOrReport(Platform& platform, const std::string& path, std::string_view text);
+void WriteFileSafely(const std::string& path, std::string_view text);
 
 }  // namespace zorvan

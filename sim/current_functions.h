@@ -20,11 +20,6 @@ struct Couple {
   double frt = 0;    // F/RT, 1/V
 };
 
-// exp(x^2) * erfc(x): a continued fraction for |x| >= 1.5, a power series
-// below. Relative error below 1e-6 everywhere (largest just under the branch
-// edge, where the series loses digits to 1 - erf(x)).
-double ScaledErfc(double x);
-
 // Current after time t at constant potential e, planar electrode.
 double CurrentPlanar(double e, const Couple& k, double t);
 // The same at a spherical electrode of radius radius (cm).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/dialogs.h"
 #include "app/plot.h"
 #include "app/recording_platform.h"
 #include "app/state.h"

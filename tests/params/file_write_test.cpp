@@ -17,13 +17,22 @@ using testing::ReadBytes;
 using testing::ScratchFolder;
 using testing::WriteBytes;
 
+// The description WriteFileSafely raises, or "" when it succeeds.
+std::string WriteFailure(const std::string& path, std::string_view text) {
+  try {
+    WriteFileSafely(path, text);
+    return "";
+  } catch (const RuntimeError& e) {
+    return e.Description();
+  }
+}
+
 TEST(FileWriteTest, CreatesAndReplacesLeavingNoTemporaryFile) {
   ScratchFolder folder;
   const std::string path = folder.Path("a.par");
-  std::string reason;
-  ASSERT_TRUE(WriteFileSafely(path, "first\r\n", reason)) << reason;
+  ASSERT_EQ(WriteFailure(path, "first\r\n"), "");
   EXPECT_EQ(ReadBytes(path), "first\r\n");
-  ASSERT_TRUE(WriteFileSafely(path, "", reason)) << reason;  // an empty text empties the file
+  ASSERT_EQ(WriteFailure(path, ""), "");  // an empty text empties the file
   EXPECT_EQ(ReadBytes(path), "");
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"a.par"});
 }
@@ -32,8 +41,7 @@ TEST(FileWriteTest, ATemporaryFileOfTheSameNameIsNeverOverwritten) {
   ScratchFolder folder;
   const std::string path = folder.Path("a.csv");
   WriteBytes(folder.Path(".a.csv.0.tmp"), "someone else's");
-  std::string reason;
-  ASSERT_TRUE(WriteFileSafely(path, "new", reason)) << reason;
+  ASSERT_EQ(WriteFailure(path, "new"), "");
   EXPECT_EQ(ReadBytes(path), "new");
   EXPECT_EQ(ReadBytes(folder.Path(".a.csv.0.tmp")), "someone else's");
 }
@@ -43,9 +51,8 @@ TEST(FileWriteTest, ATemporaryFileOfTheSameNameIsNeverOverwritten) {
 TEST(FileWriteTest, ALongFileNameCanBeWritten) {
   ScratchFolder folder;
   const std::string path = folder.Path(std::string(250, 'a') + ".par");
-  std::string reason;
-  ASSERT_TRUE(WriteFileSafely(path, "new", reason)) << reason;
-  ASSERT_TRUE(WriteFileSafely(path, "newer", reason)) << reason;
+  ASSERT_EQ(WriteFailure(path, "new"), "");
+  ASSERT_EQ(WriteFailure(path, "newer"), "");
   EXPECT_EQ(ReadBytes(path), "newer");
   EXPECT_EQ(folder.Entries().size(), 1u);
 }
@@ -55,8 +62,7 @@ TEST(FileWriteTest, ASymbolicLinkWritesTheFileItNames) {
   const std::string real = folder.Path("real.csv"), link = folder.Path("link.csv");
   WriteBytes(real, "old");
   std::filesystem::create_symlink(real, link);
-  std::string reason;
-  ASSERT_TRUE(WriteFileSafely(link, "new", reason)) << reason;
+  ASSERT_EQ(WriteFailure(link, "new"), "");
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(ReadBytes(real), "new");
 }
@@ -76,9 +82,7 @@ TEST(FileWriteTest, FailuresGiveTheCauseAndChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    std::string reason;
-    EXPECT_FALSE(WriteFileSafely(c.path, "text", reason));
-    EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(WriteFailure(c.path, "text"), c.reason);
   }
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"sub"});
   EXPECT_TRUE(std::filesystem::is_empty(folder.dir / "sub"));
@@ -90,17 +94,14 @@ TEST(FileWriteTest, AReadOnlyFolderKeepsItsFile) {
   const std::string path = folder.Path("a.csv");
   WriteBytes(path, "old");
   chmod(folder.dir.c_str(), 0555);
-  std::string reason;
-  EXPECT_FALSE(WriteFileSafely(path, "new", reason));
-  EXPECT_EQ(reason, "Permission denied");
+  EXPECT_EQ(WriteFailure(path, "new"), "Permission denied");
   chmod(folder.dir.c_str(), 0755);
   EXPECT_EQ(ReadBytes(path), "old");
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"a.csv"});
 }
 
 TEST(FileWriteTest, ADeviceIsWrittenInPlace) {
-  std::string reason;
-  EXPECT_TRUE(WriteFileSafely("/dev/null", "text", reason)) << reason;
+  EXPECT_EQ(WriteFailure("/dev/null", "text"), "");
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/dialogs.h"
 #include "app/recording_platform.h"
 #include "params/core.h"
 #include "params/curve_store.h"
