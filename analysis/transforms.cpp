@@ -45,7 +45,7 @@ void TransformCurrentCurve(const ParameterSet& ps, CurveStore& cs, Kernel kernel
 
 }  // namespace
 
-double MenuSemiScale(double h) { return 0.25 * Sqrt(Div(1.0 / kPi, h)); }
+double MenuSemiScale(double h) { return 2.0 * Sqrt(Div(1.0 / kPi, h)); }
 
 double PotentialStep(const PointTable& x, int n) {
   if (n < 0 || n > kMaxPoints) throw RuntimeError(err::kSubscript);

@@ -23,7 +23,9 @@ using PointTable = Table<double, 0, kMaxPoints>;
 
 inline constexpr const char* kZeroStep = "The first two potentials are equal";
 
-// The Analysis menu's scale of the semi-derivative: 0.25 * sqrt((1/pi) / h).
+// The Analysis menu's scale of the semi-derivative: 2 / sqrt(pi h), the
+// half-order operator with the potential as variable (so the semi-integral
+// of a reversible sweep levels at n F A C sqrt(D v)).
 double MenuSemiScale(double h);
 
 // Step h = |x(2) - x(1)| of a potential table of n points; raises

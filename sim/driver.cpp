@@ -11,7 +11,7 @@
 #include "params/curve_slots.h"
 #include "params/number_text.h"
 #include "sim/analytical.h"
-#include "sim/engine_messages.h"
+#include "sim/digital_engine.h"
 
 namespace zorvan {
 
@@ -143,11 +143,22 @@ void SimulateCurve(ParameterSet& ps, Table<double, 0, kMaxPoints>& eData, WorkTa
     }
   };
   if (ps.DigitalSim != 0.0) {
-    // The engine reports its own failures and leaves what it computed.
+    // A failure of the engine is reported and the run goes on with what the
+    // engine computed before it: a singular matrix by its own message, any
+    // other error with the engine's prefix.
+    auto report = [&options](const std::string& message) {
+      if (options.report) options.report(message);
+    };
     if (!options.ruError.empty()) {
-      if (options.report) options.report(kEnginePrefix + options.ruError + kTail);
+      report(kEnginePrefix + options.ruError + kTail);
     } else {
-      RunDigitalEngine(ps, options.ru, eData, work, options.report);
+      try {
+        DigitalSimulate(ps, options.ru, eData, work);
+      } catch (const SingularMatrixError& e) {
+        report(e.Description());
+      } catch (const RuntimeError& e) {
+        report(kEnginePrefix + std::string(e.Description()) + kTail);
+      }
     }
     sumTotals();
   } else {
