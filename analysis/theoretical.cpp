@@ -6,6 +6,7 @@
 #include "app/state.h"
 #include "params/number_text.h"
 #include "params/read_parameters.h"
+#include "sim/pulse_superposition.h"
 
 namespace zorvan {
 
@@ -37,7 +38,7 @@ struct Reaction {
   double d, dRed, c, q;
   double f, rtf, v;
   double r0, length, omega, nu;
-  double td, tp, dE;
+  double td, tp, dE, eStep;
 };
 
 // (1 - s) / (1 + s) with s = exp(x).
@@ -75,8 +76,9 @@ void SimpleElectronTransfer(const ParameterSet& ps, const Reaction& k, const Num
           break;
         case 7:
           out.Irev = Calc([&] { return k.q * k.n * k.n * k.f * k.length * k.v / 4.0; });
-          out.Erev = Calc(
-              [&] { return k.e0 + Div(k.rtf, k.n) * Log(Div(kSqrtPi * k.n * k.length, Sqrt(k.td * k.d))); });
+          // A couple confined to the layer: its peak sits at E0' whatever
+          // the step.
+          out.Erev = k.e0;
           break;
         case 8:
           out.Irev = Calc([&] {
@@ -130,7 +132,9 @@ void SimpleElectronTransfer(const ParameterSet& ps, const Reaction& k, const Num
       out.Erev = Calc([&] { return Need(e12) - k.dE / 2.0; });
       break;
     case 5:
-      out.Irev = Calc([&] { return k.q * k.n * cottrell(k.tp) * PulseFactor(k.n * k.f * k.dE) * 1.19; });
+      out.Irev = Calc([&] {
+        return k.q * k.n * cottrell(k.tp) * ReversibleSquareWavePeak(k.n * k.f * k.dE, k.n * k.f * k.eStep);
+      });
       out.Erev = e12;
       break;
     default:
@@ -165,6 +169,7 @@ TheoreticalResult TheoreticalResults(const ParameterSet& ps, int r) {
   k.td = ps.TDrop;
   k.tp = ps.TPulse;
   k.dE = ps.EPulse;
+  k.eStep = ps.EStep;
   // Q may pass the double range (a huge area or concentration): the currents
   // built on it then come out empty, while the potentials do not depend on it.
   k.q = 0.001 * kFaraday * ps.Area * k.c;

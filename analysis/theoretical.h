@@ -30,8 +30,9 @@ struct TheoreticalResult {
 // - microdisc under linear sweep: the steady-state current of a disc,
 //   4 n F D C r0, written with Q as Q n D 4 / (pi r0) (Q holds the disc
 //   area pi r0^2);
-// - square wave: the reversible net peak current carries the factor 1.19,
-//   matching the simulators' pulse currents;
+// - square wave: the reversible net peak current is n F A C sqrt(D/(pi tp))
+//   times the dimensionless net peak of the program's staircase
+//   (ReversibleSquareWavePeak); the thin film peaks at E0';
 // - the pulse factor (1 - s) / (1 + s) with s = exp(x) is evaluated as
 //   -tanh(x / 2), the same value without an overflow for large amplitudes.
 TheoreticalResult TheoreticalResults(const ParameterSet& ps, int r);

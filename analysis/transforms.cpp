@@ -116,7 +116,7 @@ void SemiDifferentiatePoints(PointTable& y, int n, double g) {
   for (int i = 1; i <= n; ++i) y[i] = Finite(y[i] + y1);
 }
 
-double MenuSemiScale(double h) { return 0.25 * Sqrt(Div(1.0 / kPi, h)); }
+double MenuSemiScale(double h) { return 2.0 * Sqrt(Div(1.0 / kPi, h)); }
 
 double PotentialStep(const PointTable& x, int n) {
   CheckPointCount(n);

@@ -38,7 +38,9 @@ void DifferentiatePoints(PointTable& y, int n, double h);
 // is added back. Each weight is computed once per call. For n <= 3 every
 // point becomes y(1).
 void SemiDifferentiatePoints(PointTable& y, int n, double g);
-// The Analysis menu's scale of the semi-derivative: 0.25 * sqrt((1/pi) / h).
+// The Analysis menu's scale of the semi-derivative: 2 / sqrt(pi h), the
+// half-order operator with the potential as variable (so the semi-integral
+// of a reversible sweep levels at n F A C sqrt(D v)).
 double MenuSemiScale(double h);
 
 // Step h = |x(2) - x(1)| of a potential table of n points; raises

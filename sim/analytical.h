@@ -10,10 +10,12 @@
 // for reversible couples: the planar sweep is the time semi-derivative of the
 // sampled-current curve (independent of the potential step and of td), the
 // thin-film sweep the potential derivative of the reduced charge (peak
-// n^2 F^2 A v L C / 4RT, at E0 + (RT/nF) ln(sqrt(pi) n L / sqrt(D_ox td))),
-// the rotating disk's function is itself the steady-state sweep.
-// Pulse currents carry no extra factor; square wave carries 1.19. The
-// differential pulse reverses its pulse on the reverse sweeps only.
+// n^2 F^2 A v L C / 4RT at E0', whatever the step), the rotating disk's
+// function is itself the steady-state sweep. The pulse techniques superpose
+// the step responses over the digital engine's own pulse program
+// (sim/pulse_superposition.h), exact for reversible couples, with no
+// factor. The differential pulse reverses its pulse on the reverse sweeps
+// only.
 #pragma once
 
 namespace zorvan {

@@ -71,18 +71,37 @@ double ScaledErfc(double x) {
   return (1.0 - v) * std::exp(x2);
 }
 
-double CurrentPlanar(double e, const Couple& k, double t) {
+SampledRates PlanarRates(double e, const Couple& k) {
   Rates r = ButlerVolmer(e, k);
-  double h = Finite(Div(r.kf, k.gOx) + Div(r.kb, k.gRed));
-  return Finite(r.flux * ScaledErfc(Finite(h * Sqrt(t))));
+  SampledRates out;
+  out.flux = r.flux;
+  out.h = Finite(Div(r.kf, k.gOx) + Div(r.kb, k.gRed));
+  return out;
+}
+
+SampledRates SphericalRates(double e, const Couple& k, double radius) {
+  Rates r = ButlerVolmer(e, k);
+  double s = Div(k.gOx, radius);
+  SampledRates out;
+  out.flux = r.flux;
+  out.h = Finite(Div(r.kf, k.gOx) + Div(r.kb, k.gRed) + s);
+  out.phi = Div(s, out.h);
+  out.spherical = true;
+  return out;
+}
+
+double SampledCurrent(const SampledRates& r, double rootT) {
+  const double erfcPart = ScaledErfc(Finite(r.h * rootT));
+  if (!r.spherical) return Finite(r.flux * erfcPart);
+  return Finite(r.flux * Finite((1.0 - r.phi) * erfcPart + r.phi));
+}
+
+double CurrentPlanar(double e, const Couple& k, double t) {
+  return SampledCurrent(PlanarRates(e, k), Sqrt(t));
 }
 
 double CurrentSpherical(double e, const Couple& k, double t, double radius) {
-  Rates r = ButlerVolmer(e, k);
-  double s = Div(k.gOx, radius);
-  double h = Finite(Div(r.kf, k.gOx) + Div(r.kb, k.gRed) + s);
-  double phi = Div(s, h);
-  return Finite(r.flux * Finite((1.0 - phi) * ScaledErfc(Finite(h * Sqrt(t))) + phi));
+  return SampledCurrent(SphericalRates(e, k, radius), Sqrt(t));
 }
 
 double CurrentRotatingDisk(double e, const Couple& k, double viscosity, double omega) {

@@ -85,15 +85,14 @@ TEST_F(Transforms, SemiDerivativeWorkedCases) {
 
 TEST_F(Transforms, SemiDerivativeOfARampIsExact) {
   // The convolution weights are exact for a piecewise-linear curve: the
-  // half-order derivative of y = x - x(1) is 2 sqrt(t / pi), t = x - x(1),
-  // and the menu's scale 0.25 sqrt(1 / (pi h)) is one eighth of the true one
-  // 2 / sqrt(pi h). Interior points 3 .. N-1; the ends copy neighbours.
+  // half-order derivative of y = x - x(1) is 2 sqrt(t / pi), t = x - x(1).
+  // Interior points 3 .. N-1; the ends copy neighbours.
   const double h = 0.004;
   Store(1000, 0.2, h, [](double x, int) { return 5.0 + (x - 0.2); });
   ASSERT_TRUE(SemiDifferentiateCommand(st));
   for (int i = 3; i <= N() - 1; ++i) {
     double t = h * (i - 1);
-    EXPECT_CLOSE(Y(i), 5.0 + 0.125 * 2 * std::sqrt(t / kTruePi), 1e-11) << "point " << i;
+    EXPECT_CLOSE(Y(i), 5.0 + 2 * std::sqrt(t / kTruePi), 1e-10) << "point " << i;
   }
   EXPECT_EQ(Y(1), Y(3));
   EXPECT_EQ(Y(2), Y(3));
@@ -103,13 +102,14 @@ TEST_F(Transforms, SemiDerivativeOfARampIsExact) {
 
 TEST_F(Transforms, SemiIntegralOfAConstant) {
   // Integrate gives S(i) = h i; the semi-derivative of that ramp (the offset
-  // S(1) = h removed and restored) is 0.125 * 2 sqrt(t / pi) + h.
+  // S(1) = h removed and restored) is 2 sqrt(t / pi) + h, the half-order
+  // integral of the constant 1.
   const double h = 0.005;
   Store(300, 0.3, -h, [](double, int) { return 1.0; });
   ASSERT_TRUE(SemiIntegrateCommand(st));
   for (int i = 3; i <= N() - 1; ++i) {
     double t = h * (i - 1);
-    EXPECT_CLOSE(Y(i), 0.25 * std::sqrt(t / kTruePi) + h, 1e-10) << "point " << i;
+    EXPECT_CLOSE(Y(i), 2 * std::sqrt(t / kTruePi) + h, 1e-10) << "point " << i;
   }
   // The running integral of the first step stays in CurveWork.
   EXPECT_CLOSE(st.work.CurveWork(N(), 2), h * N(), 1e-12);
