@@ -15,6 +15,7 @@
 #include "params/read_parameters.h"
 #include "sim/driver.h"
 #include "sim/mechanisms.h"
+#include "sim/run_inputs.h"
 
 namespace zorvan {
 
@@ -65,10 +66,22 @@ void CmdExperimental(State& st) {
   ShowForm(st, "FormExpr");
 }
 
+// The text of a dialog control as the user sees it: a list's picked entry.
+const std::string& ShownText(State& st, const std::string& name) {
+  const Control& c = st.forms.At("FormExpr", name);
+  return c.kind == ControlKind::ComboBox && c.listIndex >= 0 ? c.SelectedItem() : c.text;
+}
+
 void CmdSimulate(State& st) {
   if constexpr (kSimulationDriverBuilt) {
     Hourglass hourglass(st);
     ReadParameters(st);
+    // Inputs no run can use are refused before anything changes.
+    if (const auto refused = CheckRunInputs(st.ps)) {
+      st.platform.Message(SimulationErrorPrefix(st.ps) +
+                          RefusalText(*refused, ShownText(st, refused->control)) + kSimulationErrorTail);
+      return;
+    }
     // A run the driver refused leaves the store as it was: converting the
     // old work table again would overwrite the current curve (a transformed
     // or imported one), and the data menus open only after a successful run.
