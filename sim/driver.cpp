@@ -153,16 +153,17 @@ bool Simulate(State& st) {
       }
     };
     if (ps.DigitalSim != 0.0) {
-      // The engine reports its own failures and leaves what it computed.
-      bool ruRead = true;
-      double ru = 0.0;
+      // A failure of the engine is reported here and the run goes on with
+      // what the engine computed before it: a singular matrix by its own
+      // message, any other error with the engine's prefix.
       try {
-        ru = ReadNumber(st.forms.At("FormExpr", "Ru").text);
+        const double ru = ReadNumber(st.forms.At("FormExpr", "Ru").text);
+        DigitalSimulate(ps, ru, st.cs.EData, st.work);
+      } catch (const SingularMatrixError& e) {
+        st.platform.Message(e.Description());
       } catch (const RuntimeError& e) {
         Report(st, kEnginePrefix, e);
-        ruRead = false;
       }
-      if (ruRead) DigitalSimulate(ps, ru, st.cs.EData, st.work, &st.platform);
       sumTotals();
     } else {
       ComputeAnalyticalCurrents(st);

@@ -14,6 +14,7 @@
 #include "app/forms_model.h"
 #include "app/recording_platform.h"
 #include "app/state.h"
+#include "numerics/linear_algebra.h"
 #include "params/read_parameters.h"
 #include "test_util.h"
 
@@ -233,6 +234,21 @@ TEST_F(DriverFixture, UnreadableResistanceFieldIsReportedAsAnEngineError) {
   EXPECT_EQ(platform.messages[0], std::string("CV Error: Overflow") + kTail);
   EXPECT_EQ(st.ps.LastIndex, st.ps.NData);
   for (double i : Slot(1)) EXPECT_EQ(i, 0.0);
+}
+
+// A singular box matrix (mechanism 13 whose second homogeneous step has
+// kf = 0 and kb dt = -1, set past the dialog) ends the digital run with the
+// matrix message alone, shown once, and the driver completes the run.
+TEST_F(DriverFixture, SingularMatrixIsShownOnceWithItsOwnMessage) {
+  SelectOption(st.forms, st.forms.At("FormMech", Indexed("mech", 13)));
+  ReadParameters(st);
+  ASSERT_EQ(st.ps.Mechanism, 13);
+  st.ps.ForwardRate(2) = 0;
+  st.ps.BackwardRate(2) = -1.0 / st.ps.TDrop;
+  Simulate(st);
+  EXPECT_EQ(platform.messages, std::vector<std::string>{kSingularMatrixMessage});
+  EXPECT_EQ(st.ps.LastIndex, st.ps.NData);
+  for (double i : Totals()) EXPECT_EQ(i, 0.0);
 }
 
 // --- Analytical path -------------------------------------------------------------
