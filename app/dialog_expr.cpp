@@ -70,10 +70,14 @@ int Count(const Num& n, int hi) { return std::clamp(AsInt(n), 0, hi); }
 
 // td = E step / v. The parameter set holds both as magnitudes (a negative
 // step or rate only states a direction), so the drop time is their quotient
-// of magnitudes: a time is never negative.
+// of magnitudes: a time is never negative. Both are read as a run reads them
+// (the longest numeric prefix), so td always belongs to the step and rate the
+// run uses; without such a quotient (a rate that reads as 0, a number past
+// the double range) td is emptied rather than left from other inputs.
 void UpdateDropTime(State& st) {
-  Val estep = Number(X(st, "Estep")), v = Number(X(st, "V"));
-  Write(st, X(st, "td"), Calc([&] { return std::fabs(Div(estep.value(), v.value())); }), nullptr);
+  const Val td =
+      Calc([&] { return std::fabs(Div(ReadNumber(X(st, "Estep").text), ReadNumber(X(st, "V").text))); });
+  SetText(st.forms, X(st, "td"), td ? PlainNumber(*td) : std::string());
 }
 
 // tp = 0.5 / f (square wave).
