@@ -2,10 +2,6 @@
 
 #include <cmath>
 
-#include "app/app_state.h"
-#include "app/state.h"
-#include "params/number_text.h"
-#include "params/read_parameters.h"
 #include "sim/pulse_superposition.h"
 
 namespace zorvan {
@@ -188,28 +184,23 @@ TheoreticalResult TheoreticalResults(const ParameterSet& ps, int r) {
   return out;
 }
 
-void TheoreticalPeak(State& st) {
-  ReadParameters(st);
-  ShowForm(st, "FormResult");
-  Platform& p = st.platform;
-  p.ResultLine((PrintLine() << "Theoretical limiting current:").str());
+void PrintTheoreticalPeaks(const ParameterSet& ps, const LineSink& print) {
+  print((PrintLine() << "Theoretical limiting current:").str());
 
-  const int technique = AsInt(st.ps.Technique);
+  const int technique = AsInt(ps.Technique);
   const bool wave = technique == 2 || technique == 3;
   const char* const eLabel = wave ? "E1/2 = " : "Ep = ";
   const char* const iLabel = wave ? "Id = " : "Ip = ";
-  const int reactions = AsInt(st.ps.NHet);
+  const int reactions = AsInt(ps.NHet);
   for (int r = 1; r <= reactions && r <= 3; ++r) {
-    const TheoreticalResult res = TheoreticalResults(st.ps, r);
-    p.ResultLine((PrintLine() << "Rev Peak " << ';' << r << ';' << ":" << ',' << eLabel << ';' << res.Erev
-                              << ',' << iLabel << ';' << res.Irev)
-                     .str());
-    p.ResultLine((PrintLine() << "Irrev Peak " << ';' << r << ';' << ":" << ',' << eLabel << ';' << res.Eirr
-                              << ',' << iLabel << ';' << res.Iirr)
-                     .str());
+    const TheoreticalResult res = TheoreticalResults(ps, r);
+    print((PrintLine() << "Rev Peak " << ';' << r << ';' << ":" << ',' << eLabel << ';' << res.Erev << ','
+                       << iLabel << ';' << res.Irev)
+              .str());
+    print((PrintLine() << "Irrev Peak " << ';' << r << ';' << ":" << ',' << eLabel << ';' << res.Eirr << ','
+                       << iLabel << ';' << res.Iirr)
+              .str());
   }
 }
-
-void TheoreticalPeakCommand(State& st) { TheoreticalPeak(st); }
 
 }  // namespace zorvan

@@ -7,8 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/transforms.h"
-#include "app/state.h"
+#include "numerics/calculus.h"
 #include "sim/current_functions.h"
 #include "sim/pulse_superposition.h"
 
@@ -103,14 +102,40 @@ int PointCount(const ParameterSet& ps) {
   return n;
 }
 
-double StepOfProgram(const State& st) { return std::fabs(st.cs.EData(2) - st.cs.EData(1)); }
+double StepOfProgram(const Table<double, 0, kMaxPoints>& e) { return std::fabs(e(2) - e(1)); }
+
+int WorkColumn(int column) {
+  if (column < 1 || column > 7) throw RuntimeError(err::kSubscript);
+  return column;
+}
+
+// Runs kernel(y) on a copy y of work column `column`, points 1..n, and writes
+// it back.
+template <class Kernel>
+void TransformWorkColumn(WorkTables& work, int column, int n, Kernel kernel) {
+  const int c = WorkColumn(column);
+  if (n < 0 || n > kMaxPoints) throw RuntimeError(err::kSubscript);
+  Table<double, 0, kMaxPoints> y;
+  for (int i = 1; i <= n; ++i) y[i] = work.CurveWork.at(i, c);
+  kernel(y);
+  for (int i = 1; i <= n; ++i) work.CurveWork.at(i, c) = y[i];
+}
 
 }  // namespace
 
-void ComputeAnalyticalCurrents(State& st) {
-  const ParameterSet& ps = st.ps;
-  auto& w = st.work.CurveWork;
-  const auto& e = st.cs.EData;
+void DifferentiateWorkColumn(WorkTables& work, int column, int n, double h) {
+  TransformWorkColumn(work, column, n,
+                      [&](Table<double, 0, kMaxPoints>& y) { DifferentiatePoints(y.d, n, h); });
+}
+
+void SemiDifferentiateWorkColumn(WorkTables& work, int column, int n, double g) {
+  TransformWorkColumn(work, column, n,
+                      [&](Table<double, 0, kMaxPoints>& y) { SemiDifferentiatePoints(y.d, n, g); });
+}
+
+void ComputeAnalyticalCurrents(const ParameterSet& ps, const Table<double, 0, kMaxPoints>& e,
+                               WorkTables& work) {
+  auto& w = work.CurveWork;
   const int n = PointCount(ps);
   const int nHet = AsInt(ps.NHet);
   const int caseCode = AsInt(ps.CaseCode);
@@ -118,7 +143,7 @@ void ComputeAnalyticalCurrents(State& st) {
   const int mech = AsInt(ps.Mechanism);
   const double q = Scale(ps);
   const double tDrop = ps.TDrop, tPulse = ps.TPulse, ePulse = ps.EPulse, radius = ps.Radius;
-  std::vector<double> potentials, squareWave, work;
+  std::vector<double> potentials, squareWave, scratch;
 
   for (int r = 1; r <= nHet; ++r) {
     const StepSetup s = PrepareStep(ps, r, caseCode);
@@ -143,7 +168,7 @@ void ComputeAnalyticalCurrents(State& st) {
       potentials.resize(static_cast<size_t>(n));
       squareWave.resize(static_cast<size_t>(n));
       for (int p = 1; p <= n; ++p) potentials[static_cast<size_t>(p - 1)] = e(p);
-      SquareWaveCurrents(response, potentials.data(), n, ePulse, tPulse, squareWave.data(), work);
+      SquareWaveCurrents(response, potentials.data(), n, ePulse, tPulse, squareWave.data(), scratch);
     }
 
     for (int p = 1; p <= n; ++p) {
@@ -214,10 +239,9 @@ void ComputeAnalyticalCurrents(State& st) {
   }
 }
 
-void ApplyAnalyticalCorrections(State& st) {
-  const ParameterSet& ps = st.ps;
-  auto& w = st.work.CurveWork;
-  const auto& e = st.cs.EData;
+void ApplyAnalyticalCorrections(const ParameterSet& ps, const Table<double, 0, kMaxPoints>& e,
+                                WorkTables& work) {
+  auto& w = work.CurveWork;
   const int n = PointCount(ps);
   const int nHet = AsInt(ps.NHet);
   const int tc = AsInt(ps.TotalColumn);
@@ -234,8 +258,8 @@ void ApplyAnalyticalCorrections(State& st) {
   //    ScanRate / h), which does not depend on the potential step. (The
   //    rotating disk's function is already the steady-state sweep current.)
   if (caseCode >= 11 && caseCode <= 16 && n >= 2) {
-    const double g = 2.0 * Sqrt(Div(Finite(ps.TDrop * ps.ScanRate), StepOfProgram(st)));
-    for (int c = 1; c <= tc; ++c) SemiDifferentiateWorkColumn(st, c, n, g);
+    const double g = 2.0 * Sqrt(Div(Finite(ps.TDrop * ps.ScanRate), StepOfProgram(e)));
+    for (int c = 1; c <= tc; ++c) SemiDifferentiateWorkColumn(work, c, n, g);
   }
 
   // 2. Non-planar linear sweep: the steady-state term of the geometry, for
@@ -256,8 +280,8 @@ void ApplyAnalyticalCorrections(State& st) {
 
   // 3. Thin film: the current is the potential derivative of the charge.
   if (caseCode == 17 && n >= 2) {
-    const double h = StepOfProgram(st);
-    for (int c = 1; c <= tc; ++c) DifferentiateWorkColumn(st, c, n, h);
+    const double h = StepOfProgram(e);
+    for (int c = 1; c <= tc; ++c) DifferentiateWorkColumn(work, c, n, h);
   }
 
   // 4. Catalytic mechanism 9.

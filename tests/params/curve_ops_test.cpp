@@ -1,6 +1,4 @@
 // The curve store's slot rules, Next Curve, and the CSV import and export.
-#include "params/curve_ops.h"
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/curve_commands.h"
 #include "fixture.h"
 #include "params/core.h"
 #include "params/number_text.h"
