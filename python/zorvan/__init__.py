@@ -142,8 +142,9 @@ def _items(controls):
 def _setting_lines(controls, params):
     """The batch lines that make the given settings, each with the argument
     it came from: the simulator, technique and mechanism (each confirmed by
-    its dialog's OK), the experimental dialog opened, the electrode, the
-    keyword fields in the order given, then the controls in their order."""
+    its dialog's OK), the experimental dialog opened (always), the
+    electrode, the keyword fields in the order given, then the controls in
+    their order."""
     unknown = [k for k in params if k not in _FIELDS and k not in _INDEXED and k not in _SELECTIONS]
     if unknown:
         raise TypeError(f"unknown keyword argument {unknown[0]!r}")
@@ -156,8 +157,10 @@ def _setting_lines(controls, params):
     if params.get("mechanism") is not None:
         m = _choice(params["mechanism"], "mechanism", 1, 17)
         lines += [(f"click mech({m})", "mechanism"), ("click Command1", "mechanism")]
-    if any(v is not None for v in params.values()):
-        lines.append(("show FormExpr", "the experimental dialog"))
+    # The experimental dialog is opened as a user opens it to type the
+    # experiment's values: opening it arranges its fields for the technique
+    # and mechanism and works out the initial concentrations.
+    lines.append(("show FormExpr", "the experimental dialog"))
     if params.get("electrode") is not None:
         e = _choice(params["electrode"], "electrode", 1, 8)
         lines.append((f"click optElectrode({e})", "electrode"))

@@ -11,7 +11,11 @@ from conftest import as_written, read_export
 # (arguments, the batch script a user would write for the same settings)
 CASES = [
     (dict(technique=1), "click optTech(1)\nclick CmdOK\nshow FormExpr\n"),
-    (dict(controls={"ComboScan": "cycle", "V": "0.1", "ks(1)": "0.01"}), "set ComboScan cycle\nset V 0.1\nset ks(1) 0.01\n"),
+    (dict(), "show FormExpr\n"),
+    (
+        dict(controls={"ComboScan": "cycle", "V": "0.1", "ks(1)": "0.01"}),
+        "show FormExpr\nset ComboScan cycle\nset V 0.1\nset ks(1) 0.01\n",
+    ),
     (
         dict(technique=1, scan="cycle", scan_rate=1.0, ks=1e-3, alpha=0.3, e0=0.05),
         "click optTech(1)\nclick CmdOK\nshow FormExpr\nset ComboScan cycle\nset V 1\nset ks(1) 0.001\n"
@@ -46,7 +50,7 @@ CASES = [
     ),
     (dict(temperature=50, scan="cycle"), "show FormExpr\nset txttemp 50\nset ComboScan cycle\n"),
     (dict(technique=4, scan="2 cycles"), "click optTech(4)\nclick CmdOK\nshow FormExpr\nset ComboScan 2 cycles\n"),
-    (dict(controls=[("CheckPreCon", True)]), "click CheckPreCon\n"),
+    (dict(controls=[("CheckPreCon", True)]), "show FormExpr\nclick CheckPreCon\n"),
     (dict(mechanism=2, n=[2], e_step=0.001, controls={"NEL(2)": "3"}),
      "click mech(2)\nclick Command1\nshow FormExpr\nset NEL(1) 2\nset Estep 0.001\nset NEL(2) 3\n"),
     (dict(e_start=0.5, e_end=-0.5, e_step=0.0003), "show FormExpr\nset Estart 0.5\nset Eend -0.5\nset Estep 0.0003\n"),
@@ -79,8 +83,9 @@ def test_simulation_script_runs_the_settings_in_order():
         "click optTech(2)\nclick CmdOK\nshow FormExpr\nset ks(1) 0.5\nset ks(2) 0.25\nset Estart 0.4\n"
         "set V 0.1\nset ks(1) 1e-2\nmnuSimulate\n"
     )
-    # Without settings Simulate runs on the dialogs' defaults.
-    assert zorvan.simulation_script() == "mnuSimulate\n"
+    # Without settings Simulate runs on the dialogs' defaults, the
+    # experimental dialog opened as for any other simulation.
+    assert zorvan.simulation_script() == "show FormExpr\nmnuSimulate\n"
 
 
 def test_a_message_box_is_raised_with_the_batch_text(run_batch_exe):
@@ -90,7 +95,7 @@ def test_a_message_box_is_raised_with_the_batch_text(run_batch_exe):
         (dict(e_step=0), "set Estep 0"),
         (dict(controls={"Eend": "0.3"}), "set Eend 0.3"),
     ]:
-        status, _, err = run_batch_exe(("show FormExpr\n" if "controls" not in args else "") + line + "\nmnuSimulate\n")
+        status, _, err = run_batch_exe("show FormExpr\n" + line + "\nmnuSimulate\n")
         assert status == 1 and err
         with pytest.raises(zorvan.Error) as e:
             zorvan.simulate(**args)
