@@ -6,11 +6,11 @@
 
 #include "app/app_state.h"
 #include "app/commands.h"
+#include "app/curve_commands.h"
 #include "app/forms_model.h"
 #include "app/plot.h"
 #include "batch/batch_script.h"
 #include "params/core.h"
-#include "params/curve_ops.h"
 #include "params/number_text.h"
 
 namespace zorvan {
