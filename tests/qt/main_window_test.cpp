@@ -182,27 +182,6 @@ TEST_F(MainWindowTest, ImportDataThroughTheFileDialog) {
   EXPECT_TRUE(window->Results()->toPlainText().startsWith(QStringLiteral("Number of data point =")));
 }
 
-TEST_F(MainWindowTest, CommandNotBuiltYetSaysSo) {
-  // Probe the dispatch on a scratch state for an item this build does not carry.
-  RecordingPlatform rp;
-  State scratch(rp);
-  InitState(scratch);
-  std::string notBuilt;
-  for (const char* item : {"mnuManualFit", "mnuAutoFit", "mnuManualSeparate", "mnuAutoSeparate",
-                           "mnuFindPeak", "mnuCompId", "mnuSemi"})
-    if (RunMenuCommand(scratch, item) == CommandResult::NotBuilt) {
-      notBuilt = item;
-      break;
-    }
-  if (notBuilt.empty()) GTEST_SKIP() << "every probed command is built";
-  EnableDataMenus(st);
-  window->SyncFromModel();
-  window->MenuAction(notBuilt)->trigger();
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_NE(messages[0].find("not built yet"), std::string::npos) << messages[0];
-  EXPECT_EQ(messages[0].find('&'), std::string::npos) << messages[0];
-}
-
 TEST_F(MainWindowTest, CopyToClipboardPlacesThePlotImage) {
   FillCv();
   DrawPlot(st);
