@@ -25,7 +25,7 @@ constexpr const char* kImportPrefix = "ReadData Error: ";
 constexpr const char* kCancelSelected = "Cancel was selected.";
 constexpr const char* kNoData = "Error: No data!";
 
-// The system's description of a failure to open a file for reading.
+// The description of a failure to open a file for reading.
 const char* OpenFailure(int code) {
   switch (code) {
     case ENOENT:

@@ -90,13 +90,13 @@ void MarquardtIteration(const ModelCurve& model, ParameterSet& ps, FitRun& run) 
   const double sMin = kExactFit * run.var;
   double sNew = run.S;  // the value of the last objective evaluation
 
-  // 10. The last evaluated trial becomes the new point.
+  // The last evaluated trial becomes the new point.
   auto finish = [&] {
     for (int i = 1; i <= n; ++i) run.p(i) = trial(i);
     run.S = sNew;
   };
 
-  // 1. The start point, on the first call of a fit.
+  // The start point, on the first call of a fit.
   if (run.first == 0) {
     for (int i = 1; i <= n; ++i) trial(i) = run.p(i);
     step.Fill(0.0);
@@ -110,8 +110,8 @@ void MarquardtIteration(const ModelCurve& model, ParameterSet& ps, FitRun& run) 
     run.first = 1;
   }
 
-  // 2. Jacobian by central differences around the current point. These
-  //    evaluations apply no bounds and are not counted.
+  // Jacobian by central differences around the current point. These
+  // evaluations apply no bounds and are not counted.
   for (int j = 1; j <= n; ++j) {
     const double x = trial(j);
     double h = kStepFraction * std::fabs(x);
@@ -126,7 +126,7 @@ void MarquardtIteration(const ModelCurve& model, ParameterSet& ps, FitRun& run) 
     for (int k = 1; k <= m; ++k) run.J.at(k, j) = Div(run.uPlus[k] - run.uMinus[k], twoH);
   }
 
-  // 3. Normal equations: A = J'J (upper triangle), gradient J'(y - yc).
+  // Normal equations: A = J'J (upper triangle), gradient J'(y - yc).
   NormalMatrix a{};
   const int m = ModelPoints(model);
   for (int i = 1; i <= n; ++i) {
@@ -147,7 +147,7 @@ void MarquardtIteration(const ModelCurve& model, ParameterSet& ps, FitRun& run) 
     Freeze(a, n, i);
   }
 
-  // 4. Scaling to a unit diagonal; the scale factors go to column n + 2.
+  // Scaling to a unit diagonal; the scale factors go to column n + 2.
   for (int i = 1; i <= n; ++i) a.at(i, n + 2) = Sqrt(a.at(i, i));
   for (int i = 1; i <= n; ++i) {
     const double si = a.at(i, n + 2);
@@ -158,7 +158,7 @@ void MarquardtIteration(const ModelCurve& model, ParameterSet& ps, FitRun& run) 
     }
   }
 
-  // 5. The first solve of every iteration is undamped.
+  // The first solve of every iteration is undamped.
   EliminationMatrix b{};
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n + 1; ++j) b.at(i, j) = a.at(i, j);
@@ -166,19 +166,19 @@ void MarquardtIteration(const ModelCurve& model, ParameterSet& ps, FitRun& run) 
   double factor = 2.0;
 
   for (;;) {
-    // 6./7. Solve, unscale, and evaluate the bounded trial.
+    // Solve, unscale, and evaluate the bounded trial.
     Eliminate(b, n);
     for (int i = 1; i <= n; ++i) step(i) = Div(b.at(i, n + 1), a.at(i, n + 2));
     FitObjective(model, ps, n, run.p, step, sNew, run.yc, run.y, run.lower, run.upper);
 
-    // 8. An exact fit at the point this iteration started from.
+    // An exact fit at the point this iteration started from.
     if (run.S < sMin) {
       run.flag = kFlagExactFit;
       finish();
       return;
     }
 
-    // 9. A strict decrease is accepted; anything else raises the damping.
+    // A strict decrease is accepted; anything else raises the damping.
     factor = MaxOf(2.0, MinOf(10.0, Div(sNew, run.S)));
     if (run.S > sNew) break;
     if (retries > 0) lambda = Finite(lambda * factor);
