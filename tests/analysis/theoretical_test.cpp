@@ -23,12 +23,7 @@
 namespace zorvan {
 namespace {
 
-double NumberAfter(const std::string& line, const std::string& label) {
-  const size_t at = line.find(label);
-  EXPECT_NE(at, std::string::npos) << "no \"" << label << "\" in \"" << line << "\"";
-  if (at == std::string::npos) return NAN;
-  return ReadNumber(std::string_view(line).substr(at + label.size()));
-}
+using testing::NumberAfter;
 
 struct TheoryFixture : ::testing::Test {
   RecordingPlatform platform;

@@ -9,7 +9,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QFontInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -260,11 +259,18 @@ TEST_F(MainWindowTest, ResultsWindowPrintsLinesInFixedPitchZones) {
             QStringLiteral("Number of data point =       121\n\nEp =           .25           -.1"));
   EXPECT_TRUE(results->isReadOnly());
   EXPECT_TRUE(results->textInteractionFlags() & Qt::TextSelectableByMouse);
-  EXPECT_TRUE(QFontInfo(results->font()).fixedPitch());
-  // Zones line up: every character is as wide as every other.
+  // Zones line up: every character a results line can hold is as wide as
+  // every other, so a zone of 14 characters is as wide as 14 zeros whatever
+  // it holds. (Measured, not taken from the font's fixed-pitch flag, which
+  // some monospace fonts do not set.)
   const QFontMetrics fm(results->font());
-  EXPECT_EQ(fm.horizontalAdvance(QStringLiteral("iiiiiiiiiiiiii")),
-            fm.horizontalAdvance(QStringLiteral("WWWWWWWWWWWWWW")));
+  const int width = fm.horizontalAdvance(QLatin1Char('0'));
+  ASSERT_GT(width, 0);
+  for (char c = ' '; c <= '~'; ++c)
+    EXPECT_EQ(fm.horizontalAdvance(QLatin1Char(c)), width) << "character '" << c << "'";
+  const int zoneWidth = fm.horizontalAdvance(QString(14, QLatin1Char('0')));
+  for (const char* zone : {"Ep =          ", "iiiiiiiiiiiiii", "WWWWWWWWWWWWWW", " 1.25E+20     "})
+    EXPECT_EQ(fm.horizontalAdvance(QString::fromLatin1(zone)), zoneWidth) << zone;
   // Only the clear empties it; the next line goes to the top.
   platform.ClearResults();
   platform.ResultLine("Curve Number is  2");
