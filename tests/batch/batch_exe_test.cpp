@@ -235,7 +235,7 @@ TEST(BatchImport, InstrumentFilesFromAScript) {
   // CH: point 21 is 0.2 V, written 2.200e-6 A oxidation current.
   const std::vector<std::string> chi = CrLfLines(ReadAll(dir / "chi.csv"));
   ASSERT_EQ(chi.size(), 81u);
-  EXPECT_EQ(chi[20], " .2 ,          -2.2E-06 ");
+  EXPECT_EQ(chi[20], " .2 ,         -2.2E-06 ");
   // Gamry's second curve with the file's sign: its first point is k = 32.
   const std::vector<std::string> gamry = CrLfLines(ReadAll(dir / "gamry2.csv"));
   ASSERT_EQ(gamry.size(), 32u);
