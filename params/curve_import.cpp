@@ -213,10 +213,10 @@ std::string ColumnLabel(const std::vector<std::string>& names, int c) {
   return "column " + std::to_string(c + 1);
 }
 
-ImportResult Failure(ImportResult r, int line, std::string why) {
+ImportResult Failure(ImportResult& r, int line, const std::string& why) {
   r.errorLine = line;
   r.error = line > 0 ? "line " + std::to_string(line) + ": " + why : why;
-  return r;
+  return std::move(r);
 }
 
 // Thins the points out to the store's capacity: every k-th point with the
@@ -271,7 +271,7 @@ ImportResult ChooseCycle(ImportResult r, const std::vector<double>& marks, bool 
   }
   if (chosen < 1 || chosen > r.cycleCount) {
     r.points.clear();
-    return Failure(std::move(r), 0,
+    return Failure(r, 0,
                    "cycle " + std::to_string(chosen) + " is not in the file (it holds " +
                        std::to_string(r.cycleCount) + (r.cycleCount == 1 ? " cycle)" : " cycles)"));
   }
@@ -310,7 +310,7 @@ ImportResult ReadTable(const std::vector<Line>& lines, ImportTable& t, const Imp
   r.layout = t.layout;
   r.fileOxidationPositive = t.oxidationPositive;
   r.facts = t.facts.Done();
-  if (!t.error.empty()) return Failure(std::move(r), t.errorLine, t.error);
+  if (!t.error.empty()) return Failure(r, t.errorLine, t.error);
 
   std::vector<std::string_view> cells;
   // The number of columns: the names row's, or the widest of the first rows.
@@ -326,7 +326,9 @@ ImportResult ReadTable(const std::vector<Line>& lines, ImportTable& t, const Imp
     for (std::string_view c : cells) row.push_back(ToUtf8(c));
     r.firstRows.push_back(std::move(row));
   }
-  if (t.rows.empty()) return Failure(std::move(r), t.namesLine, "no data rows below the column names");
+  if (t.rows.empty())
+    return Failure(r, t.namesLine > 0 ? t.namesLine : (lines.empty() ? 1 : lines.back().number),
+                   "no data rows below the column names");
 
   // Which columns hold numbers: judged on the first row.
   std::vector<bool> numeric(count, false);
@@ -384,21 +386,22 @@ ImportResult ReadTable(const std::vector<Line>& lines, ImportTable& t, const Imp
   const int namesLine = t.namesLine > 0 ? t.namesLine : lines[static_cast<size_t>(t.rows[0].line)].number;
   if (!o.eColumn.empty()) {
     e = OverrideColumn(o.eColumn, t.names, count);
-    if (e < 0) return Failure(std::move(r), namesLine, "no column \"" + o.eColumn + "\" for the potential");
+    if (e < 0) return Failure(r, namesLine, "no column \"" + o.eColumn + "\" for the potential");
   }
   if (!o.iColumn.empty()) {
     i = OverrideColumn(o.iColumn, t.names, count);
-    if (i < 0) return Failure(std::move(r), namesLine, "no column \"" + o.iColumn + "\" for the current");
+    if (i < 0) return Failure(r, namesLine, "no column \"" + o.iColumn + "\" for the current");
   }
-  if (e < 0 || i < 0) return Failure(std::move(r), namesLine, "no two columns of numbers for E and I");
+  if (e < 0 || i < 0) return Failure(r, namesLine, "no two columns of numbers for E and I");
+  if (e == i) return Failure(r, namesLine, "the potential and the current are the same column");
   r.eColumn = e;
   r.iColumn = i;
   const Unit eu = units[static_cast<size_t>(e)], iu = units[static_cast<size_t>(i)];
   if (eu.kind == Unit::Current)
-    return Failure(std::move(r), namesLine,
+    return Failure(r, namesLine,
                    "the potential column " + r.columns[static_cast<size_t>(e)] + " holds a current");
   if (iu.kind == Unit::Potential)
-    return Failure(std::move(r), namesLine,
+    return Failure(r, namesLine,
                    "the current column " + r.columns[static_cast<size_t>(i)] + " holds a potential");
   r.eUnit = eu.kind == Unit::None ? "V" : eu.text;
   r.iUnit = iu.kind == Unit::None ? "A" : iu.text;
@@ -431,13 +434,13 @@ ImportResult ReadTable(const std::vector<Line>& lines, ImportTable& t, const Imp
       ++r.skippedRows;
       continue;
     }
-    if (ec.empty()) return Failure(std::move(r), line.number, "the potential column is empty");
-    if (ic.empty()) return Failure(std::move(r), line.number, "the current column is empty");
+    if (ec.empty()) return Failure(r, line.number, "the potential column is empty");
+    if (ic.empty()) return Failure(r, line.number, "the current column is empty");
     double ev = 0.0, iv = 0.0;
     if (!CellNumber(ec, t.decimalComma, ev))
-      return Failure(std::move(r), line.number, "no number in the potential column");
+      return Failure(r, line.number, "no number in the potential column");
     if (!CellNumber(ic, t.decimalComma, iv))
-      return Failure(std::move(r), line.number, "no number in the current column");
+      return Failure(r, line.number, "no number in the current column");
     if (t.blocks) {
       lastMark = row.block;
     } else if (marker >= 0) {
@@ -448,8 +451,7 @@ ImportResult ReadTable(const std::vector<Line>& lines, ImportTable& t, const Imp
     r.points.push_back({ev * eScale, sign * iv * iScale});
     marks.push_back(lastMark);
   }
-  if (r.points.empty())
-    return Failure(std::move(r), lines.back().number, "no row holds a potential and a current");
+  if (r.points.empty()) return Failure(r, lines.back().number, "no row holds a potential and a current");
   if (t.blocks)
     r.cycleSource = "CURVE blocks";
   else if (marker >= 0)
