@@ -295,7 +295,7 @@ void LocateDelimited(const std::vector<Line>& lines, ImportTable& t) {
     size_t with = 0;
     for (size_t i : tail)
       if (lines[i].text.find(sep) != std::string_view::npos) ++with;
-    if (with * 2 > tail.size()) {
+    if (with > 0 && with * 2 >= tail.size()) {
       t.sep = sep;
       break;
     }

@@ -301,6 +301,7 @@ TEST(CurveImportTest, EveryFailureNamesItsLine) {
       {"E/V;I/A\n0,1;1\n;1\n", "line 3: the potential column is empty", 1},
       {"E/V;I/A\n0,1;1\n0,2\n", "line 3: the current column is empty", 1},
       {"1,2\n3,4\n5\n", "line 3: the current column is empty", 2},
+      {"0.1,2e-6\n0.2\n", "line 2: the current column is empty", 1},
       {"1,2\n3,4 5\n", "line 2: no number in the current column", 1},
       {"1,nan\n", "line 1: no number in the current column", 0},
       {"1,1e999\n", "line 1: no number in the current column", 0},
