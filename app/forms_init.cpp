@@ -8,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "app/forms_model.h"
+#include "app/import_dialog.h"
 #include "app/state.h"
 #include "fit/fit_model.h"
 #include "sim/mechanisms.h"
@@ -356,6 +357,7 @@ void BuildForms(State& st) {
   BuildMechanismDialog(f);
   BuildExperimentalDialog(f);
   BuildOptionDialog(f);
+  BuildImportDialog(f);
   f.AddForm("FormPlot", "Plot");
   f.AddForm("FormResult", "Result");
   f.AddForm("FormAbout", "About");
