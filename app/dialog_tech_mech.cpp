@@ -45,6 +45,17 @@ void ApplyTechniqueSelection(State& st) {
   ApplySimulationMode(st);
 }
 
+void SetMechanismCounts(State& st) {
+  ApplyTechniqueSelection(st);
+  for (int i = 1; i <= kMechanismCount; ++i) {
+    if (st.forms.At("FormMech", Indexed("mech", i)).value == 1) {
+      st.ps.Mechanism = i;
+      break;
+    }
+  }
+  LoadMechanismCounts(st.ps);
+}
+
 void ApplyMechanismSelection(State& st) {
   ApplyTechniqueSelection(st);
   SetMechanismCounts(st);
