@@ -65,8 +65,8 @@ std::string ShortNumber(double x, int digits) {
 BoundMark MarkOf(double p, double lower, double upper, int refused) {
   if (p == lower) return BoundMark::AtLower;
   if (p == upper) return BoundMark::AtUpper;
-  if (refused > 0) return BoundMark::HeldBelow;
-  if (refused < 0) return BoundMark::HeldAbove;
+  if (refused > 0) return BoundMark::HeldByUpper;
+  if (refused < 0) return BoundMark::HeldByLower;
   return BoundMark::None;
 }
 
@@ -78,10 +78,10 @@ const char* BoundMarkText(BoundMark mark) {
       return "at upper bound";
     case BoundMark::AtLower:
       return "at lower bound";
-    case BoundMark::HeldBelow:
-      return "held below upper bound";
-    case BoundMark::HeldAbove:
-      return "held above lower bound";
+    case BoundMark::HeldByUpper:
+      return "held by upper bound";
+    case BoundMark::HeldByLower:
+      return "held by lower bound";
   }
   return "";
 }
@@ -108,10 +108,12 @@ std::vector<std::string> FitReportLines(const FitReport& report) {
   }
 
   out.push_back("");
-  if (st.points - st.parameters > 0) {
+  auto count = [](int k, const char* one) { return std::to_string(k) + " " + one + (k == 1 ? "" : "s"); };
+  if (st.parameters == 0) {
+    out.push_back("Standard errors: none, every parameter is held at a bound.");
+  } else if (st.points - st.parameters > 0) {
     out.push_back("Standard errors: s^2 (J'J)^-1 with s^2 = S/(m - n) = " + ShortNumber(st.s2, 4) +
-                  ", m = " + std::to_string(st.points) + " points, n = " + std::to_string(st.parameters) +
-                  " parameters,");
+                  ", m = " + count(st.points, "point") + ", n = " + count(st.parameters, "parameter") + ",");
     out.push_back(
         "  J at the fitted values; each error is on the linear scale of its parameter, in its unit.");
   } else {
@@ -120,7 +122,8 @@ std::vector<std::string> FitReportLines(const FitReport& report) {
   }
   bool anyHeld = false;
   for (int i = 1; i <= n; ++i) anyHeld = anyHeld || st.status(i) == ParameterStatus::HeldAtBound;
-  if (anyHeld) out.push_back("  A parameter at a bound counts as fixed and has no error.");
+  if (anyHeld && st.parameters > 0)
+    out.push_back("  A parameter at a bound counts as fixed and has no error.");
   for (const auto& g : st.groups)
     out.push_back("  J'J is singular: the data cannot tell " + Symbols(report, g) + " apart.");
   for (int i = 1; i <= n; ++i)
@@ -155,6 +158,10 @@ std::string StartOutsideBoundsWarning(const std::string& name, double start, dou
     return "Warning: the initial value " + PlainNumber(start) + " of " + name + " is below its lower bound " +
            PlainNumber(lower) + ": the fit starts at the lower bound " + PlainNumber(lower) + ".";
   return "";
+}
+
+std::string HiddenParameterWarning(const std::string& name) {
+  return "Warning: " + name + " is ticked, but its box is hidden: it is left out of the fit.";
 }
 
 std::string UnusedParameterWarning(const std::string& name, int mechanism) {

@@ -16,17 +16,17 @@ namespace zorvan {
 // Where a fitted value ended relative to its bounds.
 enum class BoundMark {
   None,
-  AtUpper,    // on the upper bound
-  AtLower,    // on the lower bound
-  HeldBelow,  // the last trial's step beyond the upper bound was refused
-  HeldAbove,  // the last trial's step beyond the lower bound was refused
+  AtUpper,      // on the upper bound
+  AtLower,      // on the lower bound
+  HeldByUpper,  // the last trial's step beyond the upper bound was refused
+  HeldByLower,  // the last trial's step beyond the lower bound was refused
 };
 
 // The mark of a fitted value p in [lower, upper]; refused is the run's
 // boundRefused entry of the parameter.
 BoundMark MarkOf(double p, double lower, double upper, int refused);
-// "at upper bound", "at lower bound", "held below upper bound", "held above
-// lower bound", "".
+// "at upper bound", "at lower bound", "held by upper bound", "held by lower
+// bound", "".
 const char* BoundMarkText(BoundMark mark);
 
 struct FitReportRow {
@@ -50,6 +50,8 @@ std::vector<std::string> FitReportLines(const FitReport& report);
 std::string StartOutsideBoundsWarning(const std::string& name, double start, double lower, double upper);
 // The warning for a ticked parameter that mechanism does not use.
 std::string UnusedParameterWarning(const std::string& name, int mechanism);
+// The warning for a ticked parameter whose box the dialog hides.
+std::string HiddenParameterWarning(const std::string& name);
 
 // A number in at most digits significant digits, shortest form, no
 // blanks ("0.1", "2.3e-06", "-1.5").

@@ -59,9 +59,14 @@ void Freeze(NormalMatrix& a, int n, int i) {
 // The Jacobian by central differences around TrialParams (the current p):
 // h = 0.01 |x|, or DataStdDev for a parameter at 0. These evaluations apply
 // no bounds and are not counted.
-void Jacobian(const ModelCurve& model, ParameterSet& ps, FitRun& run, double fraction = kStepFraction) {
+void Jacobian(const ModelCurve& model, ParameterSet& ps, FitRun& run, double fraction = kStepFraction,
+              const Table<int, 0, 20>* skip = nullptr) {
   FitVector& trial = ps.FitWork.TrialParams;
   for (int j = 1; j <= run.n; ++j) {
+    if (skip && (*skip)(j) != 0) {
+      for (int k = 1; k <= kMaxPoints; ++k) run.J.at(k, j) = 0.0;
+      continue;
+    }
     const double x = trial(j);
     double h = fraction * std::fabs(x);
     if (h == 0.0) h = ps.DataStdDev;
@@ -265,10 +270,14 @@ MarquardtSummary RunMarquardt(const ModelCurve& model, ParameterSet& ps, FitRun&
   return summary;
 }
 
-void FinalJacobian(const ModelCurve& model, ParameterSet& ps, FitRun& run, double stepFraction) {
+void FinalJacobian(const ModelCurve& model, ParameterSet& ps, FitRun& run, double stepFraction,
+                   const Table<int, 0, 20>& skip) {
+  int columns = 0;
+  for (int i = 1; i <= run.n; ++i) columns += skip(i) == 0 ? 1 : 0;
+  if (columns == 0) return;
   FitVector& trial = ps.FitWork.TrialParams;
   for (int i = 1; i <= run.n; ++i) trial(i) = run.p(i);
-  Jacobian(model, ps, run, stepFraction);
+  Jacobian(model, ps, run, stepFraction, &skip);
   model.evaluate(trial, run.uMinus);
 }
 

@@ -129,8 +129,10 @@ MarquardtSummary RunMarquardt(const ModelCurve& model, ParameterSet& ps, FitRun&
 // evaluation at run.p so that
 // whatever the model leaves behind (for the simulation, the parameter set
 // and the curve store) is again the state at p. run.yc and the objective
-// count are left alone.
-void FinalJacobian(const ModelCurve& model, ParameterSet& ps, FitRun& run, double stepFraction);
+// count are left alone. Columns j with skip(j) != 0 are set to zero without
+// evaluating; when every column is skipped nothing is evaluated.
+void FinalJacobian(const ModelCurve& model, ParameterSet& ps, FitRun& run, double stepFraction,
+                   const Table<int, 0, 20>& skip);
 
 // The step fraction for the Jacobian behind the standard errors: small
 // enough that the difference error stays far below what the stopping rule

@@ -78,7 +78,10 @@ TEST_F(DriverFixture, NoBoxTickedRunsOneIterationAndReportsNoRows) {
       At29("No. of MARQUARDS = ", " 25 "),
       At29("Computation time (s) =", " 0 "),
   };
-  EXPECT_EQ(platform.results, expected);
+  EXPECT_EQ(ClassicResults(), expected);
+  // Without parameters the readable part is the stop reason alone.
+  EXPECT_EQ(AddedResults(), (std::vector<std::string>{
+                                "", "Stop reason: damping limit: no step lowered the least square (flag -2)"}));
   EXPECT_TRUE(ResultsShown());
   EXPECT_TRUE(platform.messages.empty());
   EXPECT_EQ(st.ps.FitCount, 0.0);
@@ -123,7 +126,11 @@ TEST_F(DriverFixture, StartValueOutsideItsBoundsMovesOntoTheNearerBound) {
   Fit();
   ASSERT_FALSE(evaluated.empty());
   EXPECT_EQ(evaluated.front()(1), 0.2);
-  const std::string row = platform.results[platform.results.size() - 9];
+  EXPECT_EQ(platform.results.front(),
+            "Warning: the initial value 0.5 of E\xC2\xB0\xE2\x80\xB2(1) /V is above its upper bound 0.2: the fit "
+            "starts at the upper bound 0.2.");
+  const std::vector<std::string> classic = ClassicResults();
+  const std::string row = classic[classic.size() - 9];
   EXPECT_EQ(row.substr(0, 14), " 1 " + std::string(11, ' '));
   EXPECT_EQ(FitFixture::ZoneNumber(row, 15), 0.5);
   EXPECT_CLOSE(FitFixture::ZoneNumber(row, 29), 0.15, 1e-9);
@@ -260,7 +267,7 @@ TEST(FitClock, FitAcrossMidnightReportsItsDuration) {
   model.points = [] { return 2; };
   FitParameters(st, y, model);
   ASSERT_FALSE(platform.results.empty());
-  EXPECT_EQ(platform.results.back(), At29("Computation time (s) =", " 1.5 "));
+  EXPECT_EQ(FitFixture::ClassicPart(platform.results).back(), At29("Computation time (s) =", " 1.5 "));
 }
 
 // ---- Manual Fit ---------------------------------------------------------------
@@ -347,12 +354,13 @@ TEST_P(AutoFitRecovers, EFormalRateConstantAndTransferCoefficient) {
   EXPECT_EQ(Expr("CheckFitted", 8).text, FormatPattern(ps.Alpha(1), "0.###e-#"));
   EXPECT_EQ(Expr("CheckFitted", 11).text, FormatPattern(ps.EFormal(1), "0.###e-#"));
   // The report rows: slot order ks, α, E°, with the typed start values.
-  const size_t rows = platform.results.size() - 9 - 3;
-  EXPECT_EQ(platform.results[rows], "No.           Initial value               Fitted value");
-  EXPECT_EQ(FitFixture::ZoneNumber(platform.results[rows + 1], 15), 0.01);
-  EXPECT_EQ(FitFixture::ZoneNumber(platform.results[rows + 2], 15), 0.5);
-  EXPECT_EQ(FitFixture::ZoneNumber(platform.results[rows + 3], 15), 0.0);
-  EXPECT_CLOSE(FitFixture::ZoneNumber(platform.results[rows + 3], 29), ps.EFormal(1), 1e-12);
+  const std::vector<std::string> classic = ClassicResults();
+  const size_t rows = classic.size() - 9 - 3;
+  EXPECT_EQ(classic[rows], "No.           Initial value               Fitted value");
+  EXPECT_EQ(FitFixture::ZoneNumber(classic[rows + 1], 15), 0.01);
+  EXPECT_EQ(FitFixture::ZoneNumber(classic[rows + 2], 15), 0.5);
+  EXPECT_EQ(FitFixture::ZoneNumber(classic[rows + 3], 15), 0.0);
+  EXPECT_CLOSE(FitFixture::ZoneNumber(classic[rows + 3], 29), ps.EFormal(1), 1e-12);
   // The dialog still holds the start values; the next load restores them.
   EXPECT_EQ(Expr("Eze", 1).text, "0");
   EXPECT_EQ(ps.FitActive, 0.0);
