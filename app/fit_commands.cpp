@@ -132,6 +132,7 @@ void PrintDetails(State& st, const ModelCurve& model, FitRun& run, const FitVect
     lines.push_back("Standard errors: not computed (" + failure + ").");
   }
   for (const std::string& line : lines) st.platform.ResultLine(line);
+  st.lastFit.report = std::move(report);
 }
 
 }  // namespace
@@ -157,6 +158,7 @@ void FitParameters(State& st, const FitCurve& y) { FitParameters(st, y, Simulati
 void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
   ParameterSet& ps = st.ps;
   auto run = std::make_unique<FitRun>();
+  st.lastFit.points = 0;
   try {
     // The computation time is measured on a clock that only moves forward,
     // so a fit across midnight reports its true duration.
@@ -255,6 +257,7 @@ void ManualFitCommand(State& st) {
   st.ps.FitActive = 1.0;
   ReadParameters(st);
   st.platform.ClearResults();
+  st.lastFit.points = 0;
   if (Simulate(st))
     KeepResidual(st, AsInt(st.ps.NData), [&st](int i) { return st.cs.IData(i, 1) - st.cs.IData(i, 2); });
   DrawPlot(st);

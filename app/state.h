@@ -4,6 +4,7 @@
 
 #include "app/forms_model.h"
 #include "app/platform.h"
+#include "fit/fit_report.h"
 #include "fit/marquardt.h"
 #include "params/curve_store.h"
 #include "params/parameter_set.h"
@@ -26,10 +27,12 @@ struct State {
   // iteration limit is the command's own).
   MarquardtOptions fitOptions;
   // The residual curve (measured - fitted) of the last Manual or Auto Fit on
-  // its potentials; points = 0 before the first fit.
+  // its potentials (points = 0 before the first fit), and the last Auto
+  // Fit's report.
   struct LastFit {
     int points = 0;
     Table<double, 0, kMaxPoints> e{}, residual{};
+    FitReport report;
   } lastFit;
 };
 

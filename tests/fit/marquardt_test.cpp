@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -316,6 +317,80 @@ TEST_F(SmallFit, SecondFitStartsFromItsOwnStartValues) {
   Iterate();
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.front(), 3.0);
+}
+
+}  // namespace
+}  // namespace zorvan
+
+namespace zorvan {
+namespace {
+
+// ---- A whole fit: why it stopped ---------------------------------------------
+
+TEST_F(SmallFit, WholeFitNamesWhyItStopped) {
+  // Exact fit: the linear model is solved in one step, the next iteration
+  // finds S below 1e-10 var.
+  Set([](const FitVector& q, int k) { return q(1) + q(2) * k; }, {3, 5, 7, 9}, {1, 1});
+  std::vector<FitProgress> seen;
+  MarquardtOptions options;
+  options.progress = [&seen](const FitProgress& p) { seen.push_back(p); };
+  MarquardtSummary s = RunMarquardt(model, *ps, *run, options);
+  EXPECT_EQ(s.reason, FitStop::ExactFit);
+  EXPECT_EQ(s.flag, kFlagExactFit);
+  EXPECT_EQ(s.iterations, 2);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].iteration, 2);
+  EXPECT_EQ(seen[1].leastSquare, run->S);
+  EXPECT_EQ(s.objectiveCount, ps->ObjectiveCount);
+
+  // Converged: y = exp(q k) on noisy values has no exact fit.
+  run = std::make_unique<FitRun>();
+  Set([](const FitVector& q, int k) { return std::exp(q(1) * k); }, {1.2, 1.4, 1.9, 2.1}, {0.1});
+  s = RunMarquardt(model, *ps, *run, MarquardtOptions{});
+  EXPECT_EQ(s.reason, FitStop::Converged);
+  EXPECT_EQ(s.flag, kFlagConverged);
+
+  // Damping limit: without parameters no trial lowers S.
+  run = std::make_unique<FitRun>();
+  Set([](const FitVector&, int) { return 0.0; }, {1, 2}, {});
+  s = RunMarquardt(model, *ps, *run, MarquardtOptions{});
+  EXPECT_EQ(s.reason, FitStop::DampingLimit);
+  EXPECT_EQ(s.flag, kFlagConverged);
+  EXPECT_EQ(s.iterations, 1);
+}
+
+TEST_F(SmallFit, IterationLimitAndCancelStopBetweenIterations) {
+  // c k exp(-q) against zeros falls by about exp(-2) every iteration and
+  // never converges: the limit of 3 lets 4 iterations run.
+  auto endless = [](const FitVector& q, int k) { return 1e20 * k * std::exp(-q(1)); };
+  Set(endless, {0, 0, 0}, {0.5});
+  MarquardtOptions options;
+  options.maxIterations = 3;
+  MarquardtSummary s = RunMarquardt(model, *ps, *run, options);
+  EXPECT_EQ(s.reason, FitStop::IterationLimit);
+  EXPECT_EQ(s.iterations, 4);
+  EXPECT_EQ(s.flag, kFlagIterate);
+
+  // A cancel raised during iteration 2 (here by the progress callback, as
+  // another thread would) ends the fit after it; p and S are that
+  // iteration's.
+  run = std::make_unique<FitRun>();
+  Set(endless, {0, 0, 0}, {0.5});
+  std::atomic<bool> cancel{false};
+  options = MarquardtOptions{};
+  options.cancel = &cancel;
+  double sAt2 = 0.0;
+  options.progress = [&](const FitProgress& p) {
+    if (p.iteration == 2) {
+      cancel = true;
+      sAt2 = p.leastSquare;
+    }
+  };
+  s = RunMarquardt(model, *ps, *run, options);
+  EXPECT_EQ(s.reason, FitStop::Cancelled);
+  EXPECT_EQ(s.iterations, 2);
+  EXPECT_EQ(run->S, sAt2);
+  EXPECT_STREQ(FitStopText(s.reason), "cancelled");
 }
 
 }  // namespace
