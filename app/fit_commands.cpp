@@ -23,7 +23,6 @@ namespace zorvan {
 namespace {
 
 constexpr const char* kFitPrefix = "Fit Error: ";
-constexpr const char* kTail = "! Please try again by other initial values.";
 constexpr const char* kNoData = "Error: No data!";
 
 void Print(State& st, const PrintLine& line) { st.platform.ResultLine(line.str()); }
@@ -56,27 +55,13 @@ class FitCommandScope {
 // 1 for the fit slots whose parameter the mechanism has, else 0.
 FitVector UsedSlots(const ParameterSet& ps) {
   FitVector used{};
-  for (int s = 1; s <= AsInt(ps.MechSpecies); ++s) used(s) = 1;
-  for (int r = 1; r <= AsInt(ps.NHet); ++r) used(4 + r) = used(7 + r) = used(10 + r) = 1;
-  for (int h = 1; h <= AsInt(ps.NHom); ++h) used(13 + h) = used(16 + h) = 1;
+  for (int s = 1; s <= AsInt(ps.MechSpecies); ++s) used(FitSlot(FitParam::CInit, s)) = 1;
+  for (int r = 1; r <= AsInt(ps.NHet); ++r)
+    for (FitParam param : {FitParam::StdRate, FitParam::Alpha, FitParam::EFormal})
+      used(FitSlot(param, r)) = 1;
+  for (int h = 1; h <= AsInt(ps.NHom); ++h)
+    for (FitParam param : {FitParam::ForwardRate, FitParam::BackwardRate}) used(FitSlot(param, h)) = 1;
   return used;
-}
-
-// The parameter set's current values by fit slot; slots the mechanism does
-// not use stay 0.
-FitVector CurrentValues(const ParameterSet& ps) {
-  FitVector v{};
-  for (int s = 1; s <= AsInt(ps.MechSpecies); ++s) v(s) = ps.CInit(s);
-  for (int r = 1; r <= AsInt(ps.NHet); ++r) {
-    v(4 + r) = ps.StdRate(r);
-    v(7 + r) = ps.Alpha(r);
-    v(10 + r) = ps.EFormal(r);
-  }
-  for (int h = 1; h <= AsInt(ps.NHom); ++h) {
-    v(13 + h) = ps.ForwardRate(h);
-    v(16 + h) = ps.BackwardRate(h);
-  }
-  return v;
 }
 
 // The residual curve of a fit, kept for the Residuals command with the
@@ -194,7 +179,7 @@ void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
     // Start values and bounds; a start value outside its bounds is moved
     // onto the nearer bound (the report shows the value as read, and a
     // warning names the bound).
-    const FitVector v = CurrentValues(ps);
+    const FitVector v = FitSlotValues(ps);
     FitVector start{};
     for (int k = 1; k <= n; ++k) {
       const int s = AsInt(ps.FitSlots(k));
@@ -248,7 +233,7 @@ void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
       SetText(st.forms, Expr(st, "CheckFitted", AsInt(ps.FitSlots(k))), FormatPattern(run->p(k), "0.###e-#"));
     KeepResidual(st, m, [&run](int i) { return run->y(i) - run->yc(i); });
   } catch (const RuntimeError& e) {
-    st.platform.Message(std::string(kFitPrefix) + e.Description() + kTail);
+    st.platform.Message(std::string(kFitPrefix) + e.Description() + kSimulationErrorTail);
   }
 }
 

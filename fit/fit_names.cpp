@@ -3,7 +3,6 @@
 #include "fit/fit_names.h"
 
 #include <stdexcept>
-#include <string_view>
 
 #include "sim/mechanisms.h"
 
@@ -16,40 +15,24 @@ constexpr const char* kInverseMolarSecond = "M\xE2\x81\xBB\xC2\xB9 s\xE2\x81\xBB
 constexpr const char* kInverseMolarPowerSecond =
     "M\xE2\x81\xBB\xE1\xB5\x96 s\xE2\x81\xBB\xC2\xB9";  // M⁻ᵖ s⁻¹
 
-// The unit of the rate constant of a reaction whose reactants are written
-// side ("C", "2B", "B+C", "A+pD"): its order is the sum of the coefficients.
-std::string RateUnit(std::string_view side) {
-  int order = 0;
-  bool symbolic = false;  // a coefficient p, the mechanism's PCoef
-  size_t start = 0;
-  while (start <= side.size()) {
-    size_t end = side.find('+', start);
-    if (end == std::string_view::npos) end = side.size();
-    const std::string_view term = side.substr(start, end - start);
-    if (term.size() > 1 && term[0] >= '2' && term[0] <= '9')
-      order += term[0] - '0';
-    else if (term.size() > 1 && term[0] == 'p')
-      symbolic = true;
-    else
-      order += 1;
-    start = end + 1;
-  }
-  if (symbolic && order == 1) return kInverseMolarPowerSecond;
-  if (!symbolic && order == 1) return kInverseSecond;
-  if (!symbolic && order == 2) return kInverseMolarSecond;
-  return "";
-}
-
 // The unit of the forward (backward) rate constant of homogeneous reaction h
-// of mechanism m, "" when it has none.
+// of mechanism m, by the order of the reaction that way; "" when the
+// mechanism has no such reaction.
 std::string HomogeneousUnit(int m, int h, bool forward) {
-  if (m < 1 || m > 17) return "";
-  const char* label = Mechanism(m).homo[static_cast<size_t>(h - 1)];
-  if (!label) return "";
-  const std::string_view reaction(label);
-  const size_t eq = reaction.find('=');
-  if (eq == std::string_view::npos) return "";
-  return RateUnit(forward ? reaction.substr(0, eq) : reaction.substr(eq + 1));
+  if (!IsMechanism(m) || h < 1 || h > Mechanism(m).nHom) return "";
+  switch (Mechanism(m).Reaction(h).kind) {
+    case Homogeneous::None:
+      return "";
+    case Homogeneous::Exchange:  // X = Y
+      return kInverseSecond;
+    case Homogeneous::Dimerisation:  // 2X = Y
+      return forward ? kInverseMolarSecond : kInverseSecond;
+    case Homogeneous::Cross:  // B + C = A + D
+      return kInverseMolarSecond;
+    case Homogeneous::Dissociation:  // C = A + pD
+      return forward ? kInverseSecond : kInverseMolarPowerSecond;
+  }
+  return "";
 }
 
 std::string WithUnit(const std::string& symbol, const std::string& unit) {

@@ -456,8 +456,9 @@ TEST_F(Dialogs, AnalyticalAndDigitalModes) {
   EXPECT_EQ(st.ps.DigitalSim, 1);
   for (int m = 1; m <= 17; ++m) EXPECT_TRUE(mechVisible(m)) << "mech " << m;
   EXPECT_TRUE(Expr("Ru").enabled);
-  EXPECT_FALSE(Expr("optElectrode", 7).visible);
-  EXPECT_FALSE(Expr("optElectrode", 8).visible);
+  // The digital engine simulates every electrode.
+  EXPECT_TRUE(Expr("optElectrode", 7).visible);
+  EXPECT_TRUE(Expr("optElectrode", 8).visible);
 }
 
 TEST_F(Dialogs, HiddenMechanismStaysSelected) {
