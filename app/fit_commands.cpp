@@ -20,7 +20,6 @@ namespace zorvan {
 namespace {
 
 constexpr const char* kFitPrefix = "Fit Error: ";
-constexpr const char* kTail = "! Please try again by other initial values.";
 
 void Print(State& st, const PrintLine& line) { st.platform.ResultLine(line.str()); }
 
@@ -48,23 +47,6 @@ class FitCommandScope {
  private:
   State& st_;
 };
-
-// The parameter set's current values by fit slot; slots the mechanism does
-// not use stay 0.
-FitVector CurrentValues(const ParameterSet& ps) {
-  FitVector v{};
-  for (int s = 1; s <= AsInt(ps.MechSpecies); ++s) v(s) = ps.CInit(s);
-  for (int r = 1; r <= AsInt(ps.NHet); ++r) {
-    v(4 + r) = ps.StdRate(r);
-    v(7 + r) = ps.Alpha(r);
-    v(10 + r) = ps.EFormal(r);
-  }
-  for (int h = 1; h <= AsInt(ps.NHom); ++h) {
-    v(13 + h) = ps.ForwardRate(h);
-    v(16 + h) = ps.BackwardRate(h);
-  }
-  return v;
-}
 
 }  // namespace
 
@@ -113,7 +95,7 @@ void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
 
     // Start values and bounds; a start value outside its bounds is moved
     // onto the nearer bound (the report shows the value as read).
-    const FitVector v = CurrentValues(ps);
+    const FitVector v = FitSlotValues(ps);
     FitVector start{};
     for (int k = 1; k <= n; ++k) {
       const int s = AsInt(ps.FitSlots(k));
@@ -163,7 +145,7 @@ void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
     for (int k = 1; k <= n; ++k)
       SetText(st.forms, Expr(st, "CheckFitted", AsInt(ps.FitSlots(k))), FormatPattern(run->p(k), "0.###e-#"));
   } catch (const RuntimeError& e) {
-    st.platform.Message(std::string(kFitPrefix) + e.Description() + kTail);
+    st.platform.Message(std::string(kFitPrefix) + e.Description() + kSimulationErrorTail);
   }
 }
 

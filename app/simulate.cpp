@@ -14,10 +14,9 @@ namespace zorvan {
 namespace {
 
 constexpr const char* kDriverPrefix = "Analytical simulation Error: ";
-constexpr const char* kTail = "! Please try again by other initial values.";
 
 void Report(State& st, const RuntimeError& e) {
-  st.platform.Message(std::string(kDriverPrefix) + e.Description() + kTail);
+  st.platform.Message(std::string(kDriverPrefix) + e.Description() + kSimulationErrorTail);
 }
 
 }  // namespace
