@@ -145,6 +145,7 @@ const MenuCommand kCommands[] = {
     {"mnuPlot", CmdPlot},
     {"mnuNextCurve", CmdNextCurve},
     {"mnuClear", CmdClear},
+    {"mnuResiduals", ResidualsCommand},
     {"mnuFindPeak", FindPeakCommand},
     {"mnuFindHalfwaveE", FindHalfwaveCommand},
     {"mnuCompId", TheoreticalPeakCommand},

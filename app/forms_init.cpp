@@ -8,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "app/forms_model.h"
+#include "app/import_dialog.h"
 #include "app/state.h"
 #include "fit/fit_model.h"
 #include "sim/mechanisms.h"
@@ -108,6 +109,7 @@ void BuildMainWindow(FormsModel& f) {
       {"mnuPlot", "&Plot", "mnuDisplay"},
       {"mnuNextCurve", "&Next Curve", "mnuDisplay"},
       {"mnuClear", "&Clear", "mnuDisplay"},
+      {"mnuResiduals", "&Residuals", "mnuDisplay"},
       {"mnuData", "&Analysis", ""},
       {"mnuFindPeak", "&Find Peak", "mnuData"},
       {"mnuFindHalfwaveE", "Find &Halfwave E", "mnuData"},
@@ -356,6 +358,7 @@ void BuildForms(State& st) {
   BuildMechanismDialog(f);
   BuildExperimentalDialog(f);
   BuildOptionDialog(f);
+  BuildImportDialog(f);
   f.AddForm("FormPlot", "Plot");
   f.AddForm("FormResult", "Result");
   f.AddForm("FormAbout", "About");

@@ -90,6 +90,7 @@ TEST_F(MainWindowTest, MenuTreeAndStatesAtStartUp) {
                                              "&Plot",
                                              "&Next Curve",
                                              "&Clear",
+                                             "&Residuals",
                                              "</",
                                              "&Analysis>",
                                              "&Find Peak",
