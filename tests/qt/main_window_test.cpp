@@ -93,6 +93,7 @@ TEST_F(MainWindowTest, MenuTreeAndStatesAtStartUp) {
                                              "&Plot",
                                              "&Next Curve",
                                              "&Clear",
+                                             "&Residuals",
                                              "</",
                                              "&Analysis>",
                                              "&Find Peak",
