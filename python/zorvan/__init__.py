@@ -418,11 +418,29 @@ def fit(E, I, fit, bounds=None, controls=None, **params):
 # ---- Curves -----------------------------------------------------------------
 
 
-def read_curve(path, controls=None):
-    """Reads a data file as File > Import Data does; returns (E, I).
-    controls: settings made before, as {control name: value} (set lines)."""
+_CYCLES = {"first": "first complete cycle", "all": "all cycles"}
+
+
+def read_curve(path, *, cycle=None, reverse_sign=None, e_column=None, i_column=None, controls=None):
+    """Reads a data file as File > Import Data does (CSV and the instrument
+    formats it recognises); returns (E, I).
+
+    The import dialog's settings, each None for its default:
+      cycle         "first" (first complete cycle), "all", or a cycle number 1, 2, ...
+      reverse_sign  True: reduction current positive (the instrument's sign reversed)
+      e_column, i_column  a column's number or name
+    controls: further settings, {control name: value}, made after these."""
+    if isinstance(cycle, str):
+        cycle = _CYCLES.get(cycle, cycle)
+    settings = [
+        ("cycle", "ComboImportCycle", cycle),
+        ("reverse_sign", "CheckImportSign", None if reverse_sign is None else bool(reverse_sign)),
+        ("e_column", "txtImportE", None if e_column is None else str(e_column)),
+        ("i_column", "txtImportI", None if i_column is None else str(i_column)),
+    ]
+    lines = [(f"set {name} {_text(value, key)}", key) for key, name, value in settings if value is not None]
     session = _fresh_session()
-    _run(session, _control_lines(controls))
+    _run(session, lines + _control_lines(controls))
     session.menu("mnuImport", os.fspath(path))
     _raise_messages(session)
     return session.curve()
