@@ -52,7 +52,7 @@ def main():
         # each simulation's large tables would be mapped afresh (about three
         # times slower): large blocks come from the heap instead.
         dask.config.set({"distributed.nanny.pre-spawn-environ.MALLOC_MMAP_THRESHOLD_": 16777216})
-        cluster = LocalCluster(n_workers=args.workers, threads_per_worker=1, dashboard_address=None)
+        cluster = LocalCluster(n_workers=args.workers, threads_per_worker=1, dashboard_address=":0")
         client = Client(cluster)
     client.wait_for_workers(args.wait_workers, timeout=120)
     workers = len(client.scheduler_info()["workers"])
