@@ -7,6 +7,7 @@
 #include "analysis/transforms.h"
 #include "app/app_state.h"
 #include "app/plot.h"
+#include "app/session.h"
 #include "app/state.h"
 #include "fit/fit_commands.h"
 #include "fit/separation.h"
@@ -127,6 +128,8 @@ struct MenuCommand {
 // Every menu item that carries a command, in the order of the menu tree.
 // Submenus and separators carry none.
 const MenuCommand kCommands[] = {
+    {"mnuOpenSession", OpenSessionCommand},
+    {"mnuSaveSession", SaveSessionCommand},
     {"mnuSave", CmdSave},
     {"mnuImport", kPlotDrawingBuilt ? CmdImport : nullptr},
     {"mnuExport", CmdExport},

@@ -5,14 +5,20 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -31,6 +37,7 @@
 #include "qt/plot_window.h"
 #include "qt/qt_platform.h"
 #include "qt/result_view.h"
+#include "readme_text.h"
 
 namespace zorvan {
 
@@ -55,6 +62,31 @@ std::string FormCaption(State& st, const std::string& form) {
   return f ? f->caption : form;
 }
 
+// Room for a window on the screen, less its title bar and frame.
+QSize ScreenRoom(const QWidget* w) {
+  const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  return screen->availableGeometry().size() - QSize(16, 48);
+}
+
+constexpr int kRecentSessions = 8;
+
+QString SettingsFile() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/zorvan.ini");
+}
+
+// The README's section on using the program, without its pictures.
+QString UsageSection() {
+  const QString readme = QString::fromUtf8(kReadmeText);
+  const qsizetype start = readme.indexOf(QStringLiteral("\n## Using it"));
+  if (start < 0) return readme;
+  qsizetype end = readme.indexOf(QStringLiteral("\n## "), start + 1);
+  if (end < 0) end = readme.size();
+  QStringList lines;
+  for (const QString& line : readme.mid(start + 1, end - start - 1).split(QLatin1Char('\n')))
+    if (!line.startsWith(QStringLiteral("!["))) lines << line;
+  return lines.join(QLatin1Char('\n'));
+}
+
 }  // namespace
 
 MainWindow::MainWindow(State& st, QtPlatform& platform, QWidget* parent)
@@ -73,8 +105,9 @@ MainWindow::MainWindow(State& st, QtPlatform& platform, QWidget* parent)
   resultChild_ = AddChild(results_, "FormResult", results_->sizeHint());
 
   BuildMenus();
+  BuildExtraMenus();
   SyncFromModel();
-  resize(1180, 760);
+  resize(QSize(1180, 760).boundedTo(ScreenRoom(this)));
 }
 
 MainWindow::~MainWindow() {
@@ -128,6 +161,106 @@ void MainWindow::BuildMenus() {
     action->setObjectName(Q(name));
     menuActions_.emplace_back(name, action);
   }
+}
+
+void MainWindow::BuildExtraMenus() {
+  // Shortcut keys; they work from the dialogs too.
+  const std::pair<const char*, QKeySequence> kShortcuts[] = {
+      {"mnuSimulate", QKeySequence(Qt::Key_F5)},
+      {"mnuOpenSession", QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {"mnuSaveSession", QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {"mnuPrint", QKeySequence(Qt::CTRL | Qt::Key_P)},
+      {"mnuExportPlot", QKeySequence(Qt::CTRL | Qt::Key_E)},
+  };
+  for (const auto& [item, keys] : kShortcuts) {
+    if (QAction* a = MenuAction(item)) {
+      a->setShortcut(keys);
+      a->setShortcutContext(Qt::ApplicationShortcut);
+    }
+  }
+
+  // File › Recent Sessions, after Save Session.
+  if (QAction* file = MenuAction("mnuFile"); file && file->menu()) {
+    recentMenu_ = new QMenu(QStringLiteral("Recent Sessio&ns"), this);
+    recentMenu_->menuAction()->setObjectName(QStringLiteral("mnuRecentSessions"));
+    file->menu()->insertMenu(MenuAction("mnuBar0"), recentMenu_);
+    RebuildRecentMenu();
+  }
+
+  // Window › Tile and Cascade, before Help.
+  auto* windows = new QMenu(QStringLiteral("&Window"), this);
+  windows->menuAction()->setObjectName(QStringLiteral("mnuWindow"));
+  QAction* tile = windows->addAction(QStringLiteral("&Tile"), area_, &QMdiArea::tileSubWindows);
+  tile->setObjectName(QStringLiteral("mnuTile"));
+  QAction* cascade = windows->addAction(QStringLiteral("&Cascade"), area_, &QMdiArea::cascadeSubWindows);
+  cascade->setObjectName(QStringLiteral("mnuCascade"));
+  QAction* help = MenuAction("mnuHelp");
+  menuBar()->insertMenu(help, windows);
+
+  // Help › Usage (F1), before About.
+  if (help && help->menu()) {
+    auto* usage = new QAction(QStringLiteral("&Usage"), this);
+    usage->setObjectName(QStringLiteral("mnuUsage"));
+    usage->setShortcut(QKeySequence(Qt::Key_F1));
+    usage->setShortcutContext(Qt::ApplicationShortcut);
+    connect(usage, &QAction::triggered, this, &MainWindow::ShowUsage);
+    help->menu()->insertAction(MenuAction("mnuAbout"), usage);
+  }
+}
+
+QStringList MainWindow::RecentSessions() const {
+  QSettings settings(SettingsFile(), QSettings::IniFormat);
+  return settings.value(QStringLiteral("recentSessions")).toStringList();
+}
+
+void MainWindow::AddRecentSession(const QString& path) {
+  const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+  QStringList list = RecentSessions();
+  list.removeAll(absolute);
+  list.prepend(absolute);
+  while (list.size() > kRecentSessions) list.removeLast();
+  QSettings settings(SettingsFile(), QSettings::IniFormat);
+  settings.setValue(QStringLiteral("recentSessions"), list);
+  settings.sync();
+  RebuildRecentMenu();
+}
+
+void MainWindow::RebuildRecentMenu() {
+  if (!recentMenu_) return;
+  recentMenu_->clear();
+  const QStringList list = RecentSessions();
+  int n = 0;
+  for (const QString& path : list) {
+    ++n;
+    QString label = path;
+    label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAction* a = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(n).arg(label));
+    connect(a, &QAction::triggered, this, [this, path] {
+      platform_.presetFile = path.toStdString();
+      RunMenu("mnuOpenSession");
+      platform_.presetFile.reset();
+    });
+  }
+  recentMenu_->setEnabled(!list.isEmpty());
+}
+
+void MainWindow::ShowUsage() {
+  if (!usage_) {
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("Usage"));
+    dialog->setWindowTitle(QStringLiteral("Zorvan: usage"));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* text = new QTextBrowser(dialog);
+    text->setObjectName(QStringLiteral("UsageText"));
+    text->setOpenExternalLinks(true);
+    text->setMarkdown(UsageSection());
+    layout->addWidget(text);
+    dialog->resize(QSize(760, 640).boundedTo(ScreenRoom(this)));
+    usage_ = dialog;
+  }
+  usage_->show();
+  usage_->raise();
+  usage_->activateWindow();
 }
 
 QAction* MainWindow::MenuAction(const std::string& item) const {
@@ -218,28 +351,27 @@ QDialog* MainWindow::AddDialog(const std::string& form) {
   FormView* view = nullptr;
   if (form == "formOption") {
     view = BuildOptionView(st_, sync, dialog);
-    layout->addWidget(view);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-  } else if (form == "FormTech" || form == "FormMech") {
-    view = form == "FormTech" ? BuildTechView(st_, sync, dialog) : BuildMechView(st_, sync, dialog);
-    layout->addWidget(view);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+  } else if (form == "FormTech") {
+    view = BuildTechView(st_, sync, dialog);
+  } else if (form == "FormMech") {
+    view = BuildMechView(st_, sync, dialog);
   } else if (form == "FormExpr") {
     view = BuildExprView(st_, sync, dialog);
-    // Whole on a screen of 1280x800 or more; a smaller screen scrolls it.
-    auto* scroll = new QScrollArea(dialog);
-    scroll->setWidget(view);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    layout->addWidget(scroll);
-    const QMargins m = layout->contentsMargins();
-    const QSize room = dialog->screen()->availableGeometry().size() - QSize(16, 48);
-    dialog->resize((view->sizeHint() + QSize(m.left() + m.right(), m.top() + m.bottom())).boundedTo(room));
   } else {
     view = new FormView(st_, form, sync);
     view->BuildGenericLayout(1);
-    layout->addWidget(view);
   }
+  // Whole where the screen has room (the experimental dialog on 1280x800 or
+  // more); a smaller screen, or a larger text scale, scrolls it.
+  auto* scroll = new QScrollArea(dialog);
+  scroll->setWidget(view);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  layout->addWidget(scroll);
+  const QMargins m = layout->contentsMargins();
+  const QSize whole = view->sizeHint() + QSize(m.left() + m.right(), m.top() + m.bottom());
+  dialog->setMaximumSize(whole);
+  dialog->resize(whole.boundedTo(ScreenRoom(dialog)));
   view->setObjectName(Q(form + ".view"));
   views_.push_back(view);
   // The window's close button (or Escape) hides the dialog; its controls keep
@@ -269,18 +401,10 @@ void MainWindow::ShowFormWindow(const std::string& form) {
   QWidget* w = FormWindow(form);
   if (!w) return;
   if (auto* child = qobject_cast<QMdiSubWindow*>(w)) {
-    if (!placed_ && (child == plotChild_ || child == resultChild_)) {
-      // The plot window at the top left, the results beside it where they fit.
-      placed_ = true;
-      plotChild_->move(0, 0);
-      const int x = plotChild_->width() + 4;
-      if (area_->width() >= x + 320) {
-        resultChild_->move(x, 0);
-        resultChild_->resize(std::min(resultChild_->width(), area_->width() - x), resultChild_->height());
-      } else {
-        resultChild_->move(30, 30);
-      }
-    }
+    if (!placed_ && (child == plotChild_ || child == resultChild_)) PlaceFirstLayout();
+    // Closing the child with its title-bar button closed (hid) its widget
+    // too: show both.
+    child->widget()->show();
     child->show();
     child->raise();
     area_->setActiveSubWindow(child);
@@ -290,6 +414,22 @@ void MainWindow::ShowFormWindow(const std::string& form) {
   w->show();
   w->raise();
   w->activateWindow();
+}
+
+void MainWindow::PlaceFirstLayout() {
+  // The first layout fills the frame: the plot large, the results beside it,
+  // or below it in a narrow frame.
+  placed_ = true;
+  const QSize room = area_->viewport()->size();
+  if (room.width() >= 900) {
+    const int plotWidth = room.width() * 64 / 100;
+    plotChild_->setGeometry(0, 0, plotWidth, room.height());
+    resultChild_->setGeometry(plotWidth, 0, room.width() - plotWidth, room.height());
+  } else {
+    const int plotHeight = room.height() * 62 / 100;
+    plotChild_->setGeometry(0, 0, room.width(), plotHeight);
+    resultChild_->setGeometry(0, plotHeight, room.width(), room.height() - plotHeight);
+  }
 }
 
 void MainWindow::HideFormWindow(const std::string& form) {
@@ -313,17 +453,29 @@ void MainWindow::CopyPlotToClipboard() {
 }
 
 void MainWindow::PrintPlot() {
-  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-  if (info.isNull()) {
-    platform_.Message("No printer is set up on this system, so the plot cannot be printed.");
-    return;
-  }
-  QPrinter printer(info, QPrinter::HighResolution);
+  QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(QStringLiteral("Zorvan plot"));
+  if (QPrinterInfo::availablePrinters().isEmpty()) {
+    // Without a printer the dialog offers printing into a PDF file.
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QDir::home().filePath(QStringLiteral("plot.pdf")));
+  }
+  bool accepted = false;
+  if (printDialog) {
+    accepted = printDialog(printer);
+  } else {
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Print"));
+    accepted = dialog.exec() == QDialog::Accepted;
+  }
+  if (!accepted) return;
   const QImage& image = platform_.Image().Image();
   QPainter p;
   if (!p.begin(&printer)) {
-    platform_.Message("The plot could not be sent to the printer " + info.printerName().toStdString() + ".");
+    const QString where = printer.outputFileName().isEmpty()
+                              ? QStringLiteral("to the printer ") + printer.printerName()
+                              : QStringLiteral("into the file ") + printer.outputFileName();
+    platform_.Message("The plot could not be printed " + where.toStdString() + ".");
     return;
   }
   DrawImageOnPage(p, image);

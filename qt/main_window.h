@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <string>
@@ -14,8 +15,13 @@
 
 class QAction;
 class QDialog;
+class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QMenu;
+class QPrinter;
+class QProgressBar;
+class QPushButton;
 
 namespace zorvan {
 
@@ -55,9 +61,20 @@ class MainWindow : public QMainWindow {
   void ShowFormWindow(const std::string& form);
   void HideFormWindow(const std::string& form);
 
-  // Copy to Clipboard and Print: the plot window's persistent image.
+  // Copy to Clipboard and Print: the plot window's persistent image. Print
+  // asks in the print dialog where to print (a printer or a PDF file).
   void CopyPlotToClipboard();
   void PrintPlot();
+  // When set, answers the print dialog instead of showing it (tests): false
+  // cancels, true prints on the printer as set up.
+  std::function<bool(QPrinter&)> printDialog;
+
+  // The recent session files, most recent first, as the File menu lists them.
+  QStringList RecentSessions() const;
+  void AddRecentSession(const QString& path);
+  // Help › Usage: the README's section on using the program.
+  void ShowUsage();
+  QWidget* UsageWindow() const { return usage_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -65,6 +82,9 @@ class MainWindow : public QMainWindow {
 
  private:
   void BuildMenus();
+  void BuildExtraMenus();
+  void RebuildRecentMenu();
+  void PlaceFirstLayout();
   void SyncMenus();
   QMdiSubWindow* AddChild(QWidget* widget, const std::string& form, QSize size);
   QDialog* AddDialog(const std::string& form);
@@ -80,6 +100,8 @@ class MainWindow : public QMainWindow {
   std::vector<std::pair<std::string, QAction*>> menuActions_;
   std::map<std::string, QDialog*> dialogs_;
   std::vector<FormView*> views_;
+  QMenu* recentMenu_ = nullptr;
+  QWidget* usage_ = nullptr;
   bool busy_ = false;  // a command or a redraw is running
   bool placed_ = false;
 };
