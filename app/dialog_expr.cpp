@@ -11,9 +11,9 @@
 
 #include "app/app_state.h"
 #include "app/dialogs.h"
+#include "app/read_parameters.h"
 #include "app/state.h"
 #include "params/number_text.h"
-#include "params/read_parameters.h"
 #include "sim/mechanisms.h"
 #include "sim/preconcentration.h"
 
@@ -70,10 +70,14 @@ int Count(const Num& n, int hi) { return std::clamp(AsInt(n), 0, hi); }
 
 // td = E step / v. The parameter set holds both as magnitudes (a negative
 // step or rate only states a direction), so the drop time is their quotient
-// of magnitudes: a time is never negative.
+// of magnitudes: a time is never negative. Both are read as a run reads them
+// (the longest numeric prefix), so td always belongs to the step and rate the
+// run uses; without such a quotient (a rate that reads as 0, a number past
+// the double range) td is emptied rather than left from other inputs.
 void UpdateDropTime(State& st) {
-  Val estep = Number(X(st, "Estep")), v = Number(X(st, "V"));
-  Write(st, X(st, "td"), Calc([&] { return std::fabs(Div(estep.value(), v.value())); }), nullptr);
+  const Val td =
+      Calc([&] { return std::fabs(Div(ReadNumber(X(st, "Estep").text), ReadNumber(X(st, "V").text))); });
+  SetText(st.forms, X(st, "td"), td ? PlainNumber(*td) : std::string());
 }
 
 // tp = 0.5 / f (square wave).
@@ -197,6 +201,16 @@ void ApplyPreEquilibration(State& st) {
 
 }  // namespace
 
+double PreconcentrationFactor(State& st) {
+  // A field that holds no number fails the computation.
+  PreconcentrationStep step;
+  step.transportConst = FieldNumber(X(st, "txtPconst"));
+  step.stirRpm = FieldNumber(X(st, "txtRStir"));
+  step.time = FieldNumber(X(st, "txtTPre"));
+  step.potential = FieldNumber(X(st, "txtEPre"));
+  return PreconcentrationFactor(st.ps, step);
+}
+
 double FieldNumber(const Control& c) {
   double v = 0;
   if (!ReadNumberStrict(c.text, v)) throw RuntimeError(err::kTypeMismatch);
@@ -237,6 +251,16 @@ void ShowElectrodeFields(State& st, int e) {
   else if (e == 7)
     SetText(st.forms, X(st, "LabelLength"), "Thick (cm)");
   Step([&] { ComputeElectrodeGeometry(st); });
+}
+
+void ShowMechanismReactions(State& st) {
+  const int m = AsInt(st.ps.Mechanism);
+  if (!IsMechanism(m)) return;
+  const MechanismInfo& info = Mechanism(m);
+  for (int r = 1; r <= info.nHet; ++r)
+    SetText(st.forms, X(st, "heter", r), info.heter[static_cast<size_t>(r - 1)]);
+  for (int h = 1; h <= info.nHom; ++h)
+    SetText(st.forms, X(st, "homo", h), info.homo[static_cast<size_t>(h - 1)]);
 }
 
 void ApplyPreconcentrationBox(State& st) {

@@ -17,7 +17,7 @@
 #include "app/plot.h"
 #include "app/state.h"
 #include "params/core.h"
-#include "params/file_write.h"
+#include "app/file_report.h"
 #include "params/number_text.h"
 
 namespace zorvan {

@@ -1,8 +1,5 @@
-// The simulation as the fitter's model.
+// The fit parameter table: which parameter-set member each fit slot stands for.
 #include "fit/fit_model.h"
-
-#include "app/state.h"
-#include "sim/driver.h"
 
 namespace zorvan {
 
@@ -19,22 +16,6 @@ Num& FitSlotMember(ParameterSet& ps, int slot) {
 void WriteFitTrial(ParameterSet& ps, const FitVector& q) {
   const int n = AsInt(ps.FitCount);
   for (int k = 1; k <= n; ++k) FitSlotMember(ps, AsInt(ps.FitSlots(k))) = q(k);
-}
-
-void FitModel(State& st, const FitVector& q, FitCurve& yc) {
-  WriteFitTrial(st.ps, q);
-  Simulate(st);
-  WriteFitTrial(st.ps, q);
-  // The fit's curve slot; a simulation that failed leaves what the slot held.
-  const int m = AsInt(st.ps.NData);
-  for (int i = 1; i <= m; ++i) yc(i) = st.cs.IData(i, 2);
-}
-
-ModelCurve SimulationModel(State& st) {
-  ModelCurve model;
-  model.evaluate = [&st](const FitVector& q, FitCurve& yc) { FitModel(st, q, yc); };
-  model.points = [&st] { return AsInt(st.ps.NData); };
-  return model;
 }
 
 }  // namespace zorvan

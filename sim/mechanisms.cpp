@@ -1,20 +1,13 @@
 // The catalogue of the seventeen reaction mechanisms: captions, reaction
-// labels, counts, the digital engine's species pairs, and the two procedures
-// that carry the mechanism dialog's choice into the parameter set and the
-// experimental dialog's reaction labels.
+// labels, counts and the digital engine's species pairs.
 #include "sim/mechanisms.h"
 
 #include <stdexcept>
 #include <string>
 
-#include "app/dialogs.h"
-#include "app/state.h"
-
 namespace zorvan {
 
 namespace {
-
-constexpr int kMechanismCount = 17;
 
 // Index 0 is unused so that entry m is mechanism m.
 const MechanismInfo kCatalogue[kMechanismCount + 1] = {
@@ -38,9 +31,9 @@ const MechanismInfo kCatalogue[kMechanismCount + 1] = {
     {"17)  C = A + pD, A + ne = B", {"A+ne=B", nullptr, nullptr}, {"C=A+pD", nullptr}, 4, 1, 1},
 };
 
-bool IsMechanism(int m) { return m >= 1 && m <= kMechanismCount; }
-
 }  // namespace
+
+bool IsMechanism(int m) { return m >= 1 && m <= kMechanismCount; }
 
 const MechanismInfo& Mechanism(int m) {
   if (!IsMechanism(m)) throw std::logic_error("Mechanism: no mechanism " + std::to_string(m));
@@ -66,33 +59,16 @@ std::array<int, 2> DigitalStepSpecies(int m, int r) {
   }
 }
 
-void SetMechanismCounts(State& st) {
-  ApplyTechniqueSelection(st);
-  for (int i = 1; i <= kMechanismCount; ++i) {
-    if (st.forms.At("FormMech", Indexed("mech", i)).value == 1) {
-      st.ps.Mechanism = i;
-      break;
-    }
-  }
+void LoadMechanismCounts(ParameterSet& ps) {
   // Mechanism only ever holds a catalogue number; while it is still empty no
   // option has been read yet and the counts stay as they are.
-  const int m = AsInt(st.ps.Mechanism);
+  const int m = AsInt(ps.Mechanism);
   if (!IsMechanism(m)) return;
   const MechanismInfo& info = kCatalogue[m];
-  st.ps.MechSpecies = info.species;
-  st.ps.NHet = info.nHet;
-  st.ps.NHom = info.nHom;
-  st.ps.NSpecies = st.ps.MechSpecies;
-}
-
-void ShowMechanismReactions(State& st) {
-  const int m = AsInt(st.ps.Mechanism);
-  if (!IsMechanism(m)) return;
-  const MechanismInfo& info = kCatalogue[m];
-  for (int r = 1; r <= info.nHet; ++r)
-    SetText(st.forms, st.forms.At("FormExpr", Indexed("heter", r)), info.heter[static_cast<size_t>(r - 1)]);
-  for (int h = 1; h <= info.nHom; ++h)
-    SetText(st.forms, st.forms.At("FormExpr", Indexed("homo", h)), info.homo[static_cast<size_t>(h - 1)]);
+  ps.MechSpecies = info.species;
+  ps.NHet = info.nHet;
+  ps.NHom = info.nHom;
+  ps.NSpecies = ps.MechSpecies;
 }
 
 }  // namespace zorvan

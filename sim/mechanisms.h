@@ -3,9 +3,11 @@
 
 #include <array>
 
+#include "params/parameter_set.h"
+
 namespace zorvan {
 
-struct State;
+inline constexpr int kMechanismCount = 17;
 
 struct MechanismInfo {
   const char* caption;               // as the mechanism dialog shows it
@@ -21,11 +23,11 @@ const MechanismInfo& Mechanism(int m);
 // digital engine uses them, species counted from 0 (A = 0 .. D = 3).
 std::array<int, 2> DigitalStepSpecies(int m, int r);
 
-// Reads the mechanism dialog's selected option (first set in index order;
-// none set keeps Mechanism) and sets Mechanism, MechSpecies, NHet, NHom and
-// NSpecies. Runs ApplyTechniqueSelection first.
-void SetMechanismCounts(State& st);
-// Writes the current mechanism's reaction strings into heter(r) and homo(h).
-void ShowMechanismReactions(State& st);
+// Mechanism m is one of the catalogue's.
+bool IsMechanism(int m);
+
+// MechSpecies, NHet, NHom and NSpecies of the parameter set's Mechanism;
+// unchanged while Mechanism holds no catalogue number.
+void LoadMechanismCounts(ParameterSet& ps);
 
 }  // namespace zorvan

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/dialogs.h"
 #include "app/forms_model.h"
 #include "app/recording_platform.h"
 #include "app/state.h"

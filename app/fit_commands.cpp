@@ -1,18 +1,19 @@
 // Manual Fit, Auto Fit and the Auto Fit driver FitParameters with its report.
-#include "fit/fit_commands.h"
+#include "app/fit_commands.h"
 
 #include <memory>
 #include <string>
 
 #include "app/app_state.h"
+#include "app/curve_commands.h"
 #include "app/forms_model.h"
 #include "app/plot.h"
+#include "app/read_parameters.h"
+#include "app/simulate.h"
 #include "app/state.h"
 #include "fit/fit_model.h"
-#include "params/curve_ops.h"
+#include "fit/separation.h"
 #include "params/number_text.h"
-#include "params/read_parameters.h"
-#include "sim/driver.h"
 
 namespace zorvan {
 
@@ -66,6 +67,22 @@ FitVector CurrentValues(const ParameterSet& ps) {
 }
 
 }  // namespace
+
+void FitModel(State& st, const FitVector& q, FitCurve& yc) {
+  WriteFitTrial(st.ps, q);
+  Simulate(st);
+  WriteFitTrial(st.ps, q);
+  // The fit's curve slot; a simulation that failed leaves what the slot held.
+  const int m = AsInt(st.ps.NData);
+  for (int i = 1; i <= m; ++i) yc(i) = st.cs.IData(i, 2);
+}
+
+ModelCurve SimulationModel(State& st) {
+  ModelCurve model;
+  model.evaluate = [&st](const FitVector& q, FitCurve& yc) { FitModel(st, q, yc); };
+  model.points = [&st] { return AsInt(st.ps.NData); };
+  return model;
+}
 
 void FitParameters(State& st, const FitCurve& y) { FitParameters(st, y, SimulationModel(st)); }
 
@@ -173,6 +190,21 @@ void AutoFitCommand(State& st) {
   for (int i = 1; i <= m; ++i) (*y)(i) = st.cs.IData(i, 1);
   FitParameters(st, *y);
   DrawPlot(st);
+}
+
+void FitSeparate(State& st) {
+  SeparateComponents(st.ps, st.cs, st.work);
+  DrawPlot(st);
+}
+
+void ManualSeparateCommand(State& st) {
+  ManualFitCommand(st);
+  FitSeparate(st);
+}
+
+void AutoSeparateCommand(State& st) {
+  AutoFitCommand(st);
+  FitSeparate(st);
 }
 
 }  // namespace zorvan
