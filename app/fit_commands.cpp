@@ -69,8 +69,11 @@ FitVector CurrentValues(const ParameterSet& ps) {
 }  // namespace
 
 void FitModel(State& st, const FitVector& q, FitCurve& yc) {
+  // A cancelled fit ends at its next simulation, as a run-time error would.
+  st.progress.run.CheckCancel();
   WriteFitTrial(st.ps, q);
   Simulate(st);
+  st.progress.run.CheckCancel();
   WriteFitTrial(st.ps, q);
   // The fit's curve slot; a simulation that failed leaves what the slot held.
   const int m = AsInt(st.ps.NData);
@@ -142,6 +145,7 @@ void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
       MarquardtIteration(model, ps, *run);
       ++iter;
       Print(st, PrintLine() << "Least square = " << ',' << run->S);
+      if (st.progress.fitIteration) st.progress.fitIteration(iter, run->S);
       if (iter > kMaxFitIterations) break;
       if (run->flag > 0) continue;
       break;

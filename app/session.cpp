@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "app/dialogs.h"
+#include "app/file_report.h"
 #include "app/forms_model.h"
 #include "app/plot.h"
 #include "app/state.h"
 #include "params/core.h"
-#include "app/file_report.h"
 #include "params/number_text.h"
 
 namespace zorvan {
@@ -304,8 +304,12 @@ void RestoreSession(State& st, const std::string& text) {
   Json j;
   try {
     j = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    Fail(std::string("not a readable session file (") + e.what() + ")");
+  } catch (const Json::exception& e) {
+    // The library's text without its "[json.exception...] " tag.
+    std::string why = e.what();
+    if (const size_t tag = why.find("] "); why.rfind("[json.", 0) == 0 && tag != std::string::npos)
+      why.erase(0, tag + 2);
+    Fail("not a readable session file (" + why + ")");
   }
   if (!j.is_object() || !j.contains("format") || j["format"] != kFormat) Fail("not a session file");
   if (!j.contains("version") || !j["version"].is_number_integer()) Fail("the session file has no version");
@@ -363,7 +367,7 @@ void RestoreSession(State& st, const std::string& text) {
     if (w.contains("SurfConc")) FromJson(w["SurfConc"], work->SurfConc, "work SurfConc");
   }
   // Whatever was saved, no fit is running now.
-  ps->FitActive = 0;
+  if (ps->FitActive != 0.0) ps->FitActive = 0;
 
   st.ps = *ps;
   st.cs = *cs;

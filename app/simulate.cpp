@@ -33,6 +33,7 @@ bool Simulate(State& st) {
     }
   }
   options.report = [&st](const std::string& message) { st.platform.Message(message); };
+  options.control = st.progress.run;
   try {
     SimulateCurve(st.ps, st.cs.EData, st.work, options);
   } catch (const RuntimeError& e) {

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -14,10 +15,13 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -27,9 +31,12 @@
 
 #include "app/app_state.h"
 #include "app/commands.h"
+#include "app/fit_commands.h"
 #include "app/forms_model.h"
 #include "app/plot.h"
 #include "app/state.h"
+#include "params/number_text.h"
+#include "qt/command_runner.h"
 #include "qt/dialog_views.h"
 #include "qt/form_view.h"
 #include "qt/image_canvas.h"
@@ -70,10 +77,6 @@ QSize ScreenRoom(const QWidget* w) {
 
 constexpr int kRecentSessions = 8;
 
-QString SettingsFile() {
-  return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/zorvan.ini");
-}
-
 // The README's section on using the program, without its pictures.
 QString UsageSection() {
   const QString readme = QString::fromUtf8(kReadmeText);
@@ -104,8 +107,13 @@ MainWindow::MainWindow(State& st, QtPlatform& platform, QWidget* parent)
   results_ = new ResultView;
   resultChild_ = AddChild(results_, "FormResult", results_->sizeHint());
 
+  runner_ = new CommandRunner(st_, platform_, this);
+  connect(runner_, &CommandRunner::started, this, &MainWindow::CommandStarted);
+  connect(runner_, &CommandRunner::ended, this, &MainWindow::CommandEnded);
+
   BuildMenus();
   BuildExtraMenus();
+  BuildStatusBar();
   SyncFromModel();
   resize(QSize(1180, 760).boundedTo(ScreenRoom(this)));
 }
@@ -208,6 +216,10 @@ void MainWindow::BuildExtraMenus() {
   }
 }
 
+QString MainWindow::SettingsFile() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/zorvan.ini");
+}
+
 QStringList MainWindow::RecentSessions() const {
   QSettings settings(SettingsFile(), QSettings::IniFormat);
   return settings.value(QStringLiteral("recentSessions")).toStringList();
@@ -269,11 +281,90 @@ QAction* MainWindow::MenuAction(const std::string& item) const {
   return nullptr;
 }
 
+void MainWindow::BuildStatusBar() {
+  progressLabel_ = new QLabel(this);
+  progressLabel_->setObjectName(QStringLiteral("CommandProgressLabel"));
+  progress_ = new QProgressBar(this);
+  progress_->setObjectName(QStringLiteral("CommandProgress"));
+  progress_->setRange(0, 1000);
+  progress_->setTextVisible(false);
+  progress_->setMaximumWidth(260);
+  cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+  cancelButton_->setObjectName(QStringLiteral("CommandCancel"));
+  connect(cancelButton_, &QPushButton::clicked, this, [this] {
+    runner_->Cancel();
+    cancelButton_->setEnabled(false);
+    progressLabel_->setText(progressLabel_->text() + QStringLiteral(" (cancelling)"));
+  });
+  statusBar()->addPermanentWidget(progressLabel_);
+  statusBar()->addPermanentWidget(progress_);
+  statusBar()->addPermanentWidget(cancelButton_);
+  for (QWidget* w : {static_cast<QWidget*>(progressLabel_), static_cast<QWidget*>(progress_),
+                     static_cast<QWidget*>(cancelButton_)})
+    w->hide();
+  progressTimer_ = new QTimer(this);
+  progressTimer_->setInterval(100);
+  connect(progressTimer_, &QTimer::timeout, this, &MainWindow::ShowProgress);
+}
+
+void MainWindow::ShowProgress() {
+  if (!runner_->Running()) return;
+  const CommandStatus s = runner_->Status();
+  const Control* c = st_.forms.Find(kMainForm, runner_->Item());
+  const QString caption = Q(c ? PlainCaption(c->text) : runner_->Item());
+  const bool fit = runner_->Item() == "mnuAutoFit" || runner_->Item() == "mnuAutoSeparate";
+  if (fit && s.iteration > 0) {
+    progress_->setValue(std::min(1000, s.iteration * 1000 / (kMaxFitIterations + 1)));
+    progressLabel_->setText(QStringLiteral("%1: iteration %2, least square %3")
+                                .arg(caption)
+                                .arg(s.iteration)
+                                .arg(Q(PlainNumber(s.leastSquare))));
+  } else if (fit) {
+    progress_->setValue(0);
+    progressLabel_->setText(caption + QStringLiteral(": first iteration"));
+  } else {
+    progress_->setValue(static_cast<int>(s.fraction * 1000.0));
+    progressLabel_->setText(
+        QStringLiteral("%1: %2 % of the points").arg(caption).arg(static_cast<int>(s.fraction * 100.0)));
+  }
+}
+
+void MainWindow::CommandStarted() {
+  cancelButton_->setEnabled(true);
+  progress_->setValue(0);
+  ShowProgress();
+  for (QWidget* w : {static_cast<QWidget*>(progressLabel_), static_cast<QWidget*>(progress_),
+                     static_cast<QWidget*>(cancelButton_)})
+    w->show();
+  progressTimer_->start();
+  SyncFromModel();
+}
+
+void MainWindow::CommandEnded() {
+  progressTimer_->stop();
+  for (QWidget* w : {static_cast<QWidget*>(progressLabel_), static_cast<QWidget*>(progress_),
+                     static_cast<QWidget*>(cancelButton_)})
+    w->hide();
+}
+
+bool MainWindow::AllowedWhileRunning(const std::string& item) const {
+  // What reads the state without changing it; the submenus stay open so that
+  // these can be reached.
+  static const char* const kAllowed[] = {"mnuSave",   "mnuSaveSession", "mnuExport",
+                                         "mnuCopyto", "mnuPrint",       "mnuExit"};
+  for (const char* allowed : kAllowed)
+    if (item == allowed) return true;
+  for (const Control& c : st_.forms.controls)
+    if (c.form == kMainForm && c.kind == ControlKind::MenuItem && c.parent == item) return true;
+  return false;
+}
+
 void MainWindow::SyncMenus() {
+  const bool running = runner_ && runner_->Running();
   for (const auto& [name, action] : menuActions_) {
     const Control* c = st_.forms.Find(kMainForm, name);
     if (!c) continue;
-    action->setEnabled(c->enabled);
+    action->setEnabled(c->enabled && (!running || AllowedWhileRunning(name)));
     action->setVisible(c->visible);
     if (!action->isSeparator() && action->text() != Q(c->text)) action->setText(Q(c->text));
   }
@@ -281,12 +372,27 @@ void MainWindow::SyncMenus() {
 
 void MainWindow::SyncFromModel() {
   SyncMenus();
-  for (FormView* view : views_) view->Refresh();
+  const bool running = runner_ && runner_->Running();
+  if (recentMenu_) recentMenu_->setEnabled(!running && !recentMenu_->actions().isEmpty());
+  for (FormView* view : views_) {
+    // The dialogs cannot be edited while a command works on a copy of them.
+    view->setEnabled(!running);
+    view->Refresh();
+  }
 }
 
 void MainWindow::RunMenu(const std::string& item) {
-  // A command runs to completion before the next user action is taken.
+  // A command runs to completion before the next user action is taken; while
+  // a long one runs on the worker thread, only those that leave the state as
+  // it is.
   if (busy_) return;
+  if (runner_->Running() && !AllowedWhileRunning(item)) return;
+  if (CommandRunner::IsLong(item) && !runner_->Running()) {
+    runner_->Run(item);
+    SyncFromModel();
+    if (exitAfterRun_) close();
+    return;
+  }
   busy_ = true;
   bool exit = false;
   try {
@@ -309,7 +415,7 @@ void MainWindow::RunMenu(const std::string& item) {
 }
 
 void MainWindow::RunEdit(const std::function<void()>& write) {
-  if (busy_) {
+  if (busy_ || runner_->Running()) {
     // Not while a command runs: the widget goes back to what the model holds.
     SyncFromModel();
     return;
@@ -362,16 +468,23 @@ QDialog* MainWindow::AddDialog(const std::string& form) {
     view->BuildGenericLayout(1);
   }
   // Whole where the screen has room (the experimental dialog on 1280x800 or
-  // more); a smaller screen, or a larger text scale, scrolls it.
-  auto* scroll = new QScrollArea(dialog);
-  scroll->setWidget(view);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  layout->addWidget(scroll);
+  // more); a smaller screen, or a larger text scale, scrolls it. The small
+  // dialogs keep the size of their content while it fits.
   const QMargins m = layout->contentsMargins();
   const QSize whole = view->sizeHint() + QSize(m.left() + m.right(), m.top() + m.bottom());
-  dialog->setMaximumSize(whole);
-  dialog->resize(whole.boundedTo(ScreenRoom(dialog)));
+  const QSize room = ScreenRoom(dialog);
+  if (form != "FormExpr" && whole.width() <= room.width() && whole.height() <= room.height()) {
+    layout->addWidget(view);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+  } else {
+    auto* scroll = new QScrollArea(dialog);
+    scroll->setWidget(view);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(scroll);
+    dialog->setMaximumSize(whole);
+    dialog->resize(whole.boundedTo(room));
+  }
   view->setObjectName(Q(form + ".view"));
   views_.push_back(view);
   // The window's close button (or Escape) hides the dialog; its controls keep
@@ -483,6 +596,13 @@ void MainWindow::PrintPlot() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (runner_->Running()) {
+    // The long command stops first; the window closes when it has.
+    exitAfterRun_ = true;
+    runner_->Cancel();
+    event->ignore();
+    return;
+  }
   // The program ends at once: no question, nothing saved, every window closes.
   for (auto& [form, dialog] : dialogs_) dialog->hide();
   event->accept();

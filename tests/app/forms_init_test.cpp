@@ -48,7 +48,7 @@ TEST_F(StartedState, MenuTree) {
   EXPECT_TRUE(At("MDIForm1", "mnuSimulate").enabled);
   int items = 0;
   for (const Control& c : st.forms.controls) items += c.form == "MDIForm1";
-  EXPECT_EQ(items, 51);
+  EXPECT_EQ(items, 54);  // with Open Session, Save Session and their separator
 }
 
 TEST_F(StartedState, TechniqueAndMechanismDialogs) {
