@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "sim/mechanisms.h"
 #include "sim/pulse_superposition.h"
 
 namespace zorvan {
@@ -142,8 +143,8 @@ void SimpleElectronTransfer(const ParameterSet& ps, const Reaction& k, const Num
 
 TheoreticalResult TheoreticalResults(const ParameterSet& ps, int r) {
   TheoreticalResult out;
-  const int mechanism = AsInt(ps.Mechanism);
-  if (mechanism != 1 && mechanism != 9 && mechanism != 16) return out;
+  const Theory theory = MechanismOf(ps).theory;
+  if (theory == Theory::None) return out;
   // The oxidised and reduced species of reaction r must be among A..D.
   if (r < 1 || 2 * r > 4) return out;
 
@@ -173,11 +174,12 @@ TheoreticalResult TheoreticalResults(const ParameterSet& ps, int r) {
   // The reversible half-wave potential.
   const Num e12 = Calc([&] { return k.e0 + Div(k.rtf, 2.0 * k.n) * Log(Div(k.dRed, k.d)); });
 
-  if (mechanism == 1) {
+  if (theory == Theory::SimpleTransfer) {
     SimpleElectronTransfer(ps, k, e12, out);
   } else {
-    // Catalytic regeneration of A: from B itself (9), or by C (16).
-    const double rate = mechanism == 9 ? double(ps.ForwardRate(r)) : ps.ForwardRate(r) * ps.CInit(3);
+    // Catalytic regeneration of A: from B itself, or by C.
+    const double rate =
+        theory == Theory::CatalyticByB ? double(ps.ForwardRate(r)) : ps.ForwardRate(r) * ps.CInit(3);
     out.Irev = Calc([&] { return k.q * k.n * Sqrt(k.d * rate); });
     out.Erev = e12;
   }

@@ -14,10 +14,9 @@ namespace zorvan {
 namespace {
 
 constexpr const char* kDriverPrefix = "Analytical simulation Error: ";
-constexpr const char* kTail = "! Please try again by other initial values.";
 
 void Report(State& st, const RuntimeError& e) {
-  st.platform.Message(std::string(kDriverPrefix) + e.Description() + kTail);
+  st.platform.Message(std::string(kDriverPrefix) + e.Description() + kSimulationErrorTail);
 }
 
 }  // namespace
@@ -33,7 +32,7 @@ bool Simulate(State& st) {
     }
   }
   options.report = [&st](const std::string& message) { st.platform.Message(message); };
-  options.control = st.progress.run;
+  options.control = st.simulationControl;
   try {
     SimulateCurve(st.ps, st.cs.EData, st.work, options);
   } catch (const RuntimeError& e) {

@@ -2,25 +2,15 @@
 // end (and by each test) and passed by reference. No hidden globals.
 #pragma once
 
-#include <functional>
-
 #include "app/forms_model.h"
 #include "app/platform.h"
+#include "fit/fit_report.h"
+#include "fit/marquardt.h"
 #include "numerics/run_control.h"
 #include "params/curve_store.h"
 #include "params/parameter_set.h"
 
 namespace zorvan {
-
-// How a front end follows and stops a long command (the desktop runs
-// Simulate, the fits and the separations on a worker thread): every
-// simulation reports its points done and stops at the cancel flag, a fit
-// reports each iteration and stops between its simulations. Empty by
-// default: the command runs to its end.
-struct CommandProgress {
-  RunControl run;
-  std::function<void(int iteration, double leastSquare)> fitIteration;
-};
 
 struct State {
   explicit State(Platform& p) : platform(p) {}
@@ -31,8 +21,24 @@ struct State {
   CurveStore cs;
   WorkTables work;
   FormsModel forms;
-  CommandProgress progress;
+  // How every simulation of a command tells its points done and learns of a
+  // cancel (the desktop runs Simulate, the fits and the separations on a
+  // worker thread); empty by default: the command runs to its end.
+  RunControl simulationControl;
   Platform& platform;
+
+  // How Auto Fit tells its progress and learns of a cancel: a front end that
+  // runs the command on a worker thread sets cancel and progress (the
+  // iteration limit is the command's own).
+  MarquardtOptions fitOptions;
+  // The residual curve (measured - fitted) of the last Manual or Auto Fit on
+  // its potentials (points = 0 before the first fit), and the last Auto
+  // Fit's report.
+  struct LastFit {
+    int points = 0;
+    Table<double, 0, kMaxPoints> e{}, residual{};
+    FitReport report;
+  } lastFit;
 };
 
 }  // namespace zorvan

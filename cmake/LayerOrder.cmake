@@ -1,11 +1,12 @@
 # The include order of the layers. Each layer may include its own headers and
 # those of the layers below it, never those of a layer above:
 #
-#   numerics < params < sim < analysis < fit < app < batch, qt
+#   numerics < params < sim < analysis < fit < app < batch, qt;  batch < python
 #
-# batch and qt are the two front ends: neither includes the other. Qt headers
-# belong to the front ends: qt/ may include any, batch/ any but the widgets'
-# (it has no windows); the five core layers and app/ none.
+# batch and qt are the two front ends: neither includes the other; the Python
+# module builds on the batch front end. Qt headers belong to the front ends:
+# qt/ may include any, batch/ any but the widgets' (it has no windows); the
+# other layers none.
 #
 # As a script: cmake -DROOT=<source folder> [-DQT_WIDGETS_DIR=<QtWidgets
 # include folder>] -P LayerOrder.cmake prints every violation and fails when
@@ -14,21 +15,22 @@
 
 cmake_minimum_required(VERSION 3.20)
 
-set(ZORVAN_LAYERS numerics params sim analysis fit app batch qt)
-set(ZORVAN_LAYER_RANK_numerics 0)
-set(ZORVAN_LAYER_RANK_params 1)
-set(ZORVAN_LAYER_RANK_sim 2)
-set(ZORVAN_LAYER_RANK_analysis 3)
-set(ZORVAN_LAYER_RANK_fit 4)
-set(ZORVAN_LAYER_RANK_app 5)
-set(ZORVAN_LAYER_RANK_batch 6)
-set(ZORVAN_LAYER_RANK_qt 6)
+set(ZORVAN_LAYERS numerics params sim analysis fit app batch qt python)
+
+# The layers each layer may use besides itself.
+set(ZORVAN_LAYER_USES_numerics "")
+set(ZORVAN_LAYER_USES_params numerics)
+set(ZORVAN_LAYER_USES_sim params numerics)
+set(ZORVAN_LAYER_USES_analysis sim params numerics)
+set(ZORVAN_LAYER_USES_fit analysis sim params numerics)
+set(ZORVAN_LAYER_USES_app fit analysis sim params numerics)
+set(ZORVAN_LAYER_USES_batch app fit analysis sim params numerics)
+set(ZORVAN_LAYER_USES_qt app fit analysis sim params numerics)
+set(ZORVAN_LAYER_USES_python batch app fit analysis sim params numerics)
 
 # Whether a file of layer `from` may include a header of layer `to`.
 function(_zorvan_may_include from to out)
-  if(from STREQUAL to)
-    set(${out} TRUE PARENT_SCOPE)
-  elseif(ZORVAN_LAYER_RANK_${to} LESS ZORVAN_LAYER_RANK_${from})
+  if(from STREQUAL to OR to IN_LIST ZORVAN_LAYER_USES_${from})
     set(${out} TRUE PARENT_SCOPE)
   else()
     set(${out} FALSE PARENT_SCOPE)

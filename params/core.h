@@ -85,6 +85,10 @@ inline constexpr double kPi = 3.141592654;
 inline constexpr double kSqrtPi = 1.77245385;
 inline constexpr double kSqrt2 = 1.4142136;
 
+// The end of the message of every failed simulation or fit, after the
+// failure's description.
+inline constexpr const char* kSimulationErrorTail = "! Please try again by other initial values.";
+
 // Capacities of the curve store and the tables.
 inline constexpr int kMaxPoints = 4000;
 inline constexpr int kMaxCurves = 5;

@@ -43,6 +43,8 @@ PYBIND11_MODULE(_core, m) {
 
   py::class_<Session>(m, "Session")
       .def(py::init<bool>(), py::arg("drawing") = false)
+      .def("reset", &Session::Reset, py::call_guard<py::gil_scoped_release>(),
+           "Makes the session a fresh one, reusing its memory.")
       .def("run", &Session::Run, py::arg("script"), py::call_guard<py::gil_scoped_release>(),
            "Runs script text as zorvan-batch runs a file; returns the exit status.")
       .def_property_readonly("script_error", &Session::ScriptError)

@@ -15,6 +15,10 @@
 
 namespace zorvan {
 
+// Routes the forms model's events to the dialogs' handlers (app/app_state.cpp,
+// where InitState installs them).
+void InstallFormHandlers(State& st);
+
 void SessionPlatform::ShowMessage(const std::string& text) {
   messages.push_back(text);
   BatchPlatform::ShowMessage(text);
@@ -30,19 +34,57 @@ Canvas& SessionPlatform::PlotCanvas() {
   return null_;
 }
 
-Session::Session(bool drawing) : platform_(drawing), state_(std::make_unique<State>(platform_)) {
+Session::Session(bool drawing)
+    : drawing_(drawing),
+      platform_(std::make_unique<SessionPlatform>(drawing)),
+      state_(std::make_unique<State>(*platform_)) {
   InitState(*state_);
+}
+
+namespace {
+
+// A State as the start-up leaves it, built once: a reset copies it instead
+// of building every window and control again, which costs more than a
+// short simulation. Only read after it is built, so threads share it.
+struct PristineState {
+  SessionPlatform platform{false};
+  State state{platform};
+  PristineState() { InitState(state); }
+};
+
+const State& Pristine() {
+  static const PristineState pristine;
+  return pristine.state;
+}
+
+}  // namespace
+
+void Session::Reset() {
+  platform_->~SessionPlatform();
+  new (platform_.get()) SessionPlatform(drawing_);
+  // Every member of the State but its platform reference, which names the
+  // platform just made afresh in the same place. The copies reuse the
+  // memory of the previous call's tables, controls and names.
+  const State& pristine = Pristine();
+  State& st = *state_;
+  st.ps = pristine.ps;
+  st.cs = pristine.cs;
+  st.work = pristine.work;
+  st.forms = pristine.forms;
+  InstallFormHandlers(st);  // the copied handlers would act on the pristine state
+  scriptError_.clear();
+  errorLine_ = 0;
 }
 
 int Session::Run(const std::string& script) {
   std::istringstream in(script);
-  const size_t errBefore = platform_.Err().size();
-  const int status = RunBatchScript(*state_, platform_, in);
+  const size_t errBefore = platform_->Err().size();
+  const int status = RunBatchScript(*state_, *platform_, in);
   scriptError_.clear();
   errorLine_ = 0;
   if (status == 2) {
     // The reason is the last line the script runner wrote: "line N: why".
-    std::string err = platform_.Err().substr(errBefore);
+    std::string err = platform_->Err().substr(errBefore);
     while (!err.empty() && err.back() == '\n') err.pop_back();
     const size_t start = err.rfind('\n');
     std::string last = start == std::string::npos ? err : err.substr(start + 1);
@@ -60,9 +102,9 @@ int Session::Run(const std::string& script) {
 }
 
 bool Session::Menu(const std::string& item, const std::optional<std::string>& file) {
-  platform_.fileAnswer = file;
+  platform_->fileAnswer = file;
   const CommandResult r = RunMenuCommand(*state_, item);
-  platform_.fileAnswer.reset();
+  platform_->fileAnswer.reset();
   return r == CommandResult::Done;
 }
 
@@ -96,14 +138,14 @@ void Session::LoadCurve(const std::vector<double>& e, const std::vector<double>&
   try {
     ps.NData = n;
     const double step = std::fabs(Finite(st.cs.EData(2) - st.cs.EData(1)));
-    platform_.ResultLine((PrintLine() << "Number of data point = " << ',' << ps.NData).str());
-    platform_.ResultLine((PrintLine() << "E step = " << ',' << step).str());
+    platform_->ResultLine((PrintLine() << "Number of data point = " << ',' << ps.NData).str());
+    platform_->ResultLine((PrintLine() << "E step = " << ',' << step).str());
     ps.FirstIndex = 1;
     ps.LastIndex = ps.NData;
     SetText(st.forms, st.forms.At("FormExpr", "Estart"), PlainNumber(st.cs.EData(1)));
     SetText(st.forms, st.forms.At("FormExpr", "Estep"), PlainNumber(step));
   } catch (const RuntimeError& err) {
-    platform_.Message(std::string("ReadData Error: ") + err.Description());
+    platform_->Message(std::string("ReadData Error: ") + err.Description());
     return;
   }
   // What the Import Data command does after a successful read.

@@ -69,6 +69,16 @@ class Session {
   // drawing: whether plot commands draw into the batch's in-memory image
   // (needed only by mnuCopyto and mnuPrint).
   explicit Session(bool drawing = false);
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Makes this session a fresh one, as if just constructed: a new platform
+  // and a new State built in the memory of the old ones. A State is large
+  // (the curve store and work tables), and allocating it afresh for every
+  // call costs more than a short simulation, several times more where
+  // the allocator hands large blocks back to the system at once (as Dask's
+  // workers set it to do).
+  void Reset();
 
   // Runs script text as zorvan-batch runs a script file; returns its exit
   // status. On status 2, ScriptError() is the reason and ErrorLine() the
@@ -109,10 +119,11 @@ class Session {
   bool Inspect(const std::string& name, ControlState& out);
 
   State& St() { return *state_; }
-  SessionPlatform& Platform() { return platform_; }
+  SessionPlatform& Platform() { return *platform_; }
 
  private:
-  SessionPlatform platform_;
+  bool drawing_;
+  std::unique_ptr<SessionPlatform> platform_;
   std::unique_ptr<State> state_;
   std::string scriptError_;
   long errorLine_ = 0;

@@ -12,6 +12,7 @@
 #include "app/commands.h"
 #include "app/platform.h"
 #include "app/state.h"
+#include "fit/marquardt.h"
 #include "qt/qt_platform.h"
 
 namespace zorvan {
@@ -141,15 +142,17 @@ bool CommandRunner::Run(const std::string& item) {
   copy->ps = st_.ps;
   copy->cs = st_.cs;
   copy->work = st_.work;
-  copy->progress.run.cancel = &cancel_;
-  copy->progress.run.progress = [this](double fraction) {
+  copy->lastFit = st_.lastFit;
+  copy->simulationControl.cancel = &cancel_;
+  copy->simulationControl.progress = [this](double fraction) {
     std::lock_guard<std::mutex> lock(statusMutex_);
     status_.fraction = fraction;
   };
-  copy->progress.fitIteration = [this](int iteration, double leastSquare) {
+  copy->fitOptions.cancel = &cancel_;
+  copy->fitOptions.progress = [this](const FitProgress& progress) {
     std::lock_guard<std::mutex> lock(statusMutex_);
-    status_.iteration = iteration;
-    status_.leastSquare = leastSquare;
+    status_.iteration = progress.iteration;
+    status_.leastSquare = progress.leastSquare;
     status_.fraction = 0.0;
   };
 
@@ -173,6 +176,7 @@ bool CommandRunner::Run(const std::string& item) {
     st_.ps = copy->ps;
     st_.cs = copy->cs;
     st_.work = copy->work;
+    st_.lastFit = copy->lastFit;
     st_.forms.controls = copy->forms.controls;
     for (const ScreenStep& step : worker->log) step(st_, platform_);
     if (!failure.empty()) platform_.Message("Error: " + failure);

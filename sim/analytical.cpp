@@ -9,6 +9,8 @@
 
 #include "numerics/calculus.h"
 #include "sim/current_functions.h"
+#include "sim/mechanisms.h"
+#include "sim/potential_program.h"
 #include "sim/pulse_superposition.h"
 
 namespace zorvan {
@@ -45,7 +47,7 @@ bool UsesEffectivePotential(int caseCode) {
 // mechanism: a wave of the wrong sign at the wrong potential.
 //
 StepSetup PrepareStep(const ParameterSet& ps, int r, int caseCode) {
-  const int mech = AsInt(ps.Mechanism);
+  const bool dissociation = MechanismOf(ps).PrecedingDissociation();
   const int ox = 2 * r - 1;
   const int red = 2 * r;
   StepSetup s;
@@ -54,15 +56,15 @@ StepSetup PrepareStep(const ParameterSet& ps, int r, int caseCode) {
   k.alpha = ps.Alpha(r);
   k.n = ps.NElec(r);
   k.frt = ps.FRT;
-  k.cOx = mech == 17 ? double(ps.CInit(3)) : double(ps.CInit(ox));
-  k.cRed = mech == 17 ? double(ps.CInit(2)) : double(ps.CInit(red));
+  k.cOx = dissociation ? double(ps.CInit(3)) : double(ps.CInit(ox));
+  k.cRed = dissociation ? double(ps.CInit(2)) : double(ps.CInit(red));
   s.planar = k;
   s.planar.gOx = Sqrt(ps.DCoef(ox));
   s.planar.gRed = Sqrt(ps.DCoef(red));
 
   // The effective formal potential E0'.
   double e0 = ps.EFormal(r);
-  if (mech == 17) {
+  if (dissociation) {
     e0 = Finite(e0 + Div(ps.RTF, k.n) * (Log(ps.EquilConst(1)) - ps.PCoef(1) * Log(ps.CInit(4))));
   }
   s.planar.e0 = e0;
@@ -92,8 +94,7 @@ double CatalyticRoot(const ParameterSet& ps) { return Sqrt(Finite(ps.ForwardRate
 // The pulse of point p: reversed on the reverse sweeps of a cyclic program.
 double PulseOfPoint(const ParameterSet& ps, int p) {
   const int sp = AsInt(ps.SweepPoints);
-  const bool reverse = (p > sp && p <= 2 * sp) || p > 3 * sp;
-  return reverse ? -ps.EPulse : double(ps.EPulse);
+  return IsReverseSweep(p, sp) ? -ps.EPulse : double(ps.EPulse);
 }
 
 int PointCount(const ParameterSet& ps) {
@@ -140,7 +141,7 @@ void ComputeAnalyticalCurrents(const ParameterSet& ps, const Table<double, 0, kM
   const int nHet = AsInt(ps.NHet);
   const int caseCode = AsInt(ps.CaseCode);
   const int tech = AsInt(ps.Technique);
-  const int mech = AsInt(ps.Mechanism);
+  const bool catalytic = MechanismOf(ps).CatalyticColumn();
   const double q = Scale(ps);
   const double tDrop = ps.TDrop, tPulse = ps.TPulse, ePulse = ps.EPulse, radius = ps.Radius;
   std::vector<double> potentials, squareWave, scratch;
@@ -230,8 +231,8 @@ void ComputeAnalyticalCurrents(const ParameterSet& ps, const Table<double, 0, kM
       w(p, r) = Finite(value * q);
     }
 
-    // The catalytic regeneration of mechanism 9 for the sampled techniques.
-    if (mech == 9 && tech >= 1 && tech <= 3) {
+    // The catalytic regeneration of A from B for the sampled techniques.
+    if (catalytic && tech >= 1 && tech <= 3) {
       const double tc = CatalyticTime(ps);
       const double kc = Finite(CatalyticRoot(ps) * kSqrtPi * q);
       for (int p = 1; p <= n; ++p) w(p, 7) = Finite(CurrentPlanar(e(p), s.planar, tc) * kc);
@@ -248,7 +249,7 @@ void ApplyAnalyticalCorrections(const ParameterSet& ps, const Table<double, 0, k
   if (tc < 1 || tc > 7) throw RuntimeError(err::kSubscript);
   const int caseCode = AsInt(ps.CaseCode);
   const int tech = AsInt(ps.Technique);
-  const int mech = AsInt(ps.Mechanism);
+  const bool catalytic = MechanismOf(ps).CatalyticColumn();
   const double q = Scale(ps);
 
   // 1. Linear sweep at the electrodes whose sweep is built on the planar
@@ -284,8 +285,8 @@ void ApplyAnalyticalCorrections(const ParameterSet& ps, const Table<double, 0, k
     for (int c = 1; c <= tc; ++c) DifferentiateWorkColumn(work, c, n, h);
   }
 
-  // 4. Catalytic mechanism 9.
-  if (mech == 9) {
+  // 4. The catalytic regeneration of A from B.
+  if (catalytic) {
     if (tech >= 1 && tech <= 3) {
       for (int p = 1; p <= n; ++p) w(p, tc) = Finite(w(p, tc) + w(p, 7));
     } else if (tech == 4 || tech == 5) {

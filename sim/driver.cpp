@@ -12,13 +12,13 @@
 #include "params/number_text.h"
 #include "sim/analytical.h"
 #include "sim/digital_engine.h"
+#include "sim/potential_program.h"
 
 namespace zorvan {
 
 namespace {
 
 constexpr const char* kEnginePrefix = "CV Error: ";
-constexpr const char* kTail = "! Please try again by other initial values.";
 
 // The shape of the potential program, worked out before anything changes so
 // that a program the store cannot hold is refused with the store untouched.
@@ -71,10 +71,7 @@ void AddChargingCurrent(const ParameterSet& ps, const Table<double, 0, kMaxPoint
     }
   } else if (ps.NCycles == 1.0 || ps.NCycles == 2.0) {
     for (int p = 1; p <= n; ++p) {
-      double sigma = ps.ScanSign;
-      if (p > sp) sigma = -ps.ScanSign;
-      if (p > 2 * sp) sigma = ps.ScanSign;
-      if (p > 3 * sp) sigma = -ps.ScanSign;
+      const double sigma = IsReverseSweep(p, sp) ? -ps.ScanSign : double(ps.ScanSign);
       w(p, tc) = Finite(w(p, tc) - sigma * ic);
     }
   }
@@ -150,7 +147,7 @@ void SimulateCurve(ParameterSet& ps, Table<double, 0, kMaxPoints>& eData, WorkTa
       if (options.report) options.report(message);
     };
     if (!options.ruError.empty()) {
-      report(kEnginePrefix + options.ruError + kTail);
+      report(kEnginePrefix + options.ruError + kSimulationErrorTail);
     } else {
       try {
         DigitalSimulate(ps, options.ru, eData, work, nullptr, control);
@@ -158,7 +155,7 @@ void SimulateCurve(ParameterSet& ps, Table<double, 0, kMaxPoints>& eData, WorkTa
         report(e.Description());
       } catch (const RuntimeError& e) {
         if (control.Cancelled()) throw;  // not a failure of the engine
-        report(kEnginePrefix + std::string(e.Description()) + kTail);
+        report(kEnginePrefix + std::string(e.Description()) + kSimulationErrorTail);
       }
     }
     sumTotals();

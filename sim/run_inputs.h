@@ -21,8 +21,7 @@ struct RefusedInput {
 // parameter set selects: "Digital simulation Error: " or "Analytical
 // simulation Error: ".
 const char* SimulationErrorPrefix(const ParameterSet& ps);
-// The end of those messages: "! Please try again by other initial values."
-inline constexpr const char* kSimulationErrorTail = "! Please try again by other initial values.";
+// Those messages end in kSimulationErrorTail (params/core.h).
 
 // The first input of the loaded parameter set that makes the run
 // meaningless, in this order: a scan rate of 0 for a technique that sweeps

@@ -19,6 +19,7 @@ zorvan.ControlError.
 import math
 import numbers
 import os
+import threading
 from dataclasses import dataclass, field
 from typing import Dict, List, Optional
 
@@ -55,6 +56,24 @@ class ControlError(Error, ValueError):
     """A setting that cannot be made as a user makes it: an unknown control
     or list entry, a hidden, disabled or read-only control, a value that is
     not a finite number or holds a line break."""
+
+
+# ---- Sessions ---------------------------------------------------------------
+
+_local = threading.local()
+
+
+def _fresh_session():
+    """A program state as it is at start-up, for one call. Each thread keeps
+    one and makes it fresh again for its next call, which reuses the memory
+    (the calls of one thread never overlap; those of two threads never share
+    a state)."""
+    session = getattr(_local, "session", None)
+    if session is None:
+        session = _local.session = _core.Session()
+    else:
+        session.reset()
+    return session
 
 
 # ---- Settings -> batch lines ------------------------------------------------
@@ -182,6 +201,11 @@ def _setting_lines(controls, params):
                 continue
             origin = f"{key}[{index}]"
             lines.append((f"set {base}({int(index)}) {_text(v, origin)}", origin))
+    return lines + _control_lines(controls)
+
+
+def _control_lines(controls):
+    lines = []
     for name, value in _items(controls):
         origin = f"controls[{name!r}]"
         lines.append((f"set {_control_name(name, origin)} {_text(value, origin)}", origin))
@@ -233,7 +257,7 @@ def simulate(controls=None, *, digital=None, technique=None, mechanism=None, ele
     """
     params = dict(digital=digital, technique=technique, mechanism=mechanism, electrode=electrode, **params)
     lines = _setting_lines(controls, params) + [("mnuSimulate", "Run > Simulate")]
-    session = _core.Session()
+    session = _fresh_session()
     _run(session, lines)
     return session.curve()
 
@@ -358,7 +382,7 @@ def fit(E, I, fit, bounds=None, controls=None, **params):
     bound_pairs = _bound_pairs(bounds, names)
     setting_lines = _setting_lines(controls, params)
 
-    session = _core.Session()
+    session = _fresh_session()
     session.load_curve(np.asarray(E, dtype=float), np.asarray(I, dtype=float))
     _raise_messages(session)
     _run(session, setting_lines)
@@ -394,16 +418,18 @@ def fit(E, I, fit, bounds=None, controls=None, **params):
 # ---- Curves -----------------------------------------------------------------
 
 
-def read_curve(path):
-    """Reads a data file as File > Import Data does; returns (E, I)."""
-    session = _core.Session()
+def read_curve(path, controls=None):
+    """Reads a data file as File > Import Data does; returns (E, I).
+    controls: settings made before, as {control name: value} (set lines)."""
+    session = _fresh_session()
+    _run(session, _control_lines(controls))
     session.menu("mnuImport", os.fspath(path))
     _raise_messages(session)
     return session.curve()
 
 
 def _loaded(E, I):
-    session = _core.Session()
+    session = _fresh_session()
     session.load_curve(np.asarray(E, dtype=float), np.asarray(I, dtype=float))
     _raise_messages(session)
     return session

@@ -35,8 +35,8 @@ def test_read_curve_of_an_exported_simulation(run_batch_exe):
     "content,message",
     [
         (None, "ReadData Error: File not found"),
-        ("0.1,2e-6\n0.2,abc\n", "ReadData Error: Type mismatch"),
-        ("0.1,2e-6\n0.2\n", "ReadData Error: Input past end of file"),
+        ("0.1,2e-6\n0.2,abc\n", "ReadData Error: line 2: no number in the current column"),
+        ("0.1,2e-6\n0.2\n", "ReadData Error: line 2: the current column is empty"),
     ],
 )
 def test_read_curve_raises_the_importer_message(tmp_path, run_batch_exe, content, message):

@@ -5,12 +5,11 @@ checked against the same simulation in this process."""
 import sys
 
 import cloudpickle
+import dask
+import distributed
 import numpy as np
-import pytest
 
 import zorvan
-
-distributed = pytest.importorskip("distributed")
 
 # The workers receive this module's functions by value: they cannot import
 # the test module, but they import zorvan as this process does.
@@ -26,6 +25,8 @@ def sweep_row(ks, rates):
 
 
 def test_dask_sweep_equals_in_process_results():
+    # As the example does: large blocks from the heap in the workers.
+    dask.config.set({"distributed.nanny.pre-spawn-environ.MALLOC_MMAP_THRESHOLD_": 16777216})
     with distributed.LocalCluster(
         n_workers=2, threads_per_worker=2, processes=True, dashboard_address=None
     ) as cluster, distributed.Client(cluster) as client:

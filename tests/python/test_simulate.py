@@ -127,3 +127,17 @@ def test_a_setting_a_user_could_not_make_names_its_argument(args, text):
 def test_unknown_keyword_is_a_type_error():
     with pytest.raises(TypeError, match="scanrate"):
         zorvan.simulate(scanrate=0.1)
+
+
+def test_each_call_starts_from_the_program_start_up():
+    # A thread's state is reused from call to call; whatever a call leaves
+    # (overlapped curves, a fit's work record, other controls, a message)
+    # must not reach the next one.
+    fresh = zorvan.run_batch("show FormExpr\nset ComboScan cycle\nmnuSimulate\n")
+    zorvan.simulate(noise=3, controls={"formOption.overlap": 1})
+    E, I = zorvan.simulate(technique=1, scan="cycle", scan_rate=1.0, ks=1e-3)
+    zorvan.fit(E, I, fit=["ks(1)"], technique=1, scan="cycle", scan_rate=1.0, ks=5e-4)
+    with pytest.raises(zorvan.Error):
+        zorvan.simulate(scan_rate="1e999")
+    E, I = zorvan.simulate(scan="cycle")
+    assert E.tobytes() == fresh.E.tobytes() and I.tobytes() == fresh.I.tobytes()

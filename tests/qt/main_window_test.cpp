@@ -97,6 +97,7 @@ TEST_F(MainWindowTest, MenuTreeAndStatesAtStartUp) {
                                              "&Plot",
                                              "&Next Curve",
                                              "&Clear",
+                                             "&Residuals",
                                              "</",
                                              "&Analysis>",
                                              "&Find Peak",
