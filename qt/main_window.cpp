@@ -350,7 +350,7 @@ void MainWindow::CommandEnded() {
 bool MainWindow::AllowedWhileRunning(const std::string& item) const {
   // What reads the state without changing it; the submenus stay open so that
   // these can be reached.
-  static const char* const kAllowed[] = {"mnuSave",   "mnuSaveSession", "mnuExport",
+  static const char* const kAllowed[] = {"mnuSave",   "mnuSaveSession", "mnuExport", "mnuExportPlot",
                                          "mnuCopyto", "mnuPrint",       "mnuExit"};
   for (const char* allowed : kAllowed)
     if (item == allowed) return true;
