@@ -301,7 +301,7 @@ void MainWindow::ShowProgress() {
   if (!runner_->Running()) return;
   const CommandStatus s = runner_->Status();
   const Control* c = st_.forms.Find(kMainForm, runner_->Item());
-  const QString caption = Q(c ? PlainCaption(c->text) : runner_->Item());
+  const QString caption = Q(c ? c->text : runner_->Item()).remove(QLatin1Char('&'));
   const bool fit = runner_->Item() == "mnuAutoFit" || runner_->Item() == "mnuAutoSeparate";
   if (fit && s.iteration > 0) {
     progress_->setValue(std::min(1000, s.iteration * 1000 / (kMaxFitIterations + 1)));
