@@ -57,7 +57,7 @@ def main():
         client = Client(args.scheduler)
     else:
         # Dask's workers hand freed memory back to the system at once, so
-        # each simulation's large tables would be mapped afresh (about three
+        # each simulation's large tables would be mapped afresh (two to three
         # times slower): large blocks come from the heap instead.
         dask.config.set({"distributed.nanny.pre-spawn-environ.MALLOC_MMAP_THRESHOLD_": 16777216})
         cluster = LocalCluster(n_workers=args.workers, threads_per_worker=1, dashboard_address=":0")
