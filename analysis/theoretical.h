@@ -6,11 +6,10 @@
 #pragma once
 
 #include "params/core.h"
+#include "params/number_text.h"
+#include "params/parameter_set.h"
 
 namespace zorvan {
-
-struct State;
-struct ParameterSet;
 
 // The four results of one electrode reaction. A result the case does not
 // define stays empty, and so does one whose formula leaves the domain of a
@@ -37,14 +36,11 @@ struct TheoreticalResult {
 //   -tanh(x / 2), the same value without an overflow for large amplitudes.
 TheoreticalResult TheoreticalResults(const ParameterSet& ps, int r);
 
-// The Theoretical Peak command's whole work: ReadParameters, show the results
-// window, print "Theoretical limiting current:", then two lines per electrode
-// reaction r = 1..NHet ("Rev Peak " r ":" and "Irrev Peak " r ":", with
-// "Ep = " / "Ip = " for techniques 1, 4 and 5 and "E1/2 = " / "Id = " for
-// techniques 2 and 3). Reads nothing from the curve store.
-void TheoreticalPeak(State& st);
-
-// mnuCompId.
-void TheoreticalPeakCommand(State& st);
+// The Theoretical Peak command's lines for the loaded parameter set:
+// "Theoretical limiting current:", then two lines per electrode reaction
+// r = 1..NHet ("Rev Peak " r ":" and "Irrev Peak " r ":", with "Ep = " /
+// "Ip = " for techniques 1, 4 and 5 and "E1/2 = " / "Id = " for techniques 2
+// and 3). Reads nothing from the curve store.
+void PrintTheoreticalPeaks(const ParameterSet& ps, const LineSink& print);
 
 }  // namespace zorvan

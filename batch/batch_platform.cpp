@@ -3,7 +3,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "params/file_write.h"
+#include "app/file_report.h"
 
 namespace zorvan {
 

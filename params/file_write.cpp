@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/platform.h"
+#include "params/core.h"
 
 namespace zorvan {
 
@@ -27,15 +27,9 @@ constexpr int kMostLinks = 40;
 
 std::string ErrnoText(int code) { return std::generic_category().message(code); }
 
-bool Fail(std::string& reason, int code) {
-  reason = ErrnoText(code);
-  return false;
-}
+[[noreturn]] void Fail(int code) { throw RuntimeError(ErrnoText(code)); }
 
-bool NotRegular(std::string& reason) {
-  reason = "not a regular file";
-  return false;
-}
+[[noreturn]] void NotRegular() { throw RuntimeError("not a regular file"); }
 
 // The name a path stands for once every symbolic link on it is followed
 // (each link's text taken relative to the link's own folder), so that the
@@ -78,11 +72,10 @@ void KeepOwner(int fd, const struct stat& old) {
 
 }  // namespace
 
-bool WriteFileSafely(const std::string& path, std::string_view text, std::string& reason) {
-  reason.clear();
-  if (path.empty()) return Fail(reason, ENOENT);
+void WriteFileSafely(const std::string& path, std::string_view text) {
+  if (path.empty()) Fail(ENOENT);
   fs::path target(path);
-  if (int code = FollowLinks(target)) return Fail(reason, code);
+  if (int code = FollowLinks(target)) Fail(code);
 
   // Only a regular file is replaced. A pipe, a device or a socket is refused
   // without opening it (opening a pipe for writing waits for a reader).
@@ -90,20 +83,23 @@ bool WriteFileSafely(const std::string& path, std::string_view text, std::string
   bool exists = false;
   if (::stat(target.c_str(), &old) == 0) {
     exists = true;
-    if (S_ISDIR(old.st_mode)) return Fail(reason, EISDIR);
-    if (!S_ISREG(old.st_mode)) return NotRegular(reason);
+    if (S_ISDIR(old.st_mode)) Fail(EISDIR);
+    if (!S_ISREG(old.st_mode)) NotRegular();
     // Refuse a file that could not be overwritten in place (read-only):
     // opening it for appending changes nothing in it. The open does not
     // wait, should the name have become a pipe meanwhile.
     const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno == ENXIO ? NotRegular(reason) : Fail(reason, errno ? errno : EACCES);
+    if (fd < 0) {
+      if (errno == ENXIO) NotRegular();
+      Fail(errno ? errno : EACCES);
+    }
     struct stat now {};
     const bool regular = ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode);
     ::close(fd);
-    if (!regular) return NotRegular(reason);
+    if (!regular) NotRegular();
     old = now;
   } else if (errno != ENOENT) {
-    return Fail(reason, errno ? errno : EACCES);
+    Fail(errno ? errno : EACCES);
   }
 
   // A new temporary file in the same folder, never one that already exists.
@@ -117,9 +113,9 @@ bool WriteFileSafely(const std::string& path, std::string_view text, std::string
   for (int n = 0; n < 1000 && fd < 0; ++n) {
     temp = folder / (base + std::to_string(n) + ".tmp");
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return Fail(reason, errno ? errno : EACCES);
+    if (fd < 0 && errno != EEXIST) Fail(errno ? errno : EACCES);
   }
-  if (fd < 0) return Fail(reason, EEXIST);
+  if (fd < 0) Fail(EEXIST);
 
   int code = WriteAll(fd, text);
   if (!code && exists) {
@@ -133,23 +129,14 @@ bool WriteFileSafely(const std::string& path, std::string_view text, std::string
   std::error_code ec;
   if (code) {
     fs::remove(temp, ec);
-    return Fail(reason, code);
+    Fail(code);
   }
   fs::rename(temp, target, ec);
   if (ec) {
-    reason = ec.message();
     std::error_code ignored;
     fs::remove(temp, ignored);
-    return false;
+    throw RuntimeError(ec.message());
   }
-  return true;
-}
-
-bool WriteFileOrReport(Platform& platform, const std::string& path, std::string_view text) {
-  std::string reason;
-  if (WriteFileSafely(path, text, reason)) return true;
-  platform.Message("Cannot write file " + path + ": " + reason);
-  return false;
 }
 
 }  // namespace zorvan

@@ -18,19 +18,30 @@
 // only.
 #pragma once
 
+#include "params/core.h"
+#include "params/curve_store.h"
+#include "params/parameter_set.h"
+
 namespace zorvan {
 
-struct State;
-
 // Fills CurveWork columns 1..NHet (and column 7 for mechanism 9) for points
-// 1..NData, already multiplied by the scale Q = Area * 96484.6 * 0.001.
+// 1..NData of the potential program e, already multiplied by the scale
+// Q = Area * 96484.6 * 0.001.
 // Raises RuntimeError on an arithmetic failure (the driver reports it).
-void ComputeAnalyticalCurrents(State& st);
+void ComputeAnalyticalCurrents(const ParameterSet& ps, const Table<double, 0, kMaxPoints>& e,
+                               WorkTables& work);
 // The corrections that follow the total column, in this order:
 // semi-differentiation of columns 1..TotalColumn for linear sweep at case
 // codes 11..16 with the scale 2 sqrt(TDrop ScanRate / h); the steady-state
 // term for 12..16; the thin-film derivative for 17; the catalytic term of
 // mechanism 9. A program of a single point is left as computed.
-void ApplyAnalyticalCorrections(State& st);
+void ApplyAnalyticalCorrections(const ParameterSet& ps, const Table<double, 0, kMaxPoints>& e,
+                                WorkTables& work);
+
+// The column forms of the corrections on work.CurveWork, points 1..n: the
+// derivative with step h and the semi-derivative with scale g (see
+// numerics/calculus.h). A column outside 1..7 raises RuntimeError.
+void DifferentiateWorkColumn(WorkTables& work, int column, int n, double h);
+void SemiDifferentiateWorkColumn(WorkTables& work, int column, int n, double g);
 
 }  // namespace zorvan

@@ -20,11 +20,6 @@ struct Couple {
   double frt = 0;    // F/RT, 1/V
 };
 
-// exp(x^2) * erfc(x): a continued fraction for |x| >= 1.5, a power series
-// below. Relative error below 1e-6 everywhere (largest just under the branch
-// edge, where the series loses digits to 1 - erf(x)).
-double ScaledErfc(double x);
-
 // The parts of a sampled current that depend on the potential only: the
 // kinetic flux n (kf Cox - kb Cred), the rate sum H and, at a sphere, the
 // steady-state share phi. SampledCurrent(rates, sqrt(t)) is then the current

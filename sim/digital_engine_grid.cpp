@@ -114,8 +114,8 @@ void Prepare(Run& g, const ParameterSet& ps) {
   const double nReal = Log(6.0 * e1 * Sqrt(g.dm * g.nData) + 1.0) + 2.0;
   if (!(nReal <= kMaxBoxes)) throw RuntimeError(err::kSubscript);
   g.boxes = static_cast<int>(std::nearbyint(nReal));
-  const int reached = static_cast<int>(std::floor(nReal));  // boxes with coefficients
-  const int N = g.boxes;
+  int reached = static_cast<int>(std::floor(nReal));  // boxes with coefficients
+  int N = g.boxes;
   std::vector<double> x(static_cast<size_t>(reached) + 2, 0.0), c(static_cast<size_t>(reached) + 2, 0.0);
   for (int i = 1; i <= reached + 1; ++i) {
     x[i] = Finite((std::exp(i - 1.0) - 1.0) / e1);
@@ -124,6 +124,16 @@ void Prepare(Run& g, const ParameterSet& ps) {
 
   // Scales.
   g.dx = Sqrt(Div(g.dmax * g.dt, g.dm));
+
+  // The thin film and the rotating disk bound the diffusion space: their own
+  // grid, which also sets the first box width and DM.
+  BoxGrid bounded;
+  const bool isBounded = BoundedGrid(g, ps, g.dx * x[static_cast<size_t>(reached) + 1], bounded);
+  if (isBounded) {
+    N = reached = g.boxes = bounded.boxes;
+    x = bounded.x;
+    c = bounded.c;
+  }
   const double radius = Div(Member(ps.Radius), g.dx);               // R, in first box widths
   const int family = (g.electrode >= 2 && g.electrode <= 4)   ? 3   // spherical, hemispherical, microdisc
                      : (g.electrode == 5 || g.electrode == 6) ? 2   // cylindrical, hemicylindrical
@@ -163,6 +173,7 @@ void Prepare(Run& g, const ParameterSet& ps) {
       }
     }
   }
+  if (isBounded && bounded.wall) upperGeom[N] = 0.0;  // nothing crosses the film's wall
   if (family == 1)
     g.delta = g.dx * c[1];
   else if (family == 3)
@@ -189,6 +200,7 @@ void Prepare(Run& g, const ParameterSet& ps) {
         const double dms = Div(g.dm * g.dcoef[s], g.dmax) * scale;
         sys.lower[j][s] = Finite(dms * lowerGeom[j]);
         sys.upper[j][s] = Finite(dms * upperGeom[j]);
+        if (isBounded) AddConvection(bounded, j, scale, sys.lower[j][s], sys.upper[j][s]);
         m[s][s] = 1.0 + sys.lower[j][s] + sys.upper[j][s];
       }
       AddFirstOrderTerms(g, set, m);

@@ -110,6 +110,24 @@ void ReadSelections(Run& g, const ParameterSet& ps, double ru);
 // and the initial solution.
 void Prepare(Run& g, const ParameterSet& ps);
 
+// --- Bounded electrodes (digital_engine_electrodes.cpp) -------------------
+
+// The grid of the thin film or the rotating disk: box boundaries x and
+// centres c in first-box widths, whether the last box ends at a wall, and
+// the convective coefficient |v_x| dt / dx at every box centre.
+struct BoxGrid {
+  int boxes = 0;
+  bool wall = false;
+  std::vector<double> x, c, convection;
+};
+// For electrodes 7 and 8 replaces the classic grid (reaching `reach` cm):
+// sets g.dx and g.dm for the grid's first box and returns true; false keeps
+// the classic grid (other electrodes, or a film thicker than the reach).
+bool BoundedGrid(Run& g, const ParameterSet& ps, double reach, BoxGrid& grid);
+// Adds the convective term of box j, for a time step `scale` times g.dt, to
+// one species' coupling coefficients towards the electrode and the bulk.
+void AddConvection(const BoxGrid& grid, int j, double scale, double& lower, double& upper);
+
 // --- Electrode kinetics and surface relations (digital_engine_kinetics.cpp)
 
 SurfaceRows RowsOf(int mech);

@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "app/analysis_commands.h"
 #include "app/app_state.h"
+#include "app/read_parameters.h"
 #include "app/recording_platform.h"
 #include "app/state.h"
 #include "params/number_text.h"
-#include "params/read_parameters.h"
 #include "test_util.h"
 
 namespace zorvan {

@@ -9,8 +9,10 @@
 #include <functional>
 #include <string>
 
+#include "app/analysis_commands.h"
 #include "app/recording_platform.h"
 #include "app/state.h"
+#include "sim/analytical.h"
 #include "test_util.h"
 
 namespace zorvan {
@@ -203,17 +205,17 @@ TEST(WorkColumnTransformsTest, ActOnOneColumnOfTheWorkTable) {
   State st{platform};
   for (int i = 1; i <= 100; ++i)
     for (int c = 1; c <= 7; ++c) st.work.CurveWork(i, c) = c == 3 ? 0.5 * (i - 1) : c;
-  SemiDifferentiateWorkColumn(st, 3, 100, 2.0);
+  SemiDifferentiateWorkColumn(st.work, 3, 100, 2.0);
   for (int i = 3; i <= 99; ++i)
     EXPECT_CLOSE(st.work.CurveWork(i, 3),
                  2.0 * 0.5 * 2 * std::sqrt((i - 1) / kTruePi) * std::sqrt(kTruePi) / 2, 1e-11);
-  DifferentiateWorkColumn(st, 5, 100, 0.25);
+  DifferentiateWorkColumn(st.work, 5, 100, 0.25);
   for (int i = 1; i <= 100; ++i) {
     EXPECT_EQ(st.work.CurveWork(i, 5), 0.0);
     EXPECT_EQ(st.work.CurveWork(i, 4), 4.0);
   }
-  EXPECT_THROW(DifferentiateWorkColumn(st, 5, 100, 0.0), RuntimeError);
-  EXPECT_THROW(SemiDifferentiateWorkColumn(st, 8, 100, 1.0), RuntimeError);
+  EXPECT_THROW(DifferentiateWorkColumn(st.work, 5, 100, 0.0), RuntimeError);
+  EXPECT_THROW(SemiDifferentiateWorkColumn(st.work, 8, 100, 1.0), RuntimeError);
 }
 
 }  // namespace

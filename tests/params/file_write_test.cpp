@@ -20,13 +20,22 @@ using testing::ReadBytes;
 using testing::ScratchFolder;
 using testing::WriteBytes;
 
+// The description WriteFileSafely raises, or "written" when it succeeds.
+std::string WriteFailure(const std::string& path, std::string_view text) {
+  try {
+    WriteFileSafely(path, text);
+    return "written";
+  } catch (const RuntimeError& e) {
+    return e.Description();
+  }
+}
+
 TEST(FileWriteTest, CreatesAndReplacesLeavingNoTemporaryFile) {
   ScratchFolder folder;
   const std::string path = folder.Path("a.par");
-  std::string reason;
-  ASSERT_TRUE(WriteFileSafely(path, "first\r\n", reason)) << reason;
+  ASSERT_EQ(WriteFailure(path, "first\r\n"), "written");
   EXPECT_EQ(ReadBytes(path), "first\r\n");
-  ASSERT_TRUE(WriteFileSafely(path, "", reason)) << reason;  // an empty text empties the file
+  ASSERT_EQ(WriteFailure(path, ""), "written");  // an empty text empties the file
   EXPECT_EQ(ReadBytes(path), "");
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"a.par"});
 }
@@ -35,8 +44,7 @@ TEST(FileWriteTest, ATemporaryFileOfTheSameNameIsNeverOverwritten) {
   ScratchFolder folder;
   const std::string path = folder.Path("a.csv");
   WriteBytes(folder.Path(".a.csv.0.tmp"), "someone else's");
-  std::string reason;
-  ASSERT_TRUE(WriteFileSafely(path, "new", reason)) << reason;
+  ASSERT_EQ(WriteFailure(path, "new"), "written");
   EXPECT_EQ(ReadBytes(path), "new");
   EXPECT_EQ(ReadBytes(folder.Path(".a.csv.0.tmp")), "someone else's");
 }
@@ -46,9 +54,8 @@ TEST(FileWriteTest, ATemporaryFileOfTheSameNameIsNeverOverwritten) {
 TEST(FileWriteTest, ALongFileNameCanBeWritten) {
   ScratchFolder folder;
   const std::string path = folder.Path(std::string(250, 'a') + ".par");
-  std::string reason;
-  ASSERT_TRUE(WriteFileSafely(path, "new", reason)) << reason;
-  ASSERT_TRUE(WriteFileSafely(path, "newer", reason)) << reason;
+  ASSERT_EQ(WriteFailure(path, "new"), "written");
+  ASSERT_EQ(WriteFailure(path, "newer"), "written");
   EXPECT_EQ(ReadBytes(path), "newer");
   EXPECT_EQ(folder.Entries().size(), 1u);
 }
@@ -73,8 +80,7 @@ TEST(FileWriteTest, ASymbolicLinkWritesTheFileItNames) {
                         Case{"chain.csv", "real.csv"}, Case{"ahead.csv", "new.csv"}}) {
     SCOPED_TRACE(c.link);
     const std::string text = std::string("written through ") + c.link;
-    std::string reason;
-    ASSERT_TRUE(WriteFileSafely(folder.Path(c.link), text, reason)) << reason;
+    ASSERT_EQ(WriteFailure(folder.Path(c.link), text), "written");
     EXPECT_TRUE(fs::is_symlink(folder.Path(c.link)));
     EXPECT_EQ(ReadBytes(folder.Path(c.target)), text);
   }
@@ -82,9 +88,7 @@ TEST(FileWriteTest, ASymbolicLinkWritesTheFileItNames) {
   EXPECT_EQ(fs::directory_iterator(folder.dir / "sub")->path().filename(), "relative.csv");
 
   fs::create_symlink("loop.csv", folder.Path("loop.csv"));
-  std::string reason;
-  EXPECT_FALSE(WriteFileSafely(folder.Path("loop.csv"), "text", reason));
-  EXPECT_EQ(reason, "Too many levels of symbolic links");
+  EXPECT_EQ(WriteFailure(folder.Path("loop.csv"), "text"), "Too many levels of symbolic links");
 }
 
 // A replaced file keeps its owner, group and permissions. As root the file
@@ -100,8 +104,7 @@ TEST(FileWriteTest, AReplacedFileKeepsItsOwnerAndPermissions) {
   if (geteuid() == 0) {
     ASSERT_EQ(before.st_uid, testing::kOtherUser);
   }
-  std::string reason;
-  ASSERT_TRUE(WriteFileSafely(path, "new", reason)) << reason;
+  ASSERT_EQ(WriteFailure(path, "new"), "written");
   struct stat after {};
   ASSERT_EQ(stat(path.c_str(), &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino);  // it was replaced, not written in place
@@ -126,9 +129,7 @@ TEST(FileWriteTest, FailuresGiveTheCauseAndChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    std::string reason;
-    EXPECT_FALSE(WriteFileSafely(c.path, "text", reason));
-    EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(WriteFailure(c.path, "text"), c.reason);
   }
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"sub"});
   EXPECT_TRUE(std::filesystem::is_empty(folder.dir / "sub"));
@@ -142,12 +143,7 @@ TEST(FileWriteTest, AReadOnlyFolderKeepsItsFile) {
   GiveToOtherUser(path);
   GiveToOtherUser(folder.dir.string());
   chmod(folder.dir.c_str(), 0555);
-  const auto reason = InChild(
-      [&] {
-        std::string r;
-        return WriteFileSafely(path, "new", r) ? std::string("written") : r;
-      },
-      10, true);
+  const auto reason = InChild([&] { return WriteFailure(path, "new"); }, 10, true);
   EXPECT_EQ(reason, "Permission denied");
   chmod(folder.dir.c_str(), 0755);
   EXPECT_EQ(ReadBytes(path), "old");
@@ -162,14 +158,7 @@ TEST(FileWriteTest, ANameThatIsNotARegularFileIsRefusedAtOnce) {
   const std::string fifo = folder.Path("pipe.csv"), link = folder.Path("link.csv");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   std::filesystem::create_symlink("pipe.csv", link);
-  auto write = [](const std::string& path) {
-    return InChild(
-        [&] {
-          std::string r;
-          return WriteFileSafely(path, "text", r) ? std::string("written") : r;
-        },
-        2);
-  };
+  auto write = [](const std::string& path) { return InChild([&] { return WriteFailure(path, "text"); }, 2); };
   for (const std::string& path : {fifo, link, std::string("/dev/null"), std::string("/dev/zero")})
     EXPECT_EQ(write(path), "not a regular file") << path;
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);

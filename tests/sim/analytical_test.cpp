@@ -15,11 +15,14 @@
 #include <vector>
 
 #include "analysis/theoretical.h"
+#include "app/analysis_commands.h"
 #include "app/app_state.h"
 #include "app/forms_model.h"
+#include "app/read_parameters.h"
 #include "app/recording_platform.h"
+#include "app/simulate.h"
 #include "app/state.h"
-#include "params/read_parameters.h"
+#include "numerics/error_function.h"
 #include "sim/current_functions.h"
 #include "sim/driver.h"
 #include "test_util.h"
@@ -226,13 +229,13 @@ struct Analytical : ::testing::Test {
     ps.TotalColumn = nHet + 1;
     for (int p = 1; p <= N(); ++p)
       for (int c = 1; c <= nHet + 1; ++c) st.work.CurveWork(p, c) = 0;
-    ComputeAnalyticalCurrents(st);
+    ComputeAnalyticalCurrents(st.ps, st.cs.EData, st.work);
     for (int p = 1; p <= N(); ++p) {
       double sum = 0;
       for (int r = 1; r <= nHet; ++r) sum += st.work.CurveWork(p, r);
       st.work.CurveWork(p, nHet + 1) = sum;
     }
-    ApplyAnalyticalCorrections(st);
+    ApplyAnalyticalCorrections(st.ps, st.cs.EData, st.work);
   }
   int N() const { return AsInt(st.ps.NData); }
   double Total(int p) const { return st.work.CurveWork(p, AsInt(st.ps.TotalColumn)); }

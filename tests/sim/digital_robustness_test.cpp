@@ -65,8 +65,8 @@ std::string Describe(int mech, int tech, int electrode) {
 
 // Every mechanism with every technique at every electrode, as a short cycle
 // (26 points). Electrodes that share their coefficients give the same
-// currents for the same area: 1, 7 and 8 (planar diffusion), 2, 3 and 4, and
-// 5 and 6.
+// currents for the same area: 2, 3 and 4, and 5 and 6. The thin film (a
+// 0.01 cm layer) and the rotating disk (100 rpm) have grids of their own.
 TEST(DigitalRobustness, EveryMechanismTechniqueAndElectrode) {
   for (int mech = 1; mech <= 17; ++mech) {
     for (int tech = 1; tech <= 5; ++tech) {
@@ -76,6 +76,9 @@ TEST(DigitalRobustness, EveryMechanismTechniqueAndElectrode) {
         ps.EStep = 0.05;
         ps.Radius = 0.005;
         ps.CInit[3] = 0.5e-3;  // C, for the mechanisms that start from it
+        ps.Length = 0.01;
+        ps.Omega = 100 * kPi / 30;
+        ps.Viscosity = 0.01;
         auto run = RunChanged(ps, nullptr, 1.0);
         const std::string what = Describe(mech, tech, electrode);
         ASSERT_TRUE(run->errors.empty()) << what << ": " << run->errors.front();
@@ -83,10 +86,7 @@ TEST(DigitalRobustness, EveryMechanismTechniqueAndElectrode) {
         double largest = 0;
         for (int p = 1; p <= run->NData(); ++p) largest = std::fmax(largest, std::fabs(run->I(p)));
         EXPECT_GT(largest, 1e-7) << what;
-        const int same = electrode == 7 || electrode == 8   ? 1
-                         : electrode == 3 || electrode == 4 ? 2
-                         : electrode == 6                   ? 5
-                                                            : 0;
+        const int same = electrode == 3 || electrode == 4 ? 2 : electrode == 6 ? 5 : 0;
         if (same != 0) {
           for (int p = 1; p <= run->NData(); ++p)
             for (int r = 1; r <= AsInt(ps.NHet); ++r) {
