@@ -201,6 +201,11 @@ def _setting_lines(controls, params):
                 continue
             origin = f"{key}[{index}]"
             lines.append((f"set {base}({int(index)}) {_text(v, origin)}", origin))
+    return lines + _control_lines(controls)
+
+
+def _control_lines(controls):
+    lines = []
     for name, value in _items(controls):
         origin = f"controls[{name!r}]"
         lines.append((f"set {_control_name(name, origin)} {_text(value, origin)}", origin))
@@ -413,9 +418,11 @@ def fit(E, I, fit, bounds=None, controls=None, **params):
 # ---- Curves -----------------------------------------------------------------
 
 
-def read_curve(path):
-    """Reads a data file as File > Import Data does; returns (E, I)."""
+def read_curve(path, controls=None):
+    """Reads a data file as File > Import Data does; returns (E, I).
+    controls: settings made before, as {control name: value} (set lines)."""
     session = _fresh_session()
+    _run(session, _control_lines(controls))
     session.menu("mnuImport", os.fspath(path))
     _raise_messages(session)
     return session.curve()
