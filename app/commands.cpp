@@ -155,6 +155,7 @@ const MenuCommand kCommands[] = {
     {"mnuPlot", kPlotDrawingBuilt ? CmdPlot : nullptr},
     {"mnuNextCurve", CmdNextCurve},
     {"mnuClear", CmdClear},
+    {"mnuResiduals", ResidualsCommand},
     {"mnuFindPeak", FindPeakCommand},
     {"mnuFindHalfwaveE", FindHalfwaveCommand},
     {"mnuCompId", TheoreticalPeakCommand},

@@ -109,6 +109,7 @@ void BuildMainWindow(FormsModel& f) {
       {"mnuPlot", "&Plot", "mnuDisplay"},
       {"mnuNextCurve", "&Next Curve", "mnuDisplay"},
       {"mnuClear", "&Clear", "mnuDisplay"},
+      {"mnuResiduals", "&Residuals", "mnuDisplay"},
       {"mnuData", "&Analysis", ""},
       {"mnuFindPeak", "&Find Peak", "mnuData"},
       {"mnuFindHalfwaveE", "Find &Halfwave E", "mnuData"},

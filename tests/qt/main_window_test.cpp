@@ -91,6 +91,7 @@ TEST_F(MainWindowTest, MenuTreeAndStatesAtStartUp) {
                                              "&Plot",
                                              "&Next Curve",
                                              "&Clear",
+                                             "&Residuals",
                                              "</",
                                              "&Analysis>",
                                              "&Find Peak",
