@@ -448,6 +448,30 @@ TEST_F(MainWindowTest, Screenshot) {
   window->RunMenu("mnuAbout");
   Process(100);
   window->FormWindow("FormAbout")->grab().save(QString::fromUtf8(dir) + QStringLiteral("/about.png"));
+
+  // An Auto Fit of E°′, ks and α on a noisy quasi-reversible cycle, its
+  // report and the residual curve.
+  auto type = [this](const char* name, const char* text) {
+    SetText(st.forms, st.forms.At("FormExpr", name), text);
+  };
+  auto tick = [this](int slot, int on) {
+    SetValue(st.forms, st.forms.At("FormExpr", Indexed("CheckFitted", slot)), on);
+  };
+  type("ks(1)", "0.005");
+  type("alph(1)", "0.45");
+  type("Eze(1)", "0.05");
+  type("Noise", "1");
+  window->RunMenu("mnuSimulate");
+  type("ks(1)", "0.01");
+  type("alph(1)", "0.5");
+  type("Eze(1)", "0");
+  tick(1, 0);
+  for (int slot : {5, 8, 11}) tick(slot, 1);
+  window->RunMenu("mnuAutoFit");
+  window->RunMenu("mnuResiduals");
+  Process(200);
+  window->FormWindow("FormResult")->grab().save(QString::fromUtf8(dir) + QStringLiteral("/fit_report.png"));
+  window->grab().save(QString::fromUtf8(dir) + QStringLiteral("/fit_residuals.png"));
 }
 
 }  // namespace
