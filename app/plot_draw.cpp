@@ -61,7 +61,7 @@ void Draw(State& st) {
   FormsModel& f = st.forms;
   Canvas& cv = st.platform.PlotCanvas();
 
-  // 1. Options into the parameter set; show and erase the window.
+  // Options into the parameter set; show and erase the window.
   ApplyPlotOptions(st);
   ShowForm(st, "FormPlot");
   cv.Erase();
@@ -77,7 +77,7 @@ void Draw(State& st) {
   const auto& E = cs.EData;
   const auto& I = cs.IData;
 
-  // 2. Automatic X limits.
+  // Automatic X limits.
   if (xAuto) {
     double xMax = E(first), xMin = E(last);
     for (int i = first; i <= last; ++i) {
@@ -88,7 +88,7 @@ void Draw(State& st) {
     ps.XMin = xMin;
   }
 
-  // 3. Automatic Y limits: the range always contains 0.
+  // Automatic Y limits: the range always contains 0.
   if (yAuto) {
     double yMax = 0.0, yMin = 0.0;
     for (int c = 1; c <= curves; ++c)
@@ -100,7 +100,7 @@ void Draw(State& st) {
     ps.YMin = yMin;
   }
 
-  // 4. Decade unit u of the larger limit; automatic limits go out to the
+  // Decade unit u of the larger limit; automatic limits go out to the
   // next whole multiple of u. Without a matching decade u stays 1e6.
   const double m = std::max<double>(ps.YMax, std::fabs(ps.YMin));
   double u = 1.0;
@@ -115,7 +115,7 @@ void Draw(State& st) {
     }
   }
 
-  // 5., 6. Ranges, box size, and the empty picture.
+  // Ranges, box size, and the empty picture.
   const double dY = Finite(ps.YMax - ps.YMin);
   const double dX = Finite(ps.XMax - ps.XMin);
   const double bx = 0.01 * dX;
@@ -125,7 +125,7 @@ void Draw(State& st) {
     return;
   }
 
-  // 7. Window coordinates.
+  // Window coordinates.
   double bottom, top;
   if (yAuto) {
     if (ps.YMax <= 0.0) ps.YMax = u;
@@ -144,13 +144,13 @@ void Draw(State& st) {
 
   const double xMin = ps.XMin, xMax = ps.XMax, yMin = ps.YMin, yMax = ps.YMax;
 
-  // 8. Y-axis texts.
+  // Y-axis texts.
   const std::string label = QuantityLabel(quantity);
   if (!label.empty()) cv.Text(left, top, label);
   cv.Text(left, Finite(1.05 * yMax), FormatPattern(yMax, "0.#E-0"));
   cv.Text(left, Finite(0.95 * yMin), FormatPattern(yMin, "0.#E-0"));
 
-  // 9. Dashed zero line and its label.
+  // Dashed zero line and its label.
   if (yMin < 0.0 && yMax > 0.0) {
     cv.SetDashed(true);
     cv.Line(xMin, 0.0, xMax, 0.0);
@@ -158,13 +158,13 @@ void Draw(State& st) {
     cv.Text(left, 0.0, NumberText(0.0));
   }
 
-  // 10. X direction + -> -: potentials decrease from left to right from here on.
+  // X direction + -> -: potentials decrease from left to right from here on.
   if (xDir) cv.SetWindow(right, top, left, bottom);
 
-  // 11. Frame.
+  // Frame.
   cv.Rect(xMin, yMin, xMax, yMax);
 
-  // 12. X-axis texts.
+  // X-axis texts.
   const double r = u / 8.0;
   const double labelY = Finite(yMin - r);
   cv.Text(xMin, labelY, NumberText(xMin));
@@ -172,7 +172,7 @@ void Draw(State& st) {
   cv.Text(xMax, labelY, NumberText(xMax));
   cv.Text(Finite((xMin + xMax) / 2.0), Finite(yMin - u), "E /V");
 
-  // 13. Curves by their line style.
+  // Curves by their line style.
   for (int c = 1; c <= curves; ++c) {
     const double style = ps.LineStyle(c);
     if (style == 1.0) {
@@ -187,13 +187,13 @@ void Draw(State& st) {
     }
   }
 
-  // 14. X ticks: the step nearest to 0.1 that divides XMax into whole steps.
+  // X ticks: the step nearest to 0.1 that divides XMax into whole steps.
   const double xStep = Div(xMax, RoundHalfEven(10.0 * xMax));
   int marks = 0;
   const double tickTop = Finite(yMin + 0.02 * dY);
   for (double x = xMin; x < xMax; x = NextMark(x, xStep, marks)) cv.Line(x, yMin, x, tickTop);
 
-  // 15. Y ticks on the frame side that is on the left of the screen.
+  // Y ticks on the frame side that is on the left of the screen.
   marks = 0;
   if (xDir) {
     const double s = Div(yMin, RoundHalfEven(Div(yMin, u)));
@@ -205,7 +205,7 @@ void Draw(State& st) {
     for (double y = yMin; y < yMax; y = NextMark(y, s, marks)) cv.Line(inner, y, xMin, y);
   }
 
-  // 16. Grid.
+  // Grid.
   if (ps.GridOn == 1.0) {
     const double gx = Div(xMax, RoundHalfEven(10.0 * xMax));
     marks = 0;
