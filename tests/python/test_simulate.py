@@ -116,6 +116,9 @@ def test_a_message_box_is_raised_with_the_batch_text(run_batch_exe):
         (dict(e_start=float("nan")), "e_start: nan is not a finite number"),
         (dict(controls={"V": "0.1\nmnuExit"}), "controls['V']: a value cannot hold a line break"),
         (dict(controls={"V V": "1"}), "controls['V V']: 'V V' is not a control name"),
+        (dict(digital="0"), "digital: '0' is not True or False"),
+        (dict(ks={0: 0.1}), "ks[0]: 0 is not one of 1 to 9"),
+        (dict(ks=[0.1, 0.2]), "ks[2]: ks(2) is hidden"),  # mechanism 1 has one electrode reaction
     ],
 )
 def test_a_setting_a_user_could_not_make_names_its_argument(args, text):
