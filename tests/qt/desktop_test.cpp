@@ -211,6 +211,24 @@ TEST_F(DesktopTest, CancelledAutoFitLeavesEverythingAsItWas) {
   EXPECT_FALSE(Results().contains(QStringLiteral("Peak")));
 }
 
+// Closing the window while a long command runs stops the command first; the
+// window closes once it has, and the state is as before it.
+TEST_F(DesktopTest, ClosingDuringALongCommandCancelsItThenCloses) {
+  SlowSimulation();
+  const std::string before = SessionText(st);
+  bool closedWhileRunning = true;
+  QTimer::singleShot(100, window.get(), [&] {
+    window->close();
+    closedWhileRunning = !window->isVisible();
+  });
+  window->MenuAction("mnuSimulate")->trigger();
+  EXPECT_FALSE(closedWhileRunning);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(window->Runner()->Running());
+  EXPECT_EQ(FirstDifference(SessionText(st), before), "");
+  EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
 TEST_F(DesktopTest, SessionRoundTripRestoresEveryControlAndTheCurves) {
   // Change a good part of everything, through the dialogs' handlers.
   Click("FormTech", "optTech(2)");
