@@ -111,6 +111,16 @@ TEST_F(DesktopTest, ClosedPlotAndResultWindowsComeBackWithTheirContent) {
   EXPECT_TRUE(Child("FormResult")->isVisible());
   EXPECT_TRUE(window->Results()->isVisible());
   EXPECT_TRUE(Results().contains(QStringLiteral("Peak")));
+
+  // Window › Plot brings a closed plot back as it was, without a command.
+  const QImage before = platform.Image().Image().copy();
+  Child("FormPlot")->close();
+  Process(50);
+  window->findChild<QAction*>(QStringLiteral("mnuShowFormPlot"))->trigger();
+  Process(50);
+  EXPECT_TRUE(window->Plot()->isVisible());
+  EXPECT_TRUE(st.forms.FindForm("FormPlot")->visible);
+  EXPECT_EQ(platform.Image().Image(), before);
 }
 
 TEST_F(DesktopTest, FirstLayoutFillsTheFrameAndWindowMenuTilesAndCascades) {
