@@ -13,7 +13,9 @@ namespace zorvan {
 
 struct ImportOptions;
 
-// A drawing surface with a user coordinate system.
+// A drawing surface with a user coordinate system. The desktop's worker
+// thread records these calls and draws them afterwards
+// (qt/command_runner.cpp): a new operation is recorded there too.
 class Canvas {
  public:
   virtual ~Canvas() = default;
@@ -68,9 +70,11 @@ class Platform {
   // Copy to Clipboard: empties the clipboard and places the plot window's
   // persistent image on it as a bitmap.
   virtual void CopyPlot() {}
-  // Print: prints the plot window on the default printer as it shows it; a
-  // system without a printer says so in a message.
+  // Print: prints the plot window as it shows it (the desktop asks where in
+  // the print dialog).
   virtual void PrintPlot() {}
+  // A session file was saved or opened (the desktop keeps a recent-files list).
+  virtual void SessionUsed(const std::string& /*path*/) {}
 
  protected:
   virtual void ShowMessage(const std::string& text) = 0;

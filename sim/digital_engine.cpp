@@ -44,8 +44,19 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
   CoefficientSet& set = pulse ? g.part : g.full;
   const int parts = pulse ? g.pulseParts : g.stepParts;
   const bool secondOrder = IsSecondOrder(g.mech);
-  Kinetics k;
-  if (g.ru <= 0.0) SetKinetics(g, e, k);
+  Kinetics& k = g.kinetics;
+  // Without an ohmic drop the surface relations follow the applied
+  // potential alone, and without second-order chemistry the reduction is
+  // that of Prepare: both are formed once for a run of sub-steps at one
+  // potential (and, in a finer setting, one kind of step).
+  const bool fixedOperator = g.ru <= 0.0 && !secondOrder;
+  if (g.ru <= 0.0 && !(g.kineticsKept && e == g.kineticsAt)) {
+    g.kineticsKept = false;
+    g.operatorSet = nullptr;
+    SetKinetics(g, e, k);
+    g.kineticsAt = e;
+    g.kineticsKept = true;
+  }
   // A step of the potential starts again by backward Euler (the ramp of a
   // finer linear sweep changes it at every sub-step and goes on).
   if (!g.ramp && e != g.stepPotential) g.historySet = nullptr;
@@ -73,9 +84,16 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
       ShiftBySource(g, g.old);
       start = &g.shifted;
     }
+    if (fixedOperator && g.operatorSet != use) {
+      Require(SurfaceOperator(use->sys, k.matrix, g.surfaceOperator));
+      g.operatorSet = use;
+    }
     ReduceRightHandSides(use->sys, *start, g.rhs);
     if (g.ru > 0.0) OhmicPotential(g, use->sys, e, k);
-    Require(SolveSurface(use->sys, k.matrix, g.rhs, g.conc[0]));
+    if (fixedOperator)
+      ApplySurfaceOperator(use->sys, g.surfaceOperator, g.rhs, g.conc[0]);
+    else
+      Require(SolveSurface(use->sys, k.matrix, g.rhs, g.conc[0]));
     BackSubstitute(use->sys, g.rhs, g.conc);
     if (g.mech == 16 && Lowest(g, g.conc) < -kNegligible) SolveCrossReaction(g, *use, k);
     ++g.solves;
@@ -85,7 +103,8 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
 }
 
 // The data-point loop.
-void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& work) {
+void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& work,
+              const RunControl& control) {
   const int K = g.subSteps;
   for (int p = 1; p <= g.nData; ++p) {
     const double e0 = eData(p);
@@ -132,6 +151,8 @@ void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& wor
     for (int r = 1; r <= g.nHet; ++r)
       work.CurveWork(p, r) = difference ? Finite(current[r] - before[r]) : current[r];
     for (int s = 0; s <= g.last; ++s) work.SurfConc(p, s + 1) = Finite(g.conc[0][s] * g.cmax);
+    control.Progress(static_cast<double>(p) / g.nData);
+    control.CheckCancel();
   }
 }
 
@@ -139,7 +160,7 @@ void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& wor
 }  // namespace digital
 
 void DigitalSimulate(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
-                     WorkTables& work, DigitalRunInfo* info) {
+                     WorkTables& work, DigitalRunInfo* info, const RunControl& control) {
   using namespace digital;
   Run g;
   auto describe = [&] {
@@ -157,7 +178,7 @@ void DigitalSimulate(const ParameterSet& ps, double ru, const Table<double, 0, k
   try {
     ReadSelections(g, ps, ru);
     Prepare(g, ps);
-    Simulate(g, eData, work);
+    Simulate(g, eData, work, control);
   } catch (const RuntimeError&) {
     describe();
     throw;
