@@ -4,6 +4,7 @@
 
 #include "app/forms_model.h"
 #include "app/platform.h"
+#include "app/plot.h"
 #include "params/curve_store.h"
 #include "params/parameter_set.h"
 
@@ -18,6 +19,7 @@ struct State {
   CurveStore cs;
   WorkTables work;
   FormsModel forms;
+  PlotZoom zoom;  // the plot window's zoom
   Platform& platform;
 };
 

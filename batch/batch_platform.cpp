@@ -1,11 +1,48 @@
 #include "batch/batch_platform.h"
 
+#include <QGuiApplication>
+#include <QString>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 
 #include "params/file_write.h"
 
 namespace zorvan {
+
+namespace {
+
+// Qt's warnings and notes (a missing runtime folder, say) are not the
+// script's messages; only its critical errors reach standard error.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtCriticalMsg || type == QtFatalMsg)
+    std::fprintf(stderr, "Qt: %s\n", text.toLocal8Bit().constData());
+}
+
+QFont BatchFont() {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(13);
+  return font;
+}
+
+}  // namespace
+
+void EnsureGuiApplication() {
+  if (QCoreApplication::instance()) return;
+  qInstallMessageHandler(QuietQtMessages);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "zorvan-batch";
+  static char* argv[] = {name, nullptr};
+  // Lives as long as the process; the static pointer keeps it reachable.
+  static QGuiApplication* app = new QGuiApplication(argc, argv);
+  (void)app;
+}
+
+BatchPlatform::BatchPlatform(std::ostream& out, std::ostream& err)
+    : out(out), err(err), canvas_((EnsureGuiApplication(), QSize(kPlotWidth, kPlotHeight))) {
+  canvas_.SetFont(BatchFont());
+}
 
 void BatchPlatform::ShowMessage(const std::string& text) {
   ++messageCount;
@@ -31,13 +68,18 @@ std::optional<std::string> BatchPlatform::SaveFileName(const std::string& filter
 }
 
 void BatchPlatform::CopyPlot() {
-  if (auto file = std::move(fileAnswer)) WriteFileOrReport(*this, *file, PngFile(canvas_));
+  if (auto file = std::move(fileAnswer)) WriteFileOrReport(*this, *file, PngBytes(canvas_.WholeImage()));
   fileAnswer.reset();
 }
 
 void BatchPlatform::PrintPlot() {
-  if (auto file = std::move(fileAnswer)) WriteFileOrReport(*this, *file, PdfFile(canvas_));
+  if (auto file = std::move(fileAnswer)) WriteFileOrReport(*this, *file, PicturePdfBytes(canvas_));
   fileAnswer.reset();
+}
+
+bool BatchPlatform::RenderPlotFile(const std::string& format, int width, int height, double dpi,
+                                   const std::function<bool(Canvas&)>& draw, std::string* bytes) {
+  return RenderPicture(format, width, height, dpi, canvas_.Font(), draw, bytes);
 }
 
 void BatchPlatform::ResultLine(const std::string& line) { out << line << std::endl; }

@@ -40,8 +40,11 @@ const char* const kBatchHelp =
     "                       name chosen in the command's file dialog (mnuSave, mnuImport,\n"
     "                       mnuExport), the rest of the line; without it the dialog is\n"
     "                       cancelled. mnuCopyto FILE writes the plot as a PNG file,\n"
-    "                       mnuPrint FILE prints it into a PDF file. mnuExit ends the\n"
-    "                       script.\n"
+    "                       mnuPrint FILE prints it into a PDF file, mnuExportPlot\n"
+    "                       FILE writes it as PNG, SVG or PDF by FILE's extension, at\n"
+    "                       txtExportWidth x txtExportHeight pixels (blank: the plot\n"
+    "                       window's 800 x 550) and txtExportDpi dots per inch (96).\n"
+    "                       mnuExit ends the script.\n"
     "\n"
     "CONTROL is the control's name with its index for a control array (Estart,\n"
     "optTech(4), Cond(0)); a name that several windows share is qualified by its\n"
@@ -238,7 +241,7 @@ void RunGet(State& st, BatchPlatform& bp, std::string_view name, std::string_vie
 // The menu items whose command opens a file dialog, answered by FILE.
 bool TakesFile(std::string_view item) {
   return item == "mnuSave" || item == "mnuImport" || item == "mnuExport" || item == "mnuCopyto" ||
-         item == "mnuPrint";
+         item == "mnuPrint" || item == "mnuExportPlot";
 }
 
 // Runs a menu-item line; false when the command ends the program.

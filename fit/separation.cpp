@@ -2,6 +2,8 @@
 // slots 3 onward.
 #include "fit/separation.h"
 
+#include <string>
+
 #include "app/plot.h"
 #include "app/state.h"
 #include "fit/fit_commands.h"
@@ -17,6 +19,7 @@ void FitSeparate(State& st) {
     ps.CurveCount = ps.CurveCount + 1.0;
     const int slot = AsInt(ps.CurveCount);
     for (int i = 1; i <= n; ++i) st.cs.IData(i, slot) = st.work.CurveWork(i, r);
+    st.cs.SetTag(slot, CurveTag{"component " + std::to_string(r), false, 1.0, ""});
   }
   DrawPlot(st);
 }

@@ -64,6 +64,12 @@ const char* ReadFileValues(const std::string& name, CsvReader& r) {
   return failure;
 }
 
+// The file's name without its folder, for the plot's legend.
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
 void AdvanceCurveSlot(State& st) {
@@ -83,6 +89,7 @@ void KeepCurrentCurveOnly(State& st) {
   const int current = AsInt(ps.CurrentCurve);
   const int n = AsInt(ps.NData);
   for (int i = 1; i <= n; ++i) st.cs.IData(i, 1) = st.cs.IData(i, current);
+  if (const CurveTag* tag = st.cs.TagOf(current)) st.cs.SetTag(1, *tag);
   SetSlotCounters(ps, 1);
 }
 
@@ -124,6 +131,8 @@ bool ImportCurve(State& st) {
     if (reader.error) throw RuntimeError(reader.error);
 
     ps.NData = i;
+    cs.SetTag(target, CurveTag{BaseName(*name), true, 1.0, ""});
+    cs.EScale = 1.0;
     const double step = std::fabs(Finite(cs.EData(2) - cs.EData(1)));
     st.platform.ResultLine((PrintLine() << "Number of data point = " << ',' << ps.NData).str());
     st.platform.ResultLine((PrintLine() << "E step = " << ',' << step).str());

@@ -13,6 +13,7 @@
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -68,6 +69,7 @@ MainWindow::MainWindow(State& st, QtPlatform& platform, QWidget* parent)
 
   plot_ = new PlotWindow(platform_.Image());
   plot_->redraw = [this] { RedrawPlot(); };
+  ConnectPlotMouse();
   plotChild_ = AddChild(plot_, "FormPlot", QSize(660, 480));
   results_ = new ResultView;
   resultChild_ = AddChild(results_, "FormResult", results_->sizeHint());
@@ -144,6 +146,11 @@ void MainWindow::SyncMenus() {
     action->setVisible(c->visible);
     if (!action->isSeparator() && action->text() != Q(c->text)) action->setText(Q(c->text));
   }
+  // Overlap New Curves shows the options dialog's Overlap box.
+  if (QAction* overlap = MenuAction("mnuOverlap")) {
+    overlap->setCheckable(true);
+    overlap->setChecked(st_.forms.At("formOption", "overlap").value != 0);
+  }
 }
 
 void MainWindow::SyncFromModel() {
@@ -190,6 +197,27 @@ void MainWindow::RunEdit(const std::function<void()>& write) {
   }
   busy_ = false;
   SyncFromModel();
+}
+
+void MainWindow::ConnectPlotMouse() {
+  plot_->zoomTo = [this](double x1, double y1, double x2, double y2) {
+    RunEdit([&] { ZoomPlotTo(st_, x1, y1, x2, y2); });
+  };
+  plot_->zoomAbout = [this](double x, double y, double f) { RunEdit([&] { ZoomPlotAbout(st_, x, y, f); }); };
+  plot_->zoomReset = [this] { RunEdit([&] { ResetPlotZoom(st_); }); };
+  plot_->pointerMoved = [this](bool valid, double x, double y) {
+    if (!valid) {
+      statusBar()->clearMessage();
+      return;
+    }
+    const std::string quantity = st_.forms.At("formOption", "ComboY").SelectedItem();
+    QString name = QStringLiteral("I"), unit = QStringLiteral(" A");
+    if (quantity == "resistance R") name = QStringLiteral("R"), unit = QStringLiteral(" Ohm");
+    if (quantity == "conductance Cond") name = QStringLiteral("Cond"), unit = QStringLiteral(" 1/Ohm");
+    if (quantity == "surface concentration C") name = QStringLiteral("C"), unit = QStringLiteral(" M");
+    statusBar()->showMessage(QStringLiteral("E = %1 V    %2 = %3%4")
+                                 .arg(QString::number(x, 'g', 5), name, QString::number(y, 'g', 4), unit));
+  };
 }
 
 void MainWindow::RedrawPlot() {
@@ -309,7 +337,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::CopyPlotToClipboard() {
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->clear();
-  clipboard->setImage(platform_.Image().Image());
+  // The whole plot: texts that reach beyond the window's edges are kept.
+  clipboard->setImage(platform_.Image().WholeImage(plot_->devicePixelRatioF()));
 }
 
 void MainWindow::PrintPlot() {

@@ -42,6 +42,12 @@ class QtPlatform : public Platform {
   Canvas& PlotCanvas() override { return canvas_; }
   void CopyPlot() override;
   void PrintPlot() override;
+  bool RenderPlotFile(const std::string& format, int width, int height, double dpi,
+                      const std::function<bool(Canvas&)>& draw, std::string* bytes) override;
+  bool AskExportSize(int& width, int& height, double& dpi) override;
+  // When set, the export size dialog is answered here instead of being shown
+  // (tests).
+  std::function<bool(int& width, int& height, double& dpi)> exportSizeSink;
 
  private:
   std::optional<std::string> FileName(bool save, const std::string& filter);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "app/plot.h"
@@ -23,6 +24,21 @@ namespace {
 constexpr const char* kDriverPrefix = "Analytical simulation Error: ";
 constexpr const char* kEnginePrefix = "CV Error: ";
 constexpr const char* kTail = "! Please try again by other initial values.";
+
+// The legend's name of a simulated curve: the technique and its scan rate
+// (a fit's model curve is the fit).
+std::string SimulationName(const ParameterSet& ps) {
+  if (ps.FitActive != 0.0) return "fit";
+  static const char* const kTechniques[] = {"CV", "DC", "NPV", "DPV", "SWV"};
+  const int t = static_cast<int>(ps.Technique);
+  std::string name = t >= 1 && t <= 5 ? kTechniques[t - 1] : "simulation";
+  if (t == 1 || t == 2) {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, " %g V/s", static_cast<double>(ps.ScanRate));
+    name += rate;
+  }
+  return name;
+}
 
 void Report(State& st, const char* prefix, const RuntimeError& e) {
   st.platform.Message(std::string(prefix) + e.Description() + kTail);
@@ -135,6 +151,7 @@ bool Simulate(State& st) {
     ps.SweepPoints = shape.sweepPoints;
     ps.NData = shape.nData;
     BuildPotentialProgram(ps, st.cs.EData);
+    st.cs.EScale = 1.0;
 
     // 3. Clear the work columns.
     const int n = AsInt(ps.NData);
@@ -216,6 +233,7 @@ void ComputeDisplayQuantity(State& st) {
       ps.CurveCount = ps.TargetCurve;
       const int tc = AsInt(ps.TotalColumn);
       for (int p = first; p <= last; ++p) idata(p, cur) = Finite(w(p, tc));
+      st.cs.SetTag(cur, CurveTag{SimulationName(ps), false, 1.0, ""});
     } else if (quantity == "resistance R" || quantity == "conductance Cond") {
       ps.CurveCount = ps.TargetCurve;
       const bool resistance = quantity == "resistance R";
@@ -227,11 +245,14 @@ void ComputeDisplayQuantity(State& st) {
         kappa = Finite(kappa);
         idata(p, cur) = resistance ? Div(Div(l, ps.Area), kappa) : Finite(Div(ps.Area, l) * kappa);
       }
+      st.cs.SetTag(cur, CurveTag{SimulationName(ps), false, 1.0, ""});
     } else if (quantity == "surface concentration C") {
       ps.CurveCount = ps.MechSpecies;
       const int species = AsInt(ps.MechSpecies);
       for (int k = 1; k <= species; ++k)
         for (int p = first; p <= last; ++p) idata(p, k) = Finite(surf(p, k));
+      for (int k = 1; k <= species; ++k)
+        st.cs.SetTag(k, CurveTag{std::string("species ") + static_cast<char>('A' + k - 1), false, 1.0, ""});
     }
   } catch (const RuntimeError& e) {
     Report(st, kDriverPrefix, e);

@@ -48,7 +48,9 @@ TEST_F(StartedState, MenuTree) {
   EXPECT_TRUE(At("MDIForm1", "mnuSimulate").enabled);
   int items = 0;
   for (const Control& c : st.forms.controls) items += c.form == "MDIForm1";
-  EXPECT_EQ(items, 51);
+  // The classic 51, Export Plot, and in Display a bar, Overlap New Curves
+  // and Reset Zoom.
+  EXPECT_EQ(items, 55);
 }
 
 TEST_F(StartedState, TechniqueAndMechanismDialogs) {
