@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_state.h"
-#include "app/state.h"
-#include "params/number_text.h"
-
 namespace zorvan {
 
 namespace {
@@ -15,8 +11,6 @@ using PointTable = Table<double, 0, kMaxPoints>;
 
 // Neighbours a candidate needs on each side inside the search range.
 constexpr int kSide = 4;
-
-void Print(State& st, const PrintLine& line) { st.platform.ResultLine(line.str()); }
 
 // A computed value, or the empty state when it is not a finite number (a sum
 // or a ratio past the double range), so that nothing unprintable reaches the
@@ -61,16 +55,15 @@ double ArrayMin(const PointTable& y, int n) {
   return best;
 }
 
-void FindPeaks(State& st, int s, int e) {
-  ParameterSet& ps = st.ps;
-  const CurveStore& cs = st.cs;
+void FindPeaks(ParameterSet& ps, const CurveStore& cs, int s, int e, const LineSink& print) {
+  auto Print = [&print](const PrintLine& line) { print(line.str()); };
   const bool singleSweep = ps.NCycles == 0.5;
   // The switching point, kept inside the analysed range.
   const int sweep = std::clamp(AsInt(ps.SweepPoints), s, std::max(s, e));
   const int curves = AsInt(ps.CurveCount);
 
   for (int c = 1; c <= curves; ++c) {
-    Print(st, PrintLine() << "Curve " << ';' << c << ';' << ":");
+    Print(PrintLine() << "Curve " << ';' << c << ';' << ":");
     for (int m = 1; m <= kMaxPeaks; ++m) {
       ps.PeakE(m, c) = 0.0;
       ps.PeakI(m, c) = 0.0;
@@ -97,16 +90,16 @@ void FindPeaks(State& st, int s, int e) {
     ps.PeakCount = count;
 
     for (int m = 1; m <= count; ++m)
-      Print(st, PrintLine() << "Peak " << ';' << m << ';' << ":" << ',' << "Ep = " << ';' << ps.PeakE(m, c)
-                            << ',' << "Ip = " << ';' << ps.PeakI(m, c));
+      Print(PrintLine() << "Peak " << ';' << m << ';' << ":" << ',' << "Ep = " << ';' << ps.PeakE(m, c) << ','
+                        << "Ip = " << ';' << ps.PeakI(m, c));
 
     if (ps.Technique == 1 && count == 2 && ps.NCycles == 1) {
       // The first peak stands above a threshold of at least 0, so it is not 0.
       const double first = ps.PeakI(1, c);
       const double ratio =
           std::fabs(ps.PeakI(2, c) / first) + 0.485 * std::fabs(cs.IData(sweep, c) / first) + 0.08;
-      Print(st, PrintLine() << "I pc/I pa = " << ';' << Printable(ratio));
-      Print(st, PrintLine() << "Ep2 - Ep1 = " << ';' << Printable(ps.PeakE(2, c) - ps.PeakE(1, c)));
+      Print(PrintLine() << "I pc/I pa = " << ';' << Printable(ratio));
+      Print(PrintLine() << "Ep2 - Ep1 = " << ';' << Printable(ps.PeakE(2, c) - ps.PeakE(1, c)));
     }
 
     double area = 0.0;
@@ -120,17 +113,17 @@ void FindPeaks(State& st, int s, int e) {
       for (int i = sweep; i <= e; ++i) area -= cs.IData(i, c);
     }
     area *= ps.EStep;
-    Print(st, PrintLine() << "Peak Area = " << ',' << Printable(area));
+    Print(PrintLine() << "Peak Area = " << ',' << Printable(area));
   }
 }
 
-void FindHalfWave(State& st) {
-  const ParameterSet& ps = st.ps;
+void FindHalfWave(const ParameterSet& ps, const CurveStore& cs, const LineSink& print) {
+  auto Print = [&print](const PrintLine& line) { print(line.str()); };
   const int n = ClampCount(AsInt(ps.NData));
   const int curves = AsInt(ps.CurveCount);
   PointTable y{};
   for (int c = 1; c <= curves; ++c) {
-    for (int i = 1; i <= n; ++i) y[i] = std::fabs(st.cs.IData(i, c));
+    for (int i = 1; i <= n; ++i) y[i] = std::fabs(cs.IData(i, c));
     const double ymax = ArrayMax(y, n), ymin = ArrayMin(y, n);
     const double h = (ymax - ymin) / 2.0;
     const double lo = 0.95 * h, hi = 1.05 * h;
@@ -138,23 +131,13 @@ void FindHalfWave(State& st) {
     for (int i = 1; i <= n; ++i) {
       const double above = y[i] - ymin;
       if (lo <= above && above <= hi) {
-        halfWave = st.cs.EData[i];
+        halfWave = cs.EData[i];
         break;
       }
     }
-    Print(st, PrintLine() << "Peak " << ';' << c << ';' << ": " << ',' << "E1/2 = " << ';' << halfWave << ','
-                          << "Id = " << ';' << Printable(ymax - ymin));
+    Print(PrintLine() << "Peak " << ';' << c << ';' << ": " << ',' << "E1/2 = " << ';' << halfWave << ','
+                      << "Id = " << ';' << Printable(ymax - ymin));
   }
-}
-
-void FindPeakCommand(State& st) {
-  ShowForm(st, "FormResult");
-  FindPeaks(st, AsInt(st.ps.FirstIndex) + 2, AsInt(st.ps.LastIndex) - 2);
-}
-
-void FindHalfwaveCommand(State& st) {
-  ShowForm(st, "FormResult");
-  FindHalfWave(st);
 }
 
 }  // namespace zorvan

@@ -1,16 +1,17 @@
 // Peak analysis of the stored curves: the peaks of every curve with their
 // potentials and heights, the peak-current ratio and separation of one full
 // cycle, the peak area, and the half-wave potential with the wave height.
-// Both analyses work on the absolute values of curves 1..CurveCount, print
-// into the results window and change nothing in the store except the peak
-// tables PeakE, PeakI and PeakCount.
+// Both analyses work on the absolute values of curves 1..CurveCount, write
+// their result lines to a line sink and change nothing in the parameter set
+// except the peak tables PeakE, PeakI and PeakCount.
 #pragma once
 
 #include "params/core.h"
+#include "params/curve_store.h"
+#include "params/number_text.h"
+#include "params/parameter_set.h"
 
 namespace zorvan {
-
-struct State;
 
 // The largest (smallest) of elements 1..n of y, scanning upwards from element
 // 1 and replacing the current best only on a strictly larger (smaller)
@@ -31,18 +32,12 @@ double ArrayMin(const Table<double, 0, kMaxPoints>& y, int n);
 // A value outside s..e (a longer simulation before an import, or none at all)
 // is taken as the nearer end, so that neither the search nor the area reads
 // points outside the analysed range.
-void FindPeaks(State& st, int s, int e);
+void FindPeaks(ParameterSet& ps, const CurveStore& cs, int s, int e, const LineSink& print);
 
 // For each curve c = 1..CurveCount, over points 1..NData of |IData(., c)|:
 // the first point whose height above the minimum lies within 0.95 to 1.05 of
 // half the span gives E1/2 (empty when none does); prints "Peak " c ": ",
 // "E1/2 = ", "Id = " span.
-void FindHalfWave(State& st);
-
-// The Analysis menu commands.
-// mnuFindPeak: shows the results window, then FindPeaks(FirstIndex + 2, LastIndex - 2).
-void FindPeakCommand(State& st);
-// mnuFindHalfwaveE: shows the results window, then FindHalfWave.
-void FindHalfwaveCommand(State& st);
+void FindHalfWave(const ParameterSet& ps, const CurveStore& cs, const LineSink& print);
 
 }  // namespace zorvan

@@ -2,10 +2,8 @@
 
 #include <cmath>
 
-#include "app/app_state.h"
-#include "app/state.h"
-#include "params/number_text.h"
-#include "params/read_parameters.h"
+#include "sim/mechanisms.h"
+#include "sim/pulse_superposition.h"
 
 namespace zorvan {
 
@@ -37,7 +35,7 @@ struct Reaction {
   double d, dRed, c, q;
   double f, rtf, v;
   double r0, length, omega, nu;
-  double td, tp, dE;
+  double td, tp, dE, eStep;
 };
 
 // (1 - s) / (1 + s) with s = exp(x).
@@ -75,8 +73,9 @@ void SimpleElectronTransfer(const ParameterSet& ps, const Reaction& k, const Num
           break;
         case 7:
           out.Irev = Calc([&] { return k.q * k.n * k.n * k.f * k.length * k.v / 4.0; });
-          out.Erev = Calc(
-              [&] { return k.e0 + Div(k.rtf, k.n) * Log(Div(kSqrtPi * k.n * k.length, Sqrt(k.td * k.d))); });
+          // A couple confined to the layer: its peak sits at E0' whatever
+          // the step.
+          out.Erev = k.e0;
           break;
         case 8:
           out.Irev = Calc([&] {
@@ -130,7 +129,9 @@ void SimpleElectronTransfer(const ParameterSet& ps, const Reaction& k, const Num
       out.Erev = Calc([&] { return Need(e12) - k.dE / 2.0; });
       break;
     case 5:
-      out.Irev = Calc([&] { return k.q * k.n * cottrell(k.tp) * PulseFactor(k.n * k.f * k.dE) * 1.19; });
+      out.Irev = Calc([&] {
+        return k.q * k.n * cottrell(k.tp) * ReversibleSquareWavePeak(k.n * k.f * k.dE, k.n * k.f * k.eStep);
+      });
       out.Erev = e12;
       break;
     default:
@@ -142,8 +143,8 @@ void SimpleElectronTransfer(const ParameterSet& ps, const Reaction& k, const Num
 
 TheoreticalResult TheoreticalResults(const ParameterSet& ps, int r) {
   TheoreticalResult out;
-  const int mechanism = AsInt(ps.Mechanism);
-  if (mechanism != 1 && mechanism != 9 && mechanism != 16) return out;
+  const Theory theory = MechanismOf(ps).theory;
+  if (theory == Theory::None) return out;
   // The oxidised and reduced species of reaction r must be among A..D.
   if (r < 1 || 2 * r > 4) return out;
 
@@ -165,6 +166,7 @@ TheoreticalResult TheoreticalResults(const ParameterSet& ps, int r) {
   k.td = ps.TDrop;
   k.tp = ps.TPulse;
   k.dE = ps.EPulse;
+  k.eStep = ps.EStep;
   // Q may pass the double range (a huge area or concentration): the currents
   // built on it then come out empty, while the potentials do not depend on it.
   k.q = 0.001 * kFaraday * ps.Area * k.c;
@@ -172,39 +174,35 @@ TheoreticalResult TheoreticalResults(const ParameterSet& ps, int r) {
   // The reversible half-wave potential.
   const Num e12 = Calc([&] { return k.e0 + Div(k.rtf, 2.0 * k.n) * Log(Div(k.dRed, k.d)); });
 
-  if (mechanism == 1) {
+  if (theory == Theory::SimpleTransfer) {
     SimpleElectronTransfer(ps, k, e12, out);
   } else {
-    // Catalytic regeneration of A: from B itself (9), or by C (16).
-    const double rate = mechanism == 9 ? double(ps.ForwardRate(r)) : ps.ForwardRate(r) * ps.CInit(3);
+    // Catalytic regeneration of A: from B itself, or by C.
+    const double rate =
+        theory == Theory::CatalyticByB ? double(ps.ForwardRate(r)) : ps.ForwardRate(r) * ps.CInit(3);
     out.Irev = Calc([&] { return k.q * k.n * Sqrt(k.d * rate); });
     out.Erev = e12;
   }
   return out;
 }
 
-void TheoreticalPeak(State& st) {
-  ReadParameters(st);
-  ShowForm(st, "FormResult");
-  Platform& p = st.platform;
-  p.ResultLine((PrintLine() << "Theoretical limiting current:").str());
+void PrintTheoreticalPeaks(const ParameterSet& ps, const LineSink& print) {
+  print((PrintLine() << "Theoretical limiting current:").str());
 
-  const int technique = AsInt(st.ps.Technique);
+  const int technique = AsInt(ps.Technique);
   const bool wave = technique == 2 || technique == 3;
   const char* const eLabel = wave ? "E1/2 = " : "Ep = ";
   const char* const iLabel = wave ? "Id = " : "Ip = ";
-  const int reactions = AsInt(st.ps.NHet);
+  const int reactions = AsInt(ps.NHet);
   for (int r = 1; r <= reactions && r <= 3; ++r) {
-    const TheoreticalResult res = TheoreticalResults(st.ps, r);
-    p.ResultLine((PrintLine() << "Rev Peak " << ';' << r << ';' << ":" << ',' << eLabel << ';' << res.Erev
-                              << ',' << iLabel << ';' << res.Irev)
-                     .str());
-    p.ResultLine((PrintLine() << "Irrev Peak " << ';' << r << ';' << ":" << ',' << eLabel << ';' << res.Eirr
-                              << ',' << iLabel << ';' << res.Iirr)
-                     .str());
+    const TheoreticalResult res = TheoreticalResults(ps, r);
+    print((PrintLine() << "Rev Peak " << ';' << r << ';' << ":" << ',' << eLabel << ';' << res.Erev << ','
+                       << iLabel << ';' << res.Irev)
+              .str());
+    print((PrintLine() << "Irrev Peak " << ';' << r << ';' << ":" << ',' << eLabel << ';' << res.Eirr << ','
+                       << iLabel << ';' << res.Iirr)
+              .str());
   }
 }
-
-void TheoreticalPeakCommand(State& st) { TheoreticalPeak(st); }
 
 }  // namespace zorvan

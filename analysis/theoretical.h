@@ -6,11 +6,10 @@
 #pragma once
 
 #include "params/core.h"
+#include "params/number_text.h"
+#include "params/parameter_set.h"
 
 namespace zorvan {
-
-struct State;
-struct ParameterSet;
 
 // The four results of one electrode reaction. A result the case does not
 // define stays empty, and so does one whose formula leaves the domain of a
@@ -30,20 +29,18 @@ struct TheoreticalResult {
 // - microdisc under linear sweep: the steady-state current of a disc,
 //   4 n F D C r0, written with Q as Q n D 4 / (pi r0) (Q holds the disc
 //   area pi r0^2);
-// - square wave: the reversible net peak current carries the factor 1.19,
-//   matching the simulators' pulse currents;
+// - square wave: the reversible net peak current is n F A C sqrt(D/(pi tp))
+//   times the dimensionless net peak of the program's staircase
+//   (ReversibleSquareWavePeak); the thin film peaks at E0';
 // - the pulse factor (1 - s) / (1 + s) with s = exp(x) is evaluated as
 //   -tanh(x / 2), the same value without an overflow for large amplitudes.
 TheoreticalResult TheoreticalResults(const ParameterSet& ps, int r);
 
-// The Theoretical Peak command's whole work: ReadParameters, show the results
-// window, print "Theoretical limiting current:", then two lines per electrode
-// reaction r = 1..NHet ("Rev Peak " r ":" and "Irrev Peak " r ":", with
-// "Ep = " / "Ip = " for techniques 1, 4 and 5 and "E1/2 = " / "Id = " for
-// techniques 2 and 3). Reads nothing from the curve store.
-void TheoreticalPeak(State& st);
-
-// mnuCompId.
-void TheoreticalPeakCommand(State& st);
+// The Theoretical Peak command's lines for the loaded parameter set:
+// "Theoretical limiting current:", then two lines per electrode reaction
+// r = 1..NHet ("Rev Peak " r ":" and "Irrev Peak " r ":", with "Ep = " /
+// "Ip = " for techniques 1, 4 and 5 and "E1/2 = " / "Id = " for techniques 2
+// and 3). Reads nothing from the curve store.
+void PrintTheoreticalPeaks(const ParameterSet& ps, const LineSink& print);
 
 }  // namespace zorvan

@@ -5,21 +5,19 @@
 #include <cstdlib>
 #include <string>
 
-#include "analysis/peaks.h"
-#include "analysis/theoretical.h"
-#include "analysis/transforms.h"
+#include "app/analysis_commands.h"
 #include "app/app_state.h"
+#include "app/curve_commands.h"
+#include "app/dialogs.h"
+#include "app/file_report.h"
+#include "app/fit_commands.h"
 #include "app/forms_model.h"
 #include "app/plot.h"
+#include "app/read_parameters.h"
+#include "app/simulate.h"
 #include "app/state.h"
-#include "fit/fit_commands.h"
-#include "fit/separation.h"
 #include "params/core.h"
-#include "params/curve_ops.h"
-#include "params/file_write.h"
-#include "params/read_parameters.h"
-#include "sim/driver.h"
-#include "sim/mechanisms.h"
+#include "sim/run_inputs.h"
 
 namespace zorvan {
 
@@ -131,10 +129,22 @@ void CmdExperimental(State& st) {
   ShowForm(st, "FormExpr");
 }
 
+// The text of a dialog control as the user sees it: a list's picked entry.
+const std::string& ShownText(State& st, const std::string& name) {
+  const Control& c = st.forms.At("FormExpr", name);
+  return c.kind == ControlKind::ComboBox && c.listIndex >= 0 ? c.SelectedItem() : c.text;
+}
+
 void CmdSimulate(State& st) {
   if constexpr (kSimulationDriverBuilt) {
     Hourglass hourglass(st);
     ReadParameters(st);
+    // Inputs no run can use are refused before anything changes.
+    if (const auto refused = CheckRunInputs(st.ps)) {
+      st.platform.Message(SimulationErrorPrefix(st.ps) +
+                          RefusalText(*refused, ShownText(st, refused->control)) + kSimulationErrorTail);
+      return;
+    }
     // A run the driver refused leaves the store as it was: converting the
     // old work table again would overwrite the current curve (a transformed
     // or imported one), and the data menus open only after a successful run.

@@ -11,9 +11,10 @@
 
 #include "app/app_state.h"
 #include "app/dialogs.h"
+#include "app/read_parameters.h"
 #include "app/state.h"
+#include "fit/fit_model.h"
 #include "params/number_text.h"
-#include "params/read_parameters.h"
 #include "sim/mechanisms.h"
 #include "sim/preconcentration.h"
 
@@ -70,10 +71,14 @@ int Count(const Num& n, int hi) { return std::clamp(AsInt(n), 0, hi); }
 
 // td = E step / v. The parameter set holds both as magnitudes (a negative
 // step or rate only states a direction), so the drop time is their quotient
-// of magnitudes: a time is never negative.
+// of magnitudes: a time is never negative. Both are read as a run reads them
+// (the longest numeric prefix), so td always belongs to the step and rate the
+// run uses; without such a quotient (a rate that reads as 0, a number past
+// the double range) td is emptied rather than left from other inputs.
 void UpdateDropTime(State& st) {
-  Val estep = Number(X(st, "Estep")), v = Number(X(st, "V"));
-  Write(st, X(st, "td"), Calc([&] { return std::fabs(Div(estep.value(), v.value())); }), nullptr);
+  const Val td =
+      Calc([&] { return std::fabs(Div(ReadNumber(X(st, "Estep").text), ReadNumber(X(st, "V").text))); });
+  SetText(st.forms, X(st, "td"), td ? PlainNumber(*td) : std::string());
 }
 
 // tp = 0.5 / f (square wave).
@@ -123,11 +128,8 @@ void ApplyPreEquilibration(State& st) {
   auto diff = [](const Val& a, const Val& b) { return Calc([&] { return a.value() - b.value(); }); };
   Val keq = Number(X(st, "LabelKeq", 1));
 
-  switch (AsInt(ps.Mechanism)) {
-    case 2:
-    case 3:
-    case 14:
-    case 15: {
+  switch (MechanismOf(ps).preEquilibrium) {
+    case PreEquilibrium::Chain: {
       // A chain of electron transfers A -> B -> C -> D.
       int nHet = Count(ps.NHet, 3);
       Val d = 0.0;
@@ -139,10 +141,7 @@ void ApplyPreEquilibration(State& st) {
       cinit(nHet + 1, sum(c(nHet + 1), d));
       break;
     }
-    case 4:
-    case 11:
-    case 12:
-    case 13: {
+    case PreEquilibrium::IndependentCouples: {
       // Independent couples A/B and C/D.
       int nHet = Count(ps.NHet, 2);
       for (int r = 1; r <= nHet; ++r) {
@@ -152,8 +151,7 @@ void ApplyPreEquilibration(State& st) {
       }
       break;
     }
-    case 5:
-    case 6: {
+    case PreEquilibrium::PrecedingExchange: {
       // C = A, then the couple A/B.
       Val c1 = c(1), c2 = c(2), c3 = c(3);
       Val a = Calc([&] { return Div(c3.value() * keq.value() - c1.value(), keq.value() + 1); });
@@ -163,8 +161,7 @@ void ApplyPreEquilibration(State& st) {
       cinit(2, sum(c2, d));
       break;
     }
-    case 7:
-    case 8: {
+    case PreEquilibrium::FollowingExchange: {
       // The couple A/B, then B = C (the same linear formula for 2B = C).
       Val c1 = c(1), c2 = c(2), c3 = c(3);
       Val d = shift(c1, c2, x(1));
@@ -174,7 +171,7 @@ void ApplyPreEquilibration(State& st) {
       cinit(3, sum(c3, b));
       break;
     }
-    case 17: {
+    case PreEquilibrium::Dissociation: {
       // C = A + pD only; no electrode equilibrium.
       Val c1 = c(1), c3 = c(3), c4 = c(4), p = Number(st, "pl", 1);
       Val q = Calc([&] { return Pow(c4.value(), p.value()); });
@@ -184,7 +181,7 @@ void ApplyPreEquilibration(State& st) {
       cinit(1, sum(c1, a));
       break;
     }
-    default: {
+    case PreEquilibrium::SingleCouple: {
       // The couple A/B only.
       Val c1 = c(1), c2 = c(2);
       Val d = shift(c1, c2, x(1));
@@ -196,6 +193,16 @@ void ApplyPreEquilibration(State& st) {
 }
 
 }  // namespace
+
+double PreconcentrationFactor(State& st) {
+  // A field that holds no number fails the computation.
+  PreconcentrationStep step;
+  step.transportConst = FieldNumber(X(st, "txtPconst"));
+  step.stirRpm = FieldNumber(X(st, "txtRStir"));
+  step.time = FieldNumber(X(st, "txtTPre"));
+  step.potential = FieldNumber(X(st, "txtEPre"));
+  return PreconcentrationFactor(st.ps, step);
+}
 
 double FieldNumber(const Control& c) {
   double v = 0;
@@ -237,6 +244,12 @@ void ShowElectrodeFields(State& st, int e) {
   else if (e == 7)
     SetText(st.forms, X(st, "LabelLength"), "Thick (cm)");
   Step([&] { ComputeElectrodeGeometry(st); });
+}
+
+void ShowMechanismReactions(State& st) {
+  const MechanismInfo& info = MechanismOf(st.ps);
+  for (int r = 1; r <= info.nHet; ++r) SetText(st.forms, X(st, "heter", r), info.Step(r).label);
+  for (int h = 1; h <= info.nHom; ++h) SetText(st.forms, X(st, "homo", h), info.Reaction(h).label);
 }
 
 void ApplyPreconcentrationBox(State& st) {
@@ -289,14 +302,16 @@ void ArrangeExperimentalDialog(State& st) {
   // 6. Electrode-reaction rows.
   auto electrodeRow = [&st](int r, bool shown) {
     for (const char* base : {"heter", "ks", "alph", "NEL", "Eze"}) ShowIf(st, Indexed(base, r), shown);
-    for (int s : {4 + r, 7 + r, 10 + r}) ShowIf(st, Indexed("CheckFitted", s), shown);
+    for (int s : {FitSlot(FitParam::StdRate, r), FitSlot(FitParam::Alpha, r), FitSlot(FitParam::EFormal, r)})
+      ShowIf(st, Indexed("CheckFitted", s), shown);
   };
   for (int r = 1; r <= 3; ++r) electrodeRow(r, false);
   for (int r = 1; r <= Count(ps.NHet, 3); ++r) electrodeRow(r, true);
   // 7. Homogeneous rows.
   auto homogeneousRow = [&st](int h, bool shown) {
     for (const char* base : {"pl", "homo", "kb", "kf", "LabelKeq"}) ShowIf(st, Indexed(base, h), shown);
-    for (int s : {13 + h, 16 + h}) ShowIf(st, Indexed("CheckFitted", s), shown);
+    for (int s : {FitSlot(FitParam::ForwardRate, h), FitSlot(FitParam::BackwardRate, h)})
+      ShowIf(st, Indexed("CheckFitted", s), shown);
   };
   for (int h = 1; h <= 3; ++h) homogeneousRow(h, false);
   for (int h = 1; h <= Count(ps.NHom, 3); ++h) {

@@ -25,15 +25,17 @@ void ApplySimulationMode(State& st) {
   st.ps.DigitalSim = digital ? 1 : 0;
   // Hiding an option never changes which option is selected.
   if (digital) {
-    for (int m = 2; m <= 17; ++m) f.At("FormMech", Indexed("mech", m)).visible = true;
+    for (int m = 2; m <= kMechanismCount; ++m) f.At("FormMech", Indexed("mech", m)).visible = true;
     f.At("FormExpr", "Ru").enabled = true;
-    f.At("FormExpr", "optElectrode(7)").visible = false;
-    f.At("FormExpr", "optElectrode(8)").visible = false;
+    // The digital engine simulates the thin film's closed layer and the
+    // rotating disk's convection, so every electrode is offered.
+    f.At("FormExpr", "optElectrode(7)").visible = true;
+    f.At("FormExpr", "optElectrode(8)").visible = true;
   } else {
-    // The analytical simulator offers mechanisms 1, 4 and 9 only.
-    for (int m = 2; m <= 17; ++m) f.At("FormMech", Indexed("mech", m)).visible = false;
-    f.At("FormMech", "mech(4)").visible = true;
-    f.At("FormMech", "mech(9)").visible = true;
+    // The analytical simulator offers only the mechanisms it has formulas
+    // for; mechanism 1 is always offered.
+    for (int m = 2; m <= kMechanismCount; ++m)
+      f.At("FormMech", Indexed("mech", m)).visible = Mechanism(m).analytical;
     f.At("FormExpr", "Ru").enabled = false;
     f.At("FormExpr", "optElectrode(7)").visible = true;
     f.At("FormExpr", "optElectrode(8)").visible = true;
@@ -43,6 +45,17 @@ void ApplySimulationMode(State& st) {
 void ApplyTechniqueSelection(State& st) {
   ReadTechnique(st);
   ApplySimulationMode(st);
+}
+
+void SetMechanismCounts(State& st) {
+  ApplyTechniqueSelection(st);
+  for (int i = 1; i <= kMechanismCount; ++i) {
+    if (st.forms.At("FormMech", Indexed("mech", i)).value == 1) {
+      st.ps.Mechanism = i;
+      break;
+    }
+  }
+  LoadMechanismCounts(st.ps);
 }
 
 void ApplyMechanismSelection(State& st) {

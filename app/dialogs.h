@@ -21,6 +21,10 @@ void ReadTechnique(State& st);
 void ApplySimulationMode(State& st);
 // ReadTechnique, then ApplySimulationMode.
 void ApplyTechniqueSelection(State& st);
+// Reads the mechanism dialog's selected option (first set in index order;
+// none set keeps Mechanism) and sets Mechanism, MechSpecies, NHet, NHom and
+// NSpecies. Runs ApplyTechniqueSelection first.
+void SetMechanismCounts(State& st);
 // ApplyTechniqueSelection, then SetMechanismCounts.
 void ApplyMechanismSelection(State& st);
 
@@ -29,6 +33,8 @@ void ApplyMechanismSelection(State& st);
 // The activation handler: re-arranges the rows and fields for the current
 // technique, mechanism and pre-treatment and refreshes the derived captions.
 void ArrangeExperimentalDialog(State& st);
+// Writes the current mechanism's reaction strings into heter(r) and homo(h).
+void ShowMechanismReactions(State& st);
 // ApplyMechanismSelection, then ReadParameters.
 void ApplyExperimentalDialog(State& st);
 // The optElectrode(e) handler: Electrode = e, the geometry fields by e, then
@@ -39,6 +45,10 @@ void UpdateEquilibriumConstant(State& st, int h);
 // Recomputes the Cinit captions; k is the changed concentration field (1 when
 // the trigger is not a concentration field).
 void UpdateInitialConcentrations(State& st, int k);
+// The preconcentration factor of sim/preconcentration.h with the step read
+// from the pre-treatment fields (txtPconst, txtRStir, txtTPre, txtEPre);
+// raises RuntimeError("Type mismatch") when a field holds no number.
+double PreconcentrationFactor(State& st);
 // The CheckPreCon click handler: FramePre follows the box, ReadParameters,
 // then UpdateInitialConcentrations(1..4).
 void ApplyPreconcentrationBox(State& st);

@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/forms_model.h"
 #include "app/state.h"
+#include "fit/fit_model.h"
 #include "sim/mechanisms.h"
 
 namespace zorvan {
@@ -247,7 +248,7 @@ void BuildExperimentalDialog(FormsModel& f) {
     b.Text(Indexed("D", k), "1e-5", "Frame4");
     b.Text(Indexed("C", k), kBulk[k - 1], "Frame4");
     b.Label(Indexed("Cinit", k), kBulk[k - 1], "Frame4");
-    fitSlot(k, "Frame4", k == 1, kCmin[k - 1], "1e-2");
+    fitSlot(FitSlot(FitParam::CInit, k), "Frame4", k == 1, kCmin[k - 1], "1e-2");
     b.Text(Indexed("Cond", k - 1), kCond[k - 1], "Frame4");
   }
 
@@ -270,9 +271,9 @@ void BuildExperimentalDialog(FormsModel& f) {
     b.Text(Indexed("ks", r), "1e4", "Frame2");
     b.Text(Indexed("alph", r), "0.5", "Frame2");
     b.Text(Indexed("Eze", r), kEze[r - 1], "Frame2");
-    fitSlot(4 + r, "Frame2", false, "1e-4", "100");
-    fitSlot(7 + r, "Frame2", false, "0.4", "0.6");
-    fitSlot(10 + r, "Frame2", false, "-0.2", kEmax[r - 1]);
+    fitSlot(FitSlot(FitParam::StdRate, r), "Frame2", false, "1e-4", "100");
+    fitSlot(FitSlot(FitParam::Alpha, r), "Frame2", false, "0.4", "0.6");
+    fitSlot(FitSlot(FitParam::EFormal, r), "Frame2", false, "-0.2", kEmax[r - 1]);
   }
 
   // Homogeneous reactions. kf and kb are a "k" label with a small "f" or "b".
@@ -297,8 +298,8 @@ void BuildExperimentalDialog(FormsModel& f) {
     b.Text(Indexed("kf", h), "10", "Frame6");
     b.Text(Indexed("kb", h), "0.01", "Frame6");
     b.Label(Indexed("LabelKeq", h), "", "Frame6");
-    fitSlot(13 + h, "Frame6", false, "1", "100");
-    fitSlot(16 + h, "Frame6", false, "0.001", "1");
+    fitSlot(FitSlot(FitParam::ForwardRate, h), "Frame6", false, "1", "100");
+    fitSlot(FitSlot(FitParam::BackwardRate, h), "Frame6", false, "0.001", "1");
   }
 
   // Pre-treatment.

@@ -3,9 +3,9 @@
 #include "app/app_state.h"
 #include "app/dialogs.h"
 #include "app/plot.h"
+#include "app/simulate.h"
 #include "app/state.h"
 #include "params/number_text.h"
-#include "sim/driver.h"
 
 namespace zorvan {
 

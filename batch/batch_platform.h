@@ -9,12 +9,13 @@
 // menu line (without one, nothing is written).
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include "app/platform.h"
-#include "qt/image_canvas.h"
+#include "figures/image_canvas.h"
 
 namespace zorvan {
 
@@ -31,6 +32,9 @@ class BatchPlatform : public Platform {
   static constexpr int kPlotHeight = 550;
 
   BatchPlatform(std::ostream& out, std::ostream& err);
+  ~BatchPlatform() override;
+  BatchPlatform(const BatchPlatform&) = delete;
+  BatchPlatform& operator=(const BatchPlatform&) = delete;
 
   std::ostream& out;  // results lines and get answers
   std::ostream& err;  // message boxes and script errors
@@ -49,15 +53,17 @@ class BatchPlatform : public Platform {
   void WaitCursor(bool) override {}
   double SecondsSinceMidnight() override;
   double MonotonicSeconds() override;
-  Canvas& PlotCanvas() override { return canvas_; }
+  Canvas& PlotCanvas() override { return Image(); }
+  void PlotWindowSize(int& width, int& height) override;
   void CopyPlot() override;
   void PrintPlot() override;
   bool RenderPlotFile(const std::string& format, int width, int height, double dpi,
                       const std::function<bool(Canvas&)>& draw, std::string* bytes) override;
-  ImageCanvas& Image() { return canvas_; }
+  // The plot window's picture.
+  ImageCanvas& Image();
 
  private:
-  ImageCanvas canvas_;
+  std::unique_ptr<ImageCanvas> canvas_;
 };
 
 }  // namespace zorvan

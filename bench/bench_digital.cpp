@@ -8,7 +8,6 @@
 #include <cmath>
 #include <memory>
 
-#include "app/recording_platform.h"
 #include "params/core.h"
 #include "params/curve_store.h"
 #include "params/parameter_set.h"
@@ -34,15 +33,15 @@ void RunCase(benchmark::State& state, ParameterSet ps) {
   digital_test::SetProgram(ps, eData, 0.5);
   const int n = AsInt(ps.NData);
   auto work = std::make_unique<WorkTables>();
-  RecordingPlatform ui;
   DigitalRunInfo info;
-  DigitalSimulate(ps, 0.0, eData, *work, &ui, &info);
-  if (!ui.messages.empty()) {
-    state.SkipWithError(ui.messages.front().c_str());
+  try {
+    DigitalSimulate(ps, 0.0, eData, *work, &info);
+  } catch (const RuntimeError& e) {
+    state.SkipWithError(e.Description());
     return;
   }
   for (auto _ : state) {
-    DigitalSimulate(ps, 0.0, eData, *work, &ui);
+    DigitalSimulate(ps, 0.0, eData, *work);
     benchmark::DoNotOptimize(work->CurveWork(n, 1));
   }
   state.counters["points"] = n;

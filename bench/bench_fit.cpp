@@ -8,12 +8,13 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/fit_commands.h"
 #include "app/forms_model.h"
+#include "app/read_parameters.h"
 #include "app/recording_platform.h"
+#include "app/simulate.h"
 #include "app/state.h"
-#include "fit/fit_commands.h"
 #include "params/number_text.h"
-#include "params/read_parameters.h"
 #include "sim/driver.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "analysis/transforms.h"
+#include "app/analysis_commands.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ void BM_SemiDifferentiate(benchmark::State& state) {
   zorvan::PointTable y;
   for (auto _ : state) {
     y = source;
-    zorvan::SemiDifferentiatePoints(y, n, zorvan::MenuSemiScale(0.001));
+    zorvan::SemiDifferentiatePoints(y.d, n, zorvan::MenuSemiScale(0.001));
     benchmark::DoNotOptimize(y);
   }
   state.SetComplexityN(n);

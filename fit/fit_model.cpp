@@ -1,40 +1,43 @@
-// The simulation as the fitter's model.
+// The fit parameter table: which parameter-set member each fit slot stands for.
 #include "fit/fit_model.h"
-
-#include "app/state.h"
-#include "sim/driver.h"
 
 namespace zorvan {
 
 Num& FitSlotMember(ParameterSet& ps, int slot) {
-  if (slot >= 1 && slot <= 4) return ps.CInit(slot);
-  if (slot >= 5 && slot <= 7) return ps.StdRate(slot - 4);
-  if (slot >= 8 && slot <= 10) return ps.Alpha(slot - 7);
-  if (slot >= 11 && slot <= 13) return ps.EFormal(slot - 10);
-  if (slot >= 14 && slot <= 16) return ps.ForwardRate(slot - 13);
-  if (slot >= 17 && slot <= 19) return ps.BackwardRate(slot - 16);
+  using P = FitParam;
+  if (slot >= FitSlot(P::CInit, 1) && slot <= FitSlot(P::CInit, 4))
+    return ps.CInit(slot - FitSlot(P::CInit, 0));
+  if (slot >= FitSlot(P::StdRate, 1) && slot <= FitSlot(P::StdRate, 3))
+    return ps.StdRate(slot - FitSlot(P::StdRate, 0));
+  if (slot >= FitSlot(P::Alpha, 1) && slot <= FitSlot(P::Alpha, 3))
+    return ps.Alpha(slot - FitSlot(P::Alpha, 0));
+  if (slot >= FitSlot(P::EFormal, 1) && slot <= FitSlot(P::EFormal, 3))
+    return ps.EFormal(slot - FitSlot(P::EFormal, 0));
+  if (slot >= FitSlot(P::ForwardRate, 1) && slot <= FitSlot(P::ForwardRate, 3))
+    return ps.ForwardRate(slot - FitSlot(P::ForwardRate, 0));
+  if (slot >= FitSlot(P::BackwardRate, 1) && slot <= FitSlot(P::BackwardRate, 3))
+    return ps.BackwardRate(slot - FitSlot(P::BackwardRate, 0));
   throw RuntimeError(err::kSubscript);
+}
+
+FitVector FitSlotValues(const ParameterSet& ps) {
+  FitVector v{};
+  for (int s = 1; s <= AsInt(ps.MechSpecies); ++s) v(FitSlot(FitParam::CInit, s)) = ps.CInit(s);
+  for (int r = 1; r <= AsInt(ps.NHet); ++r) {
+    v(FitSlot(FitParam::StdRate, r)) = ps.StdRate(r);
+    v(FitSlot(FitParam::Alpha, r)) = ps.Alpha(r);
+    v(FitSlot(FitParam::EFormal, r)) = ps.EFormal(r);
+  }
+  for (int h = 1; h <= AsInt(ps.NHom); ++h) {
+    v(FitSlot(FitParam::ForwardRate, h)) = ps.ForwardRate(h);
+    v(FitSlot(FitParam::BackwardRate, h)) = ps.BackwardRate(h);
+  }
+  return v;
 }
 
 void WriteFitTrial(ParameterSet& ps, const FitVector& q) {
   const int n = AsInt(ps.FitCount);
   for (int k = 1; k <= n; ++k) FitSlotMember(ps, AsInt(ps.FitSlots(k))) = q(k);
-}
-
-void FitModel(State& st, const FitVector& q, FitCurve& yc) {
-  WriteFitTrial(st.ps, q);
-  Simulate(st);
-  WriteFitTrial(st.ps, q);
-  // The fit's curve slot; a simulation that failed leaves what the slot held.
-  const int m = AsInt(st.ps.NData);
-  for (int i = 1; i <= m; ++i) yc(i) = st.cs.IData(i, 2);
-}
-
-ModelCurve SimulationModel(State& st) {
-  ModelCurve model;
-  model.evaluate = [&st](const FitVector& q, FitCurve& yc) { FitModel(st, q, yc); };
-  model.points = [&st] { return AsInt(st.ps.NData); };
-  return model;
 }
 
 }  // namespace zorvan

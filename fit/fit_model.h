@@ -1,32 +1,35 @@
-// The model the fit commands adjust: a complete simulation run with the
-// trial values written into the parameter set.
+// The fit parameter table: the members of the parameter set a fit adjusts.
+// The simulation as the fitter's model is in app/fit_commands.h.
 #pragma once
 
 #include "fit/marquardt.h"
+#include "params/parameter_set.h"
 
 namespace zorvan {
 
-struct State;
-struct ParameterSet;
+// The members a fit can adjust. Each group holds consecutive slots: CInit of
+// species 1..4 in slots 1..4, then StdRate, Alpha and EFormal of electrode
+// reactions 1..3, then ForwardRate and BackwardRate of homogeneous reactions
+// 1..3 (slots 5..19).
+enum class FitParam { CInit, StdRate, Alpha, EFormal, ForwardRate, BackwardRate };
 
-// The fit parameter table: slot 1..4 CInit(species), 5..7 StdRate(slot - 4),
-// 8..10 Alpha(slot - 7), 11..13 EFormal(slot - 10), 14..16
-// ForwardRate(slot - 13), 17..19 BackwardRate(slot - 16).
 inline constexpr int kFitSlots = 19;
+
+// The slot of member `param` with index i (species or reaction number).
+constexpr int FitSlot(FitParam param, int i) {
+  constexpr int kOffset[] = {0, 4, 7, 10, 13, 16};
+  return kOffset[static_cast<int>(param)] + i;
+}
+
+// The member of slot 1..kFitSlots; RuntimeError("Subscript out of range")
+// for any other slot.
 Num& FitSlotMember(ParameterSet& ps, int slot);
+
+// The parameter set's values by fit slot; the slots of species and
+// reactions the mechanism does not use stay 0.
+FitVector FitSlotValues(const ParameterSet& ps);
 
 // Writes q(k) into the member of slot FitSlots(k), k = 1 .. FitCount.
 void WriteFitTrial(ParameterSet& ps, const FitVector& q);
-
-// FitModel(q, m, yc): writes the trial, runs Simulate over the whole potential
-// program and copies yc(i) = IData(i, 2), i = 1 .. NData. While FitActive is
-// set every simulation writes curve slot 2 without noise. The display step at
-// the end of Simulate reloads the dialog into the parameter set; the trial is
-// written again afterwards, so the parameter set always holds the values of
-// the last evaluated trial.
-void FitModel(State& st, const FitVector& q, FitCurve& yc);
-
-// FitModel and the store's NData as the fitter's model.
-ModelCurve SimulationModel(State& st);
 
 }  // namespace zorvan

@@ -2,36 +2,17 @@
 // slots 3 onward.
 #include "fit/separation.h"
 
-#include <string>
-
-#include "app/plot.h"
-#include "app/state.h"
-#include "fit/fit_commands.h"
-
 namespace zorvan {
 
-void FitSeparate(State& st) {
-  ParameterSet& ps = st.ps;
+void SeparateComponents(ParameterSet& ps, CurveStore& cs, const WorkTables& work) {
   ps.CurveCount = 2;
   const int nHet = AsInt(ps.NHet);
   const int n = AsInt(ps.NData);
   for (int r = 1; r <= nHet; ++r) {
     ps.CurveCount = ps.CurveCount + 1.0;
     const int slot = AsInt(ps.CurveCount);
-    for (int i = 1; i <= n; ++i) st.cs.IData(i, slot) = st.work.CurveWork(i, r);
-    st.cs.SetTag(slot, CurveTag{"component " + std::to_string(r), false, 1.0, ""});
+    for (int i = 1; i <= n; ++i) cs.IData(i, slot) = work.CurveWork(i, r);
   }
-  DrawPlot(st);
-}
-
-void ManualSeparateCommand(State& st) {
-  ManualFitCommand(st);
-  FitSeparate(st);
-}
-
-void AutoSeparateCommand(State& st) {
-  AutoFitCommand(st);
-  FitSeparate(st);
 }
 
 }  // namespace zorvan

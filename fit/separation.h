@@ -1,18 +1,14 @@
 // Peak separation: each electrode reaction's current of the last simulation
-// as a curve of its own, after a fit command.
+// as a curve of its own, after a fit.
 #pragma once
+
+#include "params/curve_store.h"
+#include "params/parameter_set.h"
 
 namespace zorvan {
 
-struct State;
-
-// FitSeparate: CurveCount = 2, then the current column of electrode reaction
-// r = 1 .. NHet of CurveWork into curve slot 2 + r, then DrawPlot.
-void FitSeparate(State& st);
-
-// mnuManualSeparate: the Manual Fit command, then FitSeparate.
-void ManualSeparateCommand(State& st);
-// mnuAutoSeparate: the Auto Fit command, then FitSeparate.
-void AutoSeparateCommand(State& st);
+// CurveCount = 2, then the current column of electrode reaction r = 1 .. NHet
+// of work.CurveWork into curve slot 2 + r (CurveCount counting them).
+void SeparateComponents(ParameterSet& ps, CurveStore& cs, const WorkTables& work);
 
 }  // namespace zorvan

@@ -10,8 +10,6 @@
 
 namespace zorvan {
 
-class Platform;
-
 inline constexpr int kMaxSpecies = 4;
 using SpeciesVector = std::array<double, kMaxSpecies>;
 
@@ -23,7 +21,7 @@ using SpeciesVector = std::array<double, kMaxSpecies>;
 // closes the system with M_link C_1 = M_kin C_0.
 struct BlockSystem {
   int boxes = 0;                     // N
-  int last = 0;                      // S - 1, the last species index
+  int last = 0;                      // S - 1, the last species index (0 .. 3)
   std::vector<SpeciesVector> lower;  // a(j, s), j = 1 .. N (index 0 unused)
   std::vector<SpeciesVector> upper;  // b(j, s)
   std::vector<SmallMatrix> blocks;   // B_j
@@ -36,6 +34,10 @@ struct BlockSystem {
   void Resize(int n, int lastSpecies);
 };
 
+// Every routine below works on species 0 .. sys.last with a kernel of that
+// fixed size. Those that invert a matrix return what the inversion found and
+// stop at the first matrix that is not regular.
+
 // Reduces the diagonal blocks from the bulk towards the electrode:
 //   E_N = B_N,  E_j(s, t) = B_j(s, t) - b(j, s) * G_(j+1)(s, t) * a(j+1, t).
 // The lower coefficient is that of the column species t: it multiplies
@@ -43,25 +45,35 @@ struct BlockSystem {
 // The reduction depends on the matrices only, so a system whose blocks stay
 // the same from one step to the next is reduced once and the inverses are
 // kept for both sweeps of every solve.
-void EliminateBlocks(BlockSystem& sys, const SmallMatrix& linkInverse, Platform* ui);
+[[nodiscard]] MatrixStatus EliminateBlocks(BlockSystem& sys, const SmallMatrix& linkInverse);
 
 // Advances conc (C(., j), j = 0 .. N + 1; the bulk node is read only) by one
 // implicit step of the system reduced by EliminateBlocks. kinetic is M_kin;
 // rhs is the caller's work array for the reduced right-hand sides F_j, sized
 // N + 2. Nothing allocates. The same as ReduceRightHandSides, SolveSurface
 // into conc[0] and BackSubstitute.
-void SolveBlockTridiagonal(const BlockSystem& sys, const SmallMatrix& kinetic,
-                           std::vector<SpeciesVector>& conc, std::vector<SpeciesVector>& rhs, Platform* ui);
+[[nodiscard]] MatrixStatus SolveBlockTridiagonal(const BlockSystem& sys, const SmallMatrix& kinetic,
+                                                 std::vector<SpeciesVector>& conc,
+                                                 std::vector<SpeciesVector>& rhs);
 
-// The three phases of a solve. The reduced right-hand sides do not depend on
-// the surface relations, so a caller may try several M_kin (several electrode
+// The phases of a solve. The reduced right-hand sides do not depend on the
+// surface relations, so a caller may try several M_kin (several electrode
 // potentials) against the same F_j before it substitutes back.
 //   F_N = C_N + b_N o C_(N+1),  F_j = C_j + b_j o (G_(j+1) F_(j+1)).
 void ReduceRightHandSides(const BlockSystem& sys, const std::vector<SpeciesVector>& conc,
                           std::vector<SpeciesVector>& rhs);
-// The surface concentrations: (E_1 M_link^-1 M_kin - diag(a_1)) C_0 = F_1.
-void SolveSurface(const BlockSystem& sys, const SmallMatrix& kinetic, const std::vector<SpeciesVector>& rhs,
-                  SpeciesVector& surface, Platform* ui);
+// The surface operator (E_1 M_link^-1 M_kin - diag(a_1))^-1: it depends on the
+// reduction and M_kin only, so a caller whose surface relations stay the same
+// over several solves forms it once.
+[[nodiscard]] MatrixStatus SurfaceOperator(const BlockSystem& sys, const SmallMatrix& kinetic,
+                                           SmallMatrix& op);
+// The surface concentrations C_0 = op F_1.
+void ApplySurfaceOperator(const BlockSystem& sys, const SmallMatrix& op,
+                          const std::vector<SpeciesVector>& rhs, SpeciesVector& surface);
+// SurfaceOperator and ApplySurfaceOperator in one: solves
+// (E_1 M_link^-1 M_kin - diag(a_1)) C_0 = F_1.
+[[nodiscard]] MatrixStatus SolveSurface(const BlockSystem& sys, const SmallMatrix& kinetic,
+                                        const std::vector<SpeciesVector>& rhs, SpeciesVector& surface);
 // C_j = G_j (F_j + a_j o C_(j-1)) for j = 1 .. N, from the new C_0 in conc[0].
 void BackSubstitute(const BlockSystem& sys, const std::vector<SpeciesVector>& rhs,
                     std::vector<SpeciesVector>& conc);

@@ -1,36 +1,15 @@
-// Core value types shared by every module: the parameter set's number-or-empty
-// value, 1-based bounds-checked tables, and the run-time error that long
-// operations catch at their top.
+// Core value types shared by every module above the numerics: the parameter
+// set's number-or-empty value, 1-based bounds-checked tables, the physical
+// constants and the store's capacities. The run-time error and the checked
+// arithmetic come from numerics/checked.h.
 #pragma once
 
 #include <array>
 #include <cmath>
-#include <stdexcept>
-#include <string>
+
+#include "numerics/checked.h"
 
 namespace zorvan {
-
-// The system's descriptions of run-time errors, as shown after a message prefix.
-namespace err {
-inline constexpr const char* kDivisionByZero = "Division by zero";
-inline constexpr const char* kOverflow = "Overflow";
-inline constexpr const char* kSubscript = "Subscript out of range";
-inline constexpr const char* kInvalidCall = "Invalid procedure call or argument";
-inline constexpr const char* kTypeMismatch = "Type mismatch";
-inline constexpr const char* kPastEnd = "Input past end of file";
-inline constexpr const char* kFileNotFound = "File not found";
-inline constexpr const char* kPathAccess = "Path/File access error";
-inline constexpr const char* kPermission = "Permission denied";
-}  // namespace err
-
-// A run-time error with the system's description. Raised wherever the
-// arithmetic would fail (division by zero, overflow, invalid argument) or an
-// index would leave a table, and caught at the top of each long operation.
-class RuntimeError : public std::runtime_error {
- public:
-  explicit RuntimeError(const std::string& description) : std::runtime_error(description) {}
-  const char* Description() const noexcept { return what(); }
-};
 
 // A parameter-set value: a double or the empty state. Empty counts as 0 in
 // arithmetic and comparisons and prints as nothing.
@@ -98,27 +77,6 @@ struct Table2 {
   void Fill(const T& x) { d.fill(x); }
 };
 
-// Checked arithmetic: each raises the error the operation would be in the
-// system's own terms instead of producing an infinity or a NaN.
-inline double Finite(double x) {
-  if (!std::isfinite(x)) throw RuntimeError(err::kOverflow);
-  return x;
-}
-inline double Div(double a, double b) {
-  if (b == 0.0) throw RuntimeError(err::kDivisionByZero);
-  return Finite(a / b);
-}
-inline double Exp(double x) { return Finite(std::exp(x)); }
-inline double Sqrt(double x) {
-  if (x < 0.0 || std::isnan(x)) throw RuntimeError(err::kInvalidCall);
-  return std::sqrt(x);
-}
-inline double Log(double x) {
-  if (!(x > 0.0)) throw RuntimeError(err::kInvalidCall);
-  return std::log(x);
-}
-inline double Pow(double x, double y) { return Finite(std::pow(x, y)); }
-
 // Physical constants as the system writes them everywhere.
 inline constexpr double kFaraday = 96484.6;
 inline constexpr double kGasConst = 8.31441;
@@ -126,6 +84,10 @@ inline constexpr double kKelvinOffset = 273.14;
 inline constexpr double kPi = 3.141592654;
 inline constexpr double kSqrtPi = 1.77245385;
 inline constexpr double kSqrt2 = 1.4142136;
+
+// The end of the message of every failed simulation or fit, after the
+// failure's description.
+inline constexpr const char* kSimulationErrorTail = "! Please try again by other initial values.";
 
 // Capacities of the curve store and the tables.
 inline constexpr int kMaxPoints = 4000;

@@ -2,17 +2,15 @@
 // when complete.
 #include "params/file_write.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "app/platform.h"
-
-#if defined(__unix__) || defined(__APPLE__)
-#include <unistd.h>
-#define ZORVAN_HAVE_FSYNC 1
-#endif
+#include "params/core.h"
 
 namespace zorvan {
 
@@ -24,55 +22,84 @@ namespace fs = std::filesystem;
 // ".", ".NNN.tmp" around it.
 constexpr size_t kLongestTempStem = 200;
 
+// As many links in a row as the system itself follows before it gives up.
+constexpr int kMostLinks = 40;
+
 std::string ErrnoText(int code) { return std::generic_category().message(code); }
 
-// Writes, flushes to the device and closes. Returns 0 or the error number.
-int WriteAndClose(std::FILE* f, std::string_view text) {
-  int code = 0;
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), f) != text.size()) code = errno ? errno : EIO;
-  if (!code && std::fflush(f) != 0) code = errno ? errno : EIO;
-#ifdef ZORVAN_HAVE_FSYNC
-  // A device or pipe written in place may not support syncing; only a real
-  // failure of a regular file counts.
-  if (!code && ::fsync(fileno(f)) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) code = errno;
-#endif
-  if (std::fclose(f) != 0 && !code) code = errno ? errno : EIO;
-  return code;
+[[noreturn]] void Fail(int code) { throw RuntimeError(ErrnoText(code)); }
+
+[[noreturn]] void NotRegular() { throw RuntimeError("not a regular file"); }
+
+// The name a path stands for once every symbolic link on it is followed
+// (each link's text taken relative to the link's own folder), so that the
+// new file replaces the file a link names, never the link; a link to a name
+// that does not exist yet creates that name. Returns 0 or the error number.
+int FollowLinks(fs::path& path) {
+  for (int n = 0; n < kMostLinks; ++n) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    std::error_code ec;
+    const fs::path to = fs::read_symlink(path, ec);
+    if (ec) return ec.value();
+    path = to.is_absolute() ? to : path.parent_path() / to;
+  }
+  return ELOOP;
 }
 
-bool Fail(std::string& reason, int code) {
-  reason = ErrnoText(code);
-  return false;
+// Writes all of text, whatever the number of calls it takes. Returns 0 or
+// the error number.
+int WriteAll(int fd, std::string_view text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno ? errno : EIO;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// Gives the new file the old one's owner and group, or at least its group,
+// as far as the user may; a user who may do neither keeps the file as his
+// own, as any editor would.
+void KeepOwner(int fd, const struct stat& old) {
+  if (::fchown(fd, old.st_uid, old.st_gid) == 0) return;
+  if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) return;
 }
 
 }  // namespace
 
-bool WriteFileSafely(const std::string& path, std::string_view text, std::string& reason) {
-  reason.clear();
-  if (path.empty()) return Fail(reason, ENOENT);
-  std::error_code ec;
+void WriteFileSafely(const std::string& path, std::string_view text) {
+  if (path.empty()) Fail(ENOENT);
   fs::path target(path);
-  if (fs::is_symlink(fs::symlink_status(target, ec))) {
-    fs::path resolved = fs::weakly_canonical(target, ec);
-    if (!ec) target = resolved;
-  }
-  const fs::file_status status = fs::status(target, ec);
-  const bool exists = fs::exists(status);
-  if (exists) {
-    if (fs::is_directory(status)) return Fail(reason, EISDIR);
+  if (int code = FollowLinks(target)) Fail(code);
+
+  // Only a regular file is replaced. A pipe, a device or a socket is refused
+  // without opening it (opening a pipe for writing waits for a reader).
+  struct stat old {};
+  bool exists = false;
+  if (::stat(target.c_str(), &old) == 0) {
+    exists = true;
+    if (S_ISDIR(old.st_mode)) Fail(EISDIR);
+    if (!S_ISREG(old.st_mode)) NotRegular();
     // Refuse a file that could not be overwritten in place (read-only):
-    // opening it for appending changes nothing in it.
-    errno = 0;
-    std::FILE* probe = std::fopen(target.c_str(), "ab");
-    if (!probe) return Fail(reason, errno ? errno : EACCES);
-    std::fclose(probe);
-    if (!fs::is_regular_file(status)) {
-      errno = 0;
-      std::FILE* f = std::fopen(target.c_str(), "wb");
-      if (!f) return Fail(reason, errno ? errno : EACCES);
-      int code = WriteAndClose(f, text);
-      return code ? Fail(reason, code) : true;
+    // opening it for appending changes nothing in it. The open does not
+    // wait, should the name have become a pipe meanwhile.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENXIO) NotRegular();
+      Fail(errno ? errno : EACCES);
     }
+    struct stat now {};
+    const bool regular = ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode);
+    ::close(fd);
+    if (!regular) NotRegular();
+    old = now;
+  } else if (errno != ENOENT) {
+    Fail(errno ? errno : EACCES);
   }
 
   // A new temporary file in the same folder, never one that already exists.
@@ -82,34 +109,34 @@ bool WriteFileSafely(const std::string& path, std::string_view text, std::string
   const std::string name = target.filename().string();
   const std::string base = name.size() <= kLongestTempStem ? "." + name + "." : std::string(".zorvan-save.");
   fs::path temp;
-  std::FILE* f = nullptr;
-  for (int n = 0; n < 1000 && !f; ++n) {
+  int fd = -1;
+  for (int n = 0; n < 1000 && fd < 0; ++n) {
     temp = folder / (base + std::to_string(n) + ".tmp");
-    errno = 0;
-    f = std::fopen(temp.c_str(), "wbx");
-    if (!f && errno != EEXIST) return Fail(reason, errno ? errno : EACCES);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) Fail(errno ? errno : EACCES);
   }
-  if (!f) return Fail(reason, EEXIST);
-  if (int code = WriteAndClose(f, text)) {
+  if (fd < 0) Fail(EEXIST);
+
+  int code = WriteAll(fd, text);
+  if (!code && exists) {
+    KeepOwner(fd, old);
+    // After the owner: changing the owner clears the set-user-id bits.
+    if (::fchmod(fd, old.st_mode & 07777) != 0) code = errno;
+  }
+  // A file system that cannot sync a file still stores it.
+  if (!code && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) code = errno;
+  if (::close(fd) != 0 && !code) code = errno ? errno : EIO;
+  std::error_code ec;
+  if (code) {
     fs::remove(temp, ec);
-    return Fail(reason, code);
+    Fail(code);
   }
-  if (exists) fs::permissions(temp, status.permissions(), ec);  // keep the old file's permissions
   fs::rename(temp, target, ec);
   if (ec) {
-    reason = ec.message();
     std::error_code ignored;
     fs::remove(temp, ignored);
-    return false;
+    throw RuntimeError(ec.message());
   }
-  return true;
-}
-
-bool WriteFileOrReport(Platform& platform, const std::string& path, std::string_view text) {
-  std::string reason;
-  if (WriteFileSafely(path, text, reason)) return true;
-  platform.Message("Cannot write file " + path + ": " + reason);
-  return false;
 }
 
 }  // namespace zorvan

@@ -8,19 +8,16 @@
 
 namespace zorvan {
 
-class Platform;
-
-// Writes text (as bytes, no conversion) to the file named path. Returns true
-// on success; otherwise false with the cause in reason (the operating
-// system's own text, such as "Permission denied"), the old file unchanged
-// and no temporary file left behind. An existing file that cannot be written
-// (read-only, a folder) is refused before anything is written. A path that
-// names a symbolic link writes the file it points to; an existing file that
-// is not a regular file (a device, a pipe) is written in place.
-bool WriteFileSafely(const std::string& path, std::string_view text, std::string& reason);
-
-// WriteFileSafely; a failure shows the message box
-// "Cannot write file <path>: <reason>".
-bool WriteFileOrReport(Platform& platform, const std::string& path, std::string_view text);
+// Writes text (as bytes, no conversion) to the file named path. A failure
+// raises RuntimeError with the cause as its description (the operating
+// system's own text, such as "Permission denied"), leaves the old file
+// unchanged and no temporary file behind. An existing file that cannot be written
+// (read-only, a folder) is refused before anything is written, and so is an
+// existing name that is not a regular file (a pipe, a device, a socket:
+// "not a regular file"), without ever waiting on it. A path that names a
+// symbolic link writes the file it points to and keeps the link. A replaced
+// file keeps its permissions, and its owner and group as far as the user may
+// set them.
+void WriteFileSafely(const std::string& path, std::string_view text);
 
 }  // namespace zorvan

@@ -3,6 +3,7 @@
 // through this module. Nothing here depends on the process locale.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,5 +75,9 @@ class PrintLine {
  private:
   std::string line_;
 };
+
+// Where a computation writes its result lines (the results window in the
+// application, a vector in a test or a script).
+using LineSink = std::function<void(const std::string& line)>;
 
 }  // namespace zorvan

@@ -19,6 +19,7 @@
 
 #include "app/forms_model.h"
 #include "app/state.h"
+#include "fit/fit_model.h"
 #include "qt/dialog_views.h"
 
 namespace zorvan {
@@ -241,9 +242,9 @@ QGroupBox* Heterogeneous(ExprLayout& x, QGridLayout** gridOut) {
   for (int r = 1; r <= 3; ++r) {
     grid->addWidget(Cell(x, "heter", r), r, 0);
     grid->addWidget(Cell(x, "NEL", r), r, 1);
-    FitColumns(x, grid, r, 2, "ks", r, 4 + r);
-    FitColumns(x, grid, r, 6, "alph", r, 7 + r);
-    FitColumns(x, grid, r, 10, "Eze", r, 10 + r);
+    FitColumns(x, grid, r, 2, "ks", r, FitSlot(FitParam::StdRate, r));
+    FitColumns(x, grid, r, 6, "alph", r, FitSlot(FitParam::Alpha, r));
+    FitColumns(x, grid, r, 10, "Eze", r, FitSlot(FitParam::EFormal, r));
   }
   EndGrid(grid);
   *gridOut = grid;
@@ -261,8 +262,8 @@ QGroupBox* Homogeneous(ExprLayout& x, QGridLayout** gridOut) {
   for (int h = 1; h <= 3; ++h) {
     grid->addWidget(Cell(x, "homo", h), h, 0);
     grid->addWidget(Cell(x, "pl", h), h, 1);
-    FitColumns(x, grid, h, 2, "kf", h, 13 + h);
-    FitColumns(x, grid, h, 6, "kb", h, 16 + h);
+    FitColumns(x, grid, h, 2, "kf", h, FitSlot(FitParam::ForwardRate, h));
+    FitColumns(x, grid, h, 6, "kb", h, FitSlot(FitParam::BackwardRate, h));
     grid->addWidget(NumberCaption(x, "LabelKeq", h), h, 10);
   }
   EndGrid(grid);

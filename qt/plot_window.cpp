@@ -8,7 +8,7 @@
 #include <QWheelEvent>
 #include <cmath>
 
-#include "qt/image_canvas.h"
+#include "figures/image_canvas.h"
 
 namespace zorvan {
 

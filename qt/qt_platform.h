@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/platform.h"
-#include "qt/image_canvas.h"
+#include "figures/image_canvas.h"
 
 namespace zorvan {
 

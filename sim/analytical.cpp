@@ -5,19 +5,17 @@
 #include "sim/analytical.h"
 
 #include <cmath>
+#include <vector>
 
-#include "analysis/transforms.h"
-#include "app/state.h"
+#include "numerics/calculus.h"
 #include "sim/current_functions.h"
+#include "sim/mechanisms.h"
+#include "sim/potential_program.h"
+#include "sim/pulse_superposition.h"
 
 namespace zorvan {
 
 namespace {
-
-// Pulse currents are taken as the functions give them; square wave carries a
-// factor matched to the digital engine's split pulse step.
-constexpr double kPulseFactor = 1.0;
-constexpr double kSquareWaveFactor = 1.19;
 
 bool IsRotatingDisk(int caseCode) { return caseCode == 18 || caseCode == 28; }
 
@@ -48,12 +46,8 @@ bool UsesEffectivePotential(int caseCode) {
 // reduce the product B and oxidise C, which takes no electrons in this
 // mechanism: a wave of the wrong sign at the wrong potential.
 //
-// At the thin film (case code 17) E0' is instead EFormal(r) + (RT/nF)
-// ln(sqrt(pi) n L / (g_ox sqrt(td))): the film's wave moves with the ratio of
-// the film thickness L to the diffusion length sqrt(D_ox td) of the oxidised
-// form outside it.
 StepSetup PrepareStep(const ParameterSet& ps, int r, int caseCode) {
-  const int mech = AsInt(ps.Mechanism);
+  const bool dissociation = MechanismOf(ps).PrecedingDissociation();
   const int ox = 2 * r - 1;
   const int red = 2 * r;
   StepSetup s;
@@ -62,18 +56,15 @@ StepSetup PrepareStep(const ParameterSet& ps, int r, int caseCode) {
   k.alpha = ps.Alpha(r);
   k.n = ps.NElec(r);
   k.frt = ps.FRT;
-  k.cOx = mech == 17 ? double(ps.CInit(3)) : double(ps.CInit(ox));
-  k.cRed = mech == 17 ? double(ps.CInit(2)) : double(ps.CInit(red));
+  k.cOx = dissociation ? double(ps.CInit(3)) : double(ps.CInit(ox));
+  k.cRed = dissociation ? double(ps.CInit(2)) : double(ps.CInit(red));
   s.planar = k;
   s.planar.gOx = Sqrt(ps.DCoef(ox));
   s.planar.gRed = Sqrt(ps.DCoef(red));
 
   // The effective formal potential E0'.
   double e0 = ps.EFormal(r);
-  if (caseCode == 17) {
-    const double ratio = Div(Div(Finite(kSqrtPi * k.n * ps.Length), s.planar.gOx), Sqrt(ps.TDrop));
-    e0 = Finite(e0 + Div(ps.RTF, k.n) * Log(ratio));
-  } else if (mech == 17) {
+  if (dissociation) {
     e0 = Finite(e0 + Div(ps.RTF, k.n) * (Log(ps.EquilConst(1)) - ps.PCoef(1) * Log(ps.CInit(4))));
   }
   s.planar.e0 = e0;
@@ -103,8 +94,7 @@ double CatalyticRoot(const ParameterSet& ps) { return Sqrt(Finite(ps.ForwardRate
 // The pulse of point p: reversed on the reverse sweeps of a cyclic program.
 double PulseOfPoint(const ParameterSet& ps, int p) {
   const int sp = AsInt(ps.SweepPoints);
-  const bool reverse = (p > sp && p <= 2 * sp) || p > 3 * sp;
-  return reverse ? -ps.EPulse : double(ps.EPulse);
+  return IsReverseSweep(p, sp) ? -ps.EPulse : double(ps.EPulse);
 }
 
 int PointCount(const ParameterSet& ps) {
@@ -113,21 +103,48 @@ int PointCount(const ParameterSet& ps) {
   return n;
 }
 
-double StepOfProgram(const State& st) { return std::fabs(st.cs.EData(2) - st.cs.EData(1)); }
+double StepOfProgram(const Table<double, 0, kMaxPoints>& e) { return std::fabs(e(2) - e(1)); }
+
+int WorkColumn(int column) {
+  if (column < 1 || column > 7) throw RuntimeError(err::kSubscript);
+  return column;
+}
+
+// Runs kernel(y) on a copy y of work column `column`, points 1..n, and writes
+// it back.
+template <class Kernel>
+void TransformWorkColumn(WorkTables& work, int column, int n, Kernel kernel) {
+  const int c = WorkColumn(column);
+  if (n < 0 || n > kMaxPoints) throw RuntimeError(err::kSubscript);
+  Table<double, 0, kMaxPoints> y;
+  for (int i = 1; i <= n; ++i) y[i] = work.CurveWork.at(i, c);
+  kernel(y);
+  for (int i = 1; i <= n; ++i) work.CurveWork.at(i, c) = y[i];
+}
 
 }  // namespace
 
-void ComputeAnalyticalCurrents(State& st) {
-  const ParameterSet& ps = st.ps;
-  auto& w = st.work.CurveWork;
-  const auto& e = st.cs.EData;
+void DifferentiateWorkColumn(WorkTables& work, int column, int n, double h) {
+  TransformWorkColumn(work, column, n,
+                      [&](Table<double, 0, kMaxPoints>& y) { DifferentiatePoints(y.d, n, h); });
+}
+
+void SemiDifferentiateWorkColumn(WorkTables& work, int column, int n, double g) {
+  TransformWorkColumn(work, column, n,
+                      [&](Table<double, 0, kMaxPoints>& y) { SemiDifferentiatePoints(y.d, n, g); });
+}
+
+void ComputeAnalyticalCurrents(const ParameterSet& ps, const Table<double, 0, kMaxPoints>& e,
+                               WorkTables& work) {
+  auto& w = work.CurveWork;
   const int n = PointCount(ps);
   const int nHet = AsInt(ps.NHet);
   const int caseCode = AsInt(ps.CaseCode);
   const int tech = AsInt(ps.Technique);
-  const int mech = AsInt(ps.Mechanism);
+  const bool catalytic = MechanismOf(ps).CatalyticColumn();
   const double q = Scale(ps);
   const double tDrop = ps.TDrop, tPulse = ps.TPulse, ePulse = ps.EPulse, radius = ps.Radius;
+  std::vector<double> potentials, squareWave, scratch;
 
   for (int r = 1; r <= nHet; ++r) {
     const StepSetup s = PrepareStep(ps, r, caseCode);
@@ -141,6 +158,19 @@ void ComputeAnalyticalCurrents(State& st) {
     // n F A L C.
     double thinFilmScale = 0.0;
     if (caseCode == 17) thinFilmScale = Finite(Div(Sqrt(kPi * tDrop), k.gOx) * ps.Length * ps.ScanRate);
+
+    // The pulse techniques follow the digital engine's program sub-step by
+    // sub-step: a fresh drop of subSteps pulse lengths per point for normal
+    // and differential pulse, one continuous staircase for the square wave.
+    StepResponse response{k, caseCode % 10 >= 2, radius};
+    int subSteps = 0;
+    if (tech == 3 || tech == 4) subSteps = PulseSubSteps(tDrop, tPulse);
+    if (tech == 5 && caseCode % 10 <= 6) {
+      potentials.resize(static_cast<size_t>(n));
+      squareWave.resize(static_cast<size_t>(n));
+      for (int p = 1; p <= n; ++p) potentials[static_cast<size_t>(p - 1)] = e(p);
+      SquareWaveCurrents(response, potentials.data(), n, ePulse, tPulse, squareWave.data(), scratch);
+    }
 
     for (int p = 1; p <= n; ++p) {
       const double ep = e(p);
@@ -171,35 +201,28 @@ void ComputeAnalyticalCurrents(State& st) {
           value = CurrentRotatingDisk(ep, k, ps.Viscosity, ps.Omega);
           break;
         case 31:
-          value = CurrentPlanar(ep + ePulse, k, tPulse) * kPulseFactor;
-          break;
         case 32:
         case 33:
         case 34:
         case 35:
         case 36:
-          value = CurrentSpherical(ep + ePulse, k, tPulse, radius) * kPulseFactor;
+          value = NormalPulseCurrent(response, ps.EStart, ep + ePulse, subSteps, tPulse);
           break;
         case 41:
-          value = CurrentDifferentialPulsePlanar(ep, k, PulseOfPoint(ps, p), tPulse, tDrop) * kPulseFactor;
-          break;
         case 42:
         case 43:
         case 44:
         case 45:
         case 46:
-          value = CurrentDifferentialPulseSpherical(ep, k, PulseOfPoint(ps, p), tPulse, tDrop, radius) *
-                  kPulseFactor;
+          value = DifferentialPulseCurrent(response, ep, PulseOfPoint(ps, p), subSteps, tPulse);
           break;
         case 51:
-          value = Finite(CurrentSquareWavePlanar(ep, k, ePulse, tPulse) * kSquareWaveFactor);
-          break;
         case 52:
         case 53:
         case 54:
         case 55:
         case 56:
-          value = Finite(CurrentSquareWaveSpherical(ep, k, ePulse, tPulse, radius) * kSquareWaveFactor);
+          value = squareWave[static_cast<size_t>(p - 1)];
           break;
         default:  // thin film and rotating disk with pulse techniques
           value = 0.0;
@@ -208,8 +231,8 @@ void ComputeAnalyticalCurrents(State& st) {
       w(p, r) = Finite(value * q);
     }
 
-    // The catalytic regeneration of mechanism 9 for the sampled techniques.
-    if (mech == 9 && tech >= 1 && tech <= 3) {
+    // The catalytic regeneration of A from B for the sampled techniques.
+    if (catalytic && tech >= 1 && tech <= 3) {
       const double tc = CatalyticTime(ps);
       const double kc = Finite(CatalyticRoot(ps) * kSqrtPi * q);
       for (int p = 1; p <= n; ++p) w(p, 7) = Finite(CurrentPlanar(e(p), s.planar, tc) * kc);
@@ -217,17 +240,16 @@ void ComputeAnalyticalCurrents(State& st) {
   }
 }
 
-void ApplyAnalyticalCorrections(State& st) {
-  const ParameterSet& ps = st.ps;
-  auto& w = st.work.CurveWork;
-  const auto& e = st.cs.EData;
+void ApplyAnalyticalCorrections(const ParameterSet& ps, const Table<double, 0, kMaxPoints>& e,
+                                WorkTables& work) {
+  auto& w = work.CurveWork;
   const int n = PointCount(ps);
   const int nHet = AsInt(ps.NHet);
   const int tc = AsInt(ps.TotalColumn);
   if (tc < 1 || tc > 7) throw RuntimeError(err::kSubscript);
   const int caseCode = AsInt(ps.CaseCode);
   const int tech = AsInt(ps.Technique);
-  const int mech = AsInt(ps.Mechanism);
+  const bool catalytic = MechanismOf(ps).CatalyticColumn();
   const double q = Scale(ps);
 
   // 1. Linear sweep at the electrodes whose sweep is built on the planar
@@ -237,8 +259,8 @@ void ApplyAnalyticalCorrections(State& st) {
   //    ScanRate / h), which does not depend on the potential step. (The
   //    rotating disk's function is already the steady-state sweep current.)
   if (caseCode >= 11 && caseCode <= 16 && n >= 2) {
-    const double g = 2.0 * Sqrt(Div(Finite(ps.TDrop * ps.ScanRate), StepOfProgram(st)));
-    for (int c = 1; c <= tc; ++c) SemiDifferentiateWorkColumn(st, c, n, g);
+    const double g = 2.0 * Sqrt(Div(Finite(ps.TDrop * ps.ScanRate), StepOfProgram(e)));
+    for (int c = 1; c <= tc; ++c) SemiDifferentiateWorkColumn(work, c, n, g);
   }
 
   // 2. Non-planar linear sweep: the steady-state term of the geometry, for
@@ -259,12 +281,12 @@ void ApplyAnalyticalCorrections(State& st) {
 
   // 3. Thin film: the current is the potential derivative of the charge.
   if (caseCode == 17 && n >= 2) {
-    const double h = StepOfProgram(st);
-    for (int c = 1; c <= tc; ++c) DifferentiateWorkColumn(st, c, n, h);
+    const double h = StepOfProgram(e);
+    for (int c = 1; c <= tc; ++c) DifferentiateWorkColumn(work, c, n, h);
   }
 
-  // 4. Catalytic mechanism 9.
-  if (mech == 9) {
+  // 4. The catalytic regeneration of A from B.
+  if (catalytic) {
     if (tech >= 1 && tech <= 3) {
       for (int p = 1; p <= n; ++p) w(p, tc) = Finite(w(p, tc) + w(p, 7));
     } else if (tech == 4 || tech == 5) {

@@ -10,25 +10,38 @@
 // for reversible couples: the planar sweep is the time semi-derivative of the
 // sampled-current curve (independent of the potential step and of td), the
 // thin-film sweep the potential derivative of the reduced charge (peak
-// n^2 F^2 A v L C / 4RT, at E0 + (RT/nF) ln(sqrt(pi) n L / sqrt(D_ox td))),
-// the rotating disk's function is itself the steady-state sweep.
-// Pulse currents carry no extra factor; square wave carries 1.19. The
-// differential pulse reverses its pulse on the reverse sweeps only.
+// n^2 F^2 A v L C / 4RT at E0', whatever the step), the rotating disk's
+// function is itself the steady-state sweep. The pulse techniques superpose
+// the step responses over the digital engine's own pulse program
+// (sim/pulse_superposition.h), exact for reversible couples, with no
+// factor. The differential pulse reverses its pulse on the reverse sweeps
+// only.
 #pragma once
+
+#include "params/core.h"
+#include "params/curve_store.h"
+#include "params/parameter_set.h"
 
 namespace zorvan {
 
-struct State;
-
 // Fills CurveWork columns 1..NHet (and column 7 for mechanism 9) for points
-// 1..NData, already multiplied by the scale Q = Area * 96484.6 * 0.001.
+// 1..NData of the potential program e, already multiplied by the scale
+// Q = Area * 96484.6 * 0.001.
 // Raises RuntimeError on an arithmetic failure (the driver reports it).
-void ComputeAnalyticalCurrents(State& st);
+void ComputeAnalyticalCurrents(const ParameterSet& ps, const Table<double, 0, kMaxPoints>& e,
+                               WorkTables& work);
 // The corrections that follow the total column, in this order:
 // semi-differentiation of columns 1..TotalColumn for linear sweep at case
 // codes 11..16 with the scale 2 sqrt(TDrop ScanRate / h); the steady-state
 // term for 12..16; the thin-film derivative for 17; the catalytic term of
 // mechanism 9. A program of a single point is left as computed.
-void ApplyAnalyticalCorrections(State& st);
+void ApplyAnalyticalCorrections(const ParameterSet& ps, const Table<double, 0, kMaxPoints>& e,
+                                WorkTables& work);
+
+// The column forms of the corrections on work.CurveWork, points 1..n: the
+// derivative with step h and the semi-derivative with scale g (see
+// numerics/calculus.h). A column outside 1..7 raises RuntimeError.
+void DifferentiateWorkColumn(WorkTables& work, int column, int n, double h);
+void SemiDifferentiateWorkColumn(WorkTables& work, int column, int n, double g);
 
 }  // namespace zorvan

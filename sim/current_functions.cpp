@@ -2,15 +2,12 @@
 
 #include <cmath>
 
+#include "numerics/error_function.h"
 #include "params/core.h"
 
 namespace zorvan {
 
 namespace {
-
-// The constants as the error function writes them.
-constexpr double kErfSqrtPi = 1.7724539;
-constexpr double kErfSqrt2 = 1.4142136;
 
 // x^y for a fractional exponent y < 0: a zero base divides by zero, a
 // negative one has no real power.
@@ -36,53 +33,37 @@ Rates ButlerVolmer(double e, const Couple& k) {
 
 }  // namespace
 
-double ScaledErfc(double x) {
-  Finite(x);
-  if (std::fabs(x) >= 1.5) {
-    // Continued fraction of erfc, reflected for negative x:
-    // exp(x^2) erfc(-x) = 2 exp(x^2) - exp(x^2) erfc(x).
-    double a = 0.0;
-    if (x <= 0.0) {
-      a = 2.0 * Exp(x * x);
-      x = -x;
-    }
-    int k = 2 + static_cast<int>(std::floor(32.0 / x));
-    double y = Finite(x * kErfSqrt2);
-    double v = 1.0 / y;
-    for (int repeat = k; repeat > 0; --repeat) {
-      v = v * k;
-      v = v + y;
-      v = 1.0 / v;
-      k = k - 1;
-    }
-    v = v * kErfSqrt2 / kErfSqrtPi;
-    if (a != 0.0) v = -v;
-    return Finite(v + a);
-  }
-  // Power series of erf in Horner form, k terms.
-  double x2 = x * x;
-  int k = 2 + static_cast<int>(std::floor(9.0 * std::fabs(x)));
-  double v = k / (k + x2);
-  for (int repeat = k; repeat > 0; --repeat) {
-    v = v * (0.5 - k) * x2 / (k * (k + 0.5)) + 1.0;
-    k = k - 1;
-  }
-  v = 2.0 * x * v / kErfSqrtPi;
-  return (1.0 - v) * std::exp(x2);
+SampledRates PlanarRates(double e, const Couple& k) {
+  Rates r = ButlerVolmer(e, k);
+  SampledRates out;
+  out.flux = r.flux;
+  out.h = Finite(Div(r.kf, k.gOx) + Div(r.kb, k.gRed));
+  return out;
+}
+
+SampledRates SphericalRates(double e, const Couple& k, double radius) {
+  Rates r = ButlerVolmer(e, k);
+  double s = Div(k.gOx, radius);
+  SampledRates out;
+  out.flux = r.flux;
+  out.h = Finite(Div(r.kf, k.gOx) + Div(r.kb, k.gRed) + s);
+  out.phi = Div(s, out.h);
+  out.spherical = true;
+  return out;
+}
+
+double SampledCurrent(const SampledRates& r, double rootT) {
+  const double erfcPart = ScaledErfc(Finite(r.h * rootT));
+  if (!r.spherical) return Finite(r.flux * erfcPart);
+  return Finite(r.flux * Finite((1.0 - r.phi) * erfcPart + r.phi));
 }
 
 double CurrentPlanar(double e, const Couple& k, double t) {
-  Rates r = ButlerVolmer(e, k);
-  double h = Finite(Div(r.kf, k.gOx) + Div(r.kb, k.gRed));
-  return Finite(r.flux * ScaledErfc(Finite(h * Sqrt(t))));
+  return SampledCurrent(PlanarRates(e, k), Sqrt(t));
 }
 
 double CurrentSpherical(double e, const Couple& k, double t, double radius) {
-  Rates r = ButlerVolmer(e, k);
-  double s = Div(k.gOx, radius);
-  double h = Finite(Div(r.kf, k.gOx) + Div(r.kb, k.gRed) + s);
-  double phi = Div(s, h);
-  return Finite(r.flux * Finite((1.0 - phi) * ScaledErfc(Finite(h * Sqrt(t))) + phi));
+  return SampledCurrent(SphericalRates(e, k, radius), Sqrt(t));
 }
 
 double CurrentRotatingDisk(double e, const Couple& k, double viscosity, double omega) {

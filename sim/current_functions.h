@@ -20,10 +20,18 @@ struct Couple {
   double frt = 0;    // F/RT, 1/V
 };
 
-// exp(x^2) * erfc(x): a continued fraction for |x| >= 1.5, a power series
-// below. Relative error below 1e-6 everywhere (largest just under the branch
-// edge, where the series loses digits to 1 - erf(x)).
-double ScaledErfc(double x);
+// The parts of a sampled current that depend on the potential only: the
+// kinetic flux n (kf Cox - kb Cred), the rate sum H and, at a sphere, the
+// steady-state share phi. SampledCurrent(rates, sqrt(t)) is then the current
+// after time t, the same number CurrentPlanar / CurrentSpherical give, for
+// loops that take many times at one potential.
+struct SampledRates {
+  double flux = 0, h = 0, phi = 0;
+  bool spherical = false;
+};
+SampledRates PlanarRates(double e, const Couple& k);
+SampledRates SphericalRates(double e, const Couple& k, double radius);
+double SampledCurrent(const SampledRates& r, double rootT);
 
 // Current after time t at constant potential e, planar electrode.
 double CurrentPlanar(double e, const Couple& k, double t);

@@ -12,7 +12,13 @@
 
 namespace zorvan {
 
-class Platform;
+// The run stopped at a singular matrix. The program shows
+// kSingularMatrixMessage for it as it stands, without the prefix and tail of
+// the other run-time errors.
+class SingularMatrixError : public RuntimeError {
+ public:
+  SingularMatrixError() : RuntimeError(kSingularMatrixMessage) {}
+};
 
 // The grid of a run as it stood at its end, for tests and benchmarks.
 struct DigitalRunInfo {
@@ -34,15 +40,13 @@ struct DigitalRunInfo {
 // Simulates the potential program eData(1 .. NData) of the parameter set with
 // the uncompensated resistance ru (ohm; 0 or less applies no correction).
 // Writes work.CurveWork(p, r), r = 1 .. NHet (A, reduction positive) and
-// work.SurfConc(p, k), k = 1 .. MechSpecies (mol/L), for every point. On a
-// run-time error it shows "CV Error: <description>! Please try again by other
-// initial values." through ui and returns normally: the points finished
-// before the error keep their values, the others are not touched.
+// work.SurfConc(p, k), k = 1 .. MechSpecies (mol/L), for every point. A
+// run-time error ends the run with RuntimeError (SingularMatrixError for a
+// singular matrix): the points finished before it keep their values, the
+// others are not touched. info, when given, describes the run's grid as it
+// stood at the end, also after an error.
 void DigitalSimulate(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
-                     WorkTables& work, Platform* ui);
-// The same, also describing the run's grid in info.
-void DigitalSimulate(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
-                     WorkTables& work, Platform* ui, DigitalRunInfo* info);
+                     WorkTables& work, DigitalRunInfo* info = nullptr);
 
 // Implicit steps into which every sampled pulse sub-step is divided.
 inline constexpr int kPulseParts = 20;

@@ -1,21 +1,69 @@
-// The simulation driver: potential program, engine call, totals, charging
-// current, extremes, noise, and the displayed quantity.
+// The simulation driver: the potential program, the engine, the total
+// current, the charging current, the extremes, the noise, and the conversion
+// into the quantity shown on the Y axis. Pure computations on a parameter-set
+// snapshot and the store's tables: they know nothing of windows, and a front
+// end may run them on a worker thread over copies of its records.
 #pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "numerics/run_control.h"
+#include "params/core.h"
+#include "params/curve_store.h"
+#include "params/parameter_set.h"
 
 namespace zorvan {
 
-struct State;
+struct SimulationOptions {
+  // The plot options' overlap box: the curve goes into the next free slot
+  // instead of slot 1 (see AdvanceCurveSlot).
+  bool overlap = false;
+  // The digital engine's uncompensated resistance, ohm (0 or less: none).
+  double ru = 0.0;
+  // When not empty, the description of a failure to read ru: the digital
+  // engine does not run and the failure is reported at its stage as the
+  // engine's own ("CV Error: ..."); the run goes on with zero currents.
+  std::string ruError;
+  // Receives the message texts of failures after which the run goes on: the
+  // engine's stop part-way ("CV Error: <description>! Please try again by
+  // other initial values." or the singular-matrix message), with the points
+  // computed before it. Without it they are dropped.
+  std::function<void(const std::string& message)> report;
+  // Progress and cancelling; a cancelled run raises RuntimeError(kCancelled).
+  RunControl control;
+};
 
-// Simulate(FirstIndex, LastIndex, EData, IData): one simulated curve into the
-// target slot. Failures are reported through the platform with the driver's or
-// the engine's prefix; the function always returns normally. Returns false
-// when the driver refused or ended the run before setting the point range (the
-// store then holds what it held before); an engine failure part-way counts as
-// a run, with the points computed before it.
-bool Simulate(State& st);
-// Converts the last simulated result into the quantity chosen in ComboY.
-void ComputeDisplayQuantity(State& st);
-// ComputeDisplayQuantity, then DrawPlot.
-void RecomputeAndPlot(State& st);
+// Simulates one curve: SimulateCurve(ps, eData, work, options).
+//
+// Reads the loaded parameter set (ReadParameters has run) and writes what a
+// run leaves behind: the slot counters (AdvanceCurveSlot), ScanSign,
+// SweepPoints, NData, TotalColumn, YMax, YMin, FirstIndex and LastIndex of
+// ps; the potential program eData(1 .. NData); work.CurveWork columns
+// 1 .. TotalColumn (column 7 for the analytical mechanism 9) and
+// work.SurfConc. It does not touch IData: ConvertToDisplayQuantity copies the
+// result into the store.
+//
+// A program the store cannot hold (more than kMaxPoints points), a zero
+// temperature or an arithmetic failure of the analytical engine, the charging
+// current or the noise raises RuntimeError (the application shows
+// "Analytical simulation Error: <description>! Please try again by other
+// initial values."). A program that is refused this way changes nothing; a
+// failure after the program was built leaves the members written so far.
+// The digital engine's own failures do not raise: they go to options.report
+// and the run is completed with the points computed before them.
+void SimulateCurve(ParameterSet& ps, Table<double, 0, kMaxPoints>& eData, WorkTables& work,
+                   const SimulationOptions& options = {});
+
+// Converts the last simulated result (points FirstIndex .. LastIndex of
+// work) into the quantity named as in the Y list of the plot options:
+// "current I" (the total column into the current slot), "resistance R" or
+// "conductance Cond" of the cell with electrode distance distanceText (read
+// leniently, only for these two), "surface concentration C" (each species
+// into slots 1 .. MechSpecies); any other name changes nothing. Sets
+// CurveCount. Raises RuntimeError on an arithmetic failure.
+void ConvertToDisplayQuantity(ParameterSet& ps, CurveStore& cs, const WorkTables& work,
+                              std::string_view quantity, std::string_view distanceText);
 
 }  // namespace zorvan

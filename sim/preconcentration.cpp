@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-#include "app/state.h"
 #include "params/core.h"
-#include "params/number_text.h"
 
 namespace zorvan {
 
@@ -19,18 +17,8 @@ double RealPow(double x, double y) {
 
 }  // namespace
 
-double PreconcentrationFactor(State& st) {
-  const ParameterSet& ps = st.ps;
-  // A field that holds no number fails the computation.
-  auto field = [&st](const char* name) {
-    double v = 0;
-    if (!ReadNumberStrict(st.forms.At("FormExpr", name).text, v)) throw RuntimeError(err::kTypeMismatch);
-    return v;
-  };
-  double pConst = field("txtPconst");
-  double stirRpm = field("txtRStir");
-  double tPre = field("txtTPre");
-  double ePre = field("txtEPre");
+double PreconcentrationFactor(const ParameterSet& ps, const PreconcentrationStep& step) {
+  const double pConst = step.transportConst, stirRpm = step.stirRpm, tPre = step.time, ePre = step.potential;
   // Mass transport to the stirred electrode.
   double transport = pConst * RealPow(ps.DCoef(1), 2.0 / 3.0) * Div(ps.Area, ps.ElectrodeVolume) *
                      Sqrt(stirRpm * 2 * kPi / 60) * RealPow(ps.Viscosity, -1.0 / 6.0) * tPre;

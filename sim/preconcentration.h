@@ -2,16 +2,23 @@
 // step collects into the electrode.
 #pragma once
 
+#include "params/parameter_set.h"
+
 namespace zorvan {
 
-struct State;
+// The pre-treatment step as the experimental dialog states it.
+struct PreconcentrationStep {
+  double transportConst = 0;  // txtPconst
+  double stirRpm = 0;         // txtRStir, revolutions per minute
+  double time = 0;            // txtTPre, s
+  double potential = 0;       // txtEPre, V
+};
 
 // The factor by which preconcentration multiplies the bulk concentration of
-// A, from the experimental dialog's pre-treatment fields (txtPconst,
-// txtRStir, txtTPre, txtEPre) and the loaded DCoef(1), Area, ElectrodeVolume,
-// Viscosity, EFormal(1), NElec(1) and TempK. Raises RuntimeError when a field
-// holds no number or the arithmetic fails (for example an empty
-// ElectrodeVolume or TempK: "Division by zero").
-double PreconcentrationFactor(State& st);
+// A, from the step and the loaded DCoef(1), Area, ElectrodeVolume,
+// Viscosity, EFormal(1), NElec(1) and TempK. Raises RuntimeError when the
+// arithmetic fails (for example an empty ElectrodeVolume or TempK: "Division
+// by zero").
+double PreconcentrationFactor(const ParameterSet& ps, const PreconcentrationStep& step);
 
 }  // namespace zorvan

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "analysis/theoretical.h"
+#include "app/analysis_commands.h"
 #include "app/app_state.h"
+#include "app/read_parameters.h"
 #include "app/recording_platform.h"
+#include "app/simulate.h"
 #include "app/state.h"
 #include "params/number_text.h"
-#include "params/read_parameters.h"
 #include "sim/driver.h"
 #include "test_util.h"
 

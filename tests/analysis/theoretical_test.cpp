@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "app/analysis_commands.h"
 #include "app/app_state.h"
+#include "app/read_parameters.h"
 #include "app/recording_platform.h"
 #include "app/state.h"
 #include "params/number_text.h"
-#include "params/read_parameters.h"
 #include "test_util.h"
 
 namespace zorvan {
@@ -112,7 +113,7 @@ TEST_F(TheoryFixture, TextbookValuesOfTheCases) {
     ps.Length = 0.01;
     const auto r = TheoreticalResults(ps, 1);
     EXPECT_CLOSE(r.Irev, q * f * 0.01 * 0.01 / 4.0, 1e-12);
-    EXPECT_CLOSE(r.Erev, e0 + rtf * std::log(kSqrtPi * 0.01 / std::sqrt(0.5 * d)), 1e-12);
+    EXPECT_CLOSE(r.Erev, e0, 1e-12);  // a confined couple peaks at E0' whatever the step
   }
   {
     SCOPED_TRACE("DC, rotating disk: Levich, 0.62 n F A C D^2/3 w^1/2 nu^-1/6");
@@ -132,7 +133,7 @@ TEST_F(TheoryFixture, TextbookValuesOfTheCases) {
     EXPECT_CLOSE(r.Erev, e0 + rtf / 2.0 * std::log(2.0) + 0.05, 1e-12);
   }
   for (double dE : {-0.05, 0.0, 0.05}) {
-    SCOPED_TRACE("differential pulse and square wave, dE = " + std::to_string(dE));
+    SCOPED_TRACE("differential pulse, dE = " + std::to_string(dE));
     ParameterSet ps = results(1, 4, 1);
     ps.EPulse = dE;
     const double cottrell = q * std::sqrt(d / (kPi * 0.05));
@@ -140,14 +141,23 @@ TEST_F(TheoryFixture, TextbookValuesOfTheCases) {
     auto r = TheoreticalResults(ps, 1);
     EXPECT_CLOSE_ABS(r.Irev, cottrell * (1.0 - s) / (1.0 + s), 1e-12, 1e-20);
     EXPECT_CLOSE(r.Erev, e0 - dE / 2.0, 1e-12);
-    ps.Technique = 5;
-    s = std::exp(f * dE);
-    r = TheoreticalResults(ps, 1);
-    EXPECT_CLOSE_ABS(r.Irev, cottrell * (1.0 - s) / (1.0 + s) * 1.19, 1e-12, 1e-20);
+  }
+  // Square wave: the reversible net peak in units of n F A C sqrt(D/(pi tp)),
+  // for n Esw = 50 mV with the first half of each point at E - EPulse: 0.8838
+  // at dEs = 10 mV and 0.8954 at 5 mV (0.9281 and 0.9186 with the halves in
+  // the other order, the tabulated values), at 25 C.
+  for (auto [dEs, pulse, netPeak] : {std::tuple{0.010, -0.05, 0.8838}, std::tuple{0.005, -0.05, 0.8954},
+                                     std::tuple{-0.010, 0.05, -0.9281}, std::tuple{-0.005, 0.05, -0.9186}}) {
+    SCOPED_TRACE("square wave, dEs = " + std::to_string(dEs) + ", EPulse = " + std::to_string(pulse));
+    ParameterSet ps = results(1, 5, 1);
+    ps.TempK = 298.15;
+    ps.FRT = kFaraday / (kGasConst * 298.15);
+    ps.RTF = 1.0 / ps.FRT;
+    ps.EPulse = pulse;
+    ps.EStep = dEs;
+    const auto r = TheoreticalResults(ps, 1);
+    EXPECT_NEAR(r.Irev / (q * std::sqrt(d / (kPi * 0.05))), netPeak, 6e-5);
     EXPECT_CLOSE(r.Erev, e0, 1e-12);
-    if (dE == 0.0) {
-      EXPECT_EQ(r.Irev, 0.0);
-    }
   }
   {
     SCOPED_TRACE("catalytic regeneration: n F A C sqrt(D k), k = kf (9) or kf C(C) (16)");

@@ -9,8 +9,10 @@
 #include <functional>
 #include <string>
 
+#include "app/analysis_commands.h"
 #include "app/recording_platform.h"
 #include "app/state.h"
+#include "sim/analytical.h"
 #include "test_util.h"
 
 namespace zorvan {
@@ -85,15 +87,14 @@ TEST_F(Transforms, SemiDerivativeWorkedCases) {
 
 TEST_F(Transforms, SemiDerivativeOfARampIsExact) {
   // The convolution weights are exact for a piecewise-linear curve: the
-  // half-order derivative of y = x - x(1) is 2 sqrt(t / pi), t = x - x(1),
-  // and the menu's scale 0.25 sqrt(1 / (pi h)) is one eighth of the true one
-  // 2 / sqrt(pi h). Interior points 3 .. N-1; the ends copy neighbours.
+  // half-order derivative of y = x - x(1) is 2 sqrt(t / pi), t = x - x(1).
+  // Interior points 3 .. N-1; the ends copy neighbours.
   const double h = 0.004;
   Store(1000, 0.2, h, [](double x, int) { return 5.0 + (x - 0.2); });
   ASSERT_TRUE(SemiDifferentiateCommand(st));
   for (int i = 3; i <= N() - 1; ++i) {
     double t = h * (i - 1);
-    EXPECT_CLOSE(Y(i), 5.0 + 0.125 * 2 * std::sqrt(t / kTruePi), 1e-11) << "point " << i;
+    EXPECT_CLOSE(Y(i), 5.0 + 2 * std::sqrt(t / kTruePi), 1e-10) << "point " << i;
   }
   EXPECT_EQ(Y(1), Y(3));
   EXPECT_EQ(Y(2), Y(3));
@@ -103,13 +104,14 @@ TEST_F(Transforms, SemiDerivativeOfARampIsExact) {
 
 TEST_F(Transforms, SemiIntegralOfAConstant) {
   // Integrate gives S(i) = h i; the semi-derivative of that ramp (the offset
-  // S(1) = h removed and restored) is 0.125 * 2 sqrt(t / pi) + h.
+  // S(1) = h removed and restored) is 2 sqrt(t / pi) + h, the half-order
+  // integral of the constant 1.
   const double h = 0.005;
   Store(300, 0.3, -h, [](double, int) { return 1.0; });
   ASSERT_TRUE(SemiIntegrateCommand(st));
   for (int i = 3; i <= N() - 1; ++i) {
     double t = h * (i - 1);
-    EXPECT_CLOSE(Y(i), 0.25 * std::sqrt(t / kTruePi) + h, 1e-10) << "point " << i;
+    EXPECT_CLOSE(Y(i), 2 * std::sqrt(t / kTruePi) + h, 1e-10) << "point " << i;
   }
   // The running integral of the first step stays in CurveWork.
   EXPECT_CLOSE(st.work.CurveWork(N(), 2), h * N(), 1e-12);
@@ -203,17 +205,17 @@ TEST(WorkColumnTransformsTest, ActOnOneColumnOfTheWorkTable) {
   State st{platform};
   for (int i = 1; i <= 100; ++i)
     for (int c = 1; c <= 7; ++c) st.work.CurveWork(i, c) = c == 3 ? 0.5 * (i - 1) : c;
-  SemiDifferentiateWorkColumn(st, 3, 100, 2.0);
+  SemiDifferentiateWorkColumn(st.work, 3, 100, 2.0);
   for (int i = 3; i <= 99; ++i)
     EXPECT_CLOSE(st.work.CurveWork(i, 3),
                  2.0 * 0.5 * 2 * std::sqrt((i - 1) / kTruePi) * std::sqrt(kTruePi) / 2, 1e-11);
-  DifferentiateWorkColumn(st, 5, 100, 0.25);
+  DifferentiateWorkColumn(st.work, 5, 100, 0.25);
   for (int i = 1; i <= 100; ++i) {
     EXPECT_EQ(st.work.CurveWork(i, 5), 0.0);
     EXPECT_EQ(st.work.CurveWork(i, 4), 4.0);
   }
-  EXPECT_THROW(DifferentiateWorkColumn(st, 5, 100, 0.0), RuntimeError);
-  EXPECT_THROW(SemiDifferentiateWorkColumn(st, 8, 100, 1.0), RuntimeError);
+  EXPECT_THROW(DifferentiateWorkColumn(st.work, 5, 100, 0.0), RuntimeError);
+  EXPECT_THROW(SemiDifferentiateWorkColumn(st.work, 8, 100, 1.0), RuntimeError);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/dialogs.h"
 #include "app/plot.h"
 #include "app/recording_platform.h"
 #include "app/state.h"
@@ -228,8 +229,18 @@ TEST_F(Dialogs, DropTimeAndSquareWavePulseTime) {
   Type("Estep", "0.01");
   Type("V", "0.1");
   EXPECT_EQ(Expr("td").text, "0.1");
-  Type("V", "0");  // division by zero: td stays
-  EXPECT_EQ(Expr("td").text, "0.1");
+  // A step or rate as the run reads it; none where the rate reads as 0: td
+  // never keeps the 0.1 of the earlier rate.
+  const std::vector<std::pair<const char*, const char*>> rates = {
+      {"0", ""}, {"abc", ""}, {"0,05", ""}, {"1e999", ""}, {"0.05abc", "0.2"}, {" 0.02", "0.5"}};
+  for (const auto& [v, td] : rates) {
+    Type("V", "0.1");
+    Type("V", v);
+    EXPECT_EQ(Expr("td").text, td) << v;
+  }
+  Type("V", "0.1");
+  Type("Estep", "abc");  // a step that reads as 0
+  EXPECT_EQ(Expr("td").text, "0");
   Type("V", "-0.1");  // a negative rate or step gives the same drop time
   Type("Estep", "-0.01");
   EXPECT_EQ(Expr("td").text, "0.1");
@@ -445,8 +456,9 @@ TEST_F(Dialogs, AnalyticalAndDigitalModes) {
   EXPECT_EQ(st.ps.DigitalSim, 1);
   for (int m = 1; m <= 17; ++m) EXPECT_TRUE(mechVisible(m)) << "mech " << m;
   EXPECT_TRUE(Expr("Ru").enabled);
-  EXPECT_FALSE(Expr("optElectrode", 7).visible);
-  EXPECT_FALSE(Expr("optElectrode", 8).visible);
+  // The digital engine simulates every electrode.
+  EXPECT_TRUE(Expr("optElectrode", 7).visible);
+  EXPECT_TRUE(Expr("optElectrode", 8).visible);
 }
 
 TEST_F(Dialogs, HiddenMechanismStaysSelected) {

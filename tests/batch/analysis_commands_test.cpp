@@ -36,6 +36,28 @@ TEST(AnalysisCommands, RunOnASimulatedCycle) {
   EXPECT_EQ(b.Run("mnuIntegral\nmnuDerivative\nmnuSemi\nmnuSemiInte\n"), 0) << b.err.str();
 }
 
+TEST(AnalysisCommands, SemiIntegralOfAReversibleSweepLevelsAtTheTheory) {
+  // The semi-integral with the potential as variable of a reversible
+  // reduction wave levels at n F A C sqrt(D v), so D can be read from it:
+  // 1 mM, 1 cm^2, D = 1e-5 cm^2/s (the dialogs' defaults), from 0.4 V
+  // positive of E0'. Simulated analytically at 1 mV steps (2e-4) and
+  // digitally at 5 mV (0.5 %: the digital curve's own error).
+  for (auto [setup, tol] :
+       {std::pair{"set CheckDigital 0\nset Estep 0.001\n", 2e-4}, std::pair{"set Estep 0.005\n", 6e-3}}) {
+    for (double v : {0.01, 0.1}) {
+      SCOPED_TRACE(std::string(setup) + " v = " + std::to_string(v));
+      Batch b;
+      ASSERT_EQ(b.Run(std::string(setup) + "set Estart 0.5\nset V " + std::to_string(v) +
+                      "\nmnuSimulate\nmnuSemiInte\n"),
+                0)
+          << b.err.str();
+      const int n = static_cast<int>(b.st.ps.NData);
+      const double theory = 96484.6 * 1e-6 * std::sqrt(1e-5 * v);
+      EXPECT_NEAR(b.st.cs.IData(n - 2, 1) / theory, 1.0, tol);
+    }
+  }
+}
+
 TEST(AnalysisCommands, RefusedSimulationKeepsTheCurveAndTheMenus) {
   Batch b;
   // A program longer than the store is refused before anything changes.

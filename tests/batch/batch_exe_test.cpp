@@ -2,6 +2,7 @@
 // child process, its output, exit status and the files it writes compared
 // with hand-derived expectations.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,9 +64,10 @@ class BatchExe : public ::testing::Test {
   fs::path Path(const std::string& name) const { return dir_ / name; }
 
   // Runs zorvan-batch with args in the temporary directory.
-  RunResult Exec(const std::string& args, const std::string& stdinText = "") {
+  // prefix goes before the program's name (a time limit, say).
+  RunResult Exec(const std::string& args, const std::string& stdinText = "", const std::string& prefix = "") {
     WriteAll(Path("stdin.txt"), stdinText);
-    std::string cmd = "cd '" + dir_.string() + "' && '" + ZORVAN_BATCH_EXE + "' " + args +
+    std::string cmd = "cd '" + dir_.string() + "' && " + prefix + "'" + ZORVAN_BATCH_EXE + "' " + args +
                       " <stdin.txt >stdout.txt 2>stderr.txt";
     int raw = std::system(cmd.c_str());
     RunResult r;
@@ -74,9 +76,9 @@ class BatchExe : public ::testing::Test {
     r.err = ReadAll(Path("stderr.txt"));
     return r;
   }
-  RunResult Script(const std::string& script) {
+  RunResult Script(const std::string& script, const std::string& prefix = "") {
     WriteAll(Path("script.txt"), script);
-    return Exec("script.txt");
+    return Exec("script.txt", "", prefix);
   }
 
   fs::path dir_;
@@ -200,6 +202,25 @@ TEST_F(BatchExe, SimulateThenExport) {
   ASSERT_EQ(lines.size(), 121u);
   EXPECT_EQ(lines.front().rfind(" .3 ,", 0), 0u) << lines.front();
   EXPECT_EQ(lines.back().rfind("-.3 ,", 0), 0u) << lines.back();
+}
+
+// Every file a command writes refuses a named pipe at once, instead of
+// waiting for a reader that never comes; a time limit of five seconds (the
+// script takes well under one) turns such a wait into a failure with status
+// 124. The pipe is left as it was.
+TEST_F(BatchExe, EveryFileCommandRefusesANamedPipeAtOnce) {
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0644), 0);
+  RunResult r = Script(
+      "mnuSimulate\n"
+      "mnuSave pipe\n"
+      "mnuExport pipe\n"
+      "mnuCopyto pipe\n"
+      "mnuPrint pipe\n",
+      "timeout 5 ");
+  EXPECT_EQ(r.status, 1);
+  const std::string message = "Cannot write file pipe: not a regular file\n";
+  EXPECT_EQ(r.err, message + message + message + message);
+  EXPECT_TRUE(fs::is_fifo(Path("pipe")));
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ const ErrorCase kErrors[] = {
     {"mnuPlot", "its menu mnuDisplay is disabled"},
     {"mnuSemi", "its menu mnuData is disabled"},
     {"set TextCmin(2) 1", "TextCmin(2) is hidden"},
-    {"click optElectrode(7)", "optElectrode(7) is hidden"},
+    {"set leng 0.01", "leng is hidden"},
     {"set td 1", "td is not editable"},
     {"get Frame3", "ambiguous control name Frame3"},
     {"set mech(4)", "set to 1"},

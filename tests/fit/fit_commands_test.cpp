@@ -2,7 +2,7 @@
 // bounds, the report line by line, the iteration limit, the error path, the
 // computation time across midnight, and Auto Fit recovering E°', ks and α
 // from simulated curves.
-#include "fit/fit_commands.h"
+#include "app/fit_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -12,10 +12,11 @@
 
 #include "app/app_state.h"
 #include "app/forms_model.h"
+#include "app/read_parameters.h"
 #include "app/recording_platform.h"
+#include "app/simulate.h"
 #include "app/state.h"
 #include "params/number_text.h"
-#include "params/read_parameters.h"
 #include "sim/driver.h"
 
 namespace zorvan::testing {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/dialogs.h"
-#include "fit/fit_commands.h"
+#include "app/fit_commands.h"
 #include "fit_fixture.h"
 #include "test_util.h"
 

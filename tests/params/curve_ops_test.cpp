@@ -1,6 +1,4 @@
 // The curve store's slot rules, Next Curve, and the CSV import and export.
-#include "params/curve_ops.h"
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/curve_commands.h"
 #include "fixture.h"
 #include "params/core.h"
 #include "params/number_text.h"
@@ -364,15 +363,24 @@ TEST_F(CurveOpsTest, ExportIntoAPathThatCannotExistNamesTheFile) {
             std::vector<std::string>{"Cannot write file /dev/null/x.csv: Not a directory"});
 }
 
+// Run as an ordinary user, for whom a read-only file is read-only.
 TEST_F(CurveOpsTest, ExportOverAReadOnlyFileKeepsIt) {
-  if (geteuid() == 0) GTEST_SKIP() << "read-only files are writable for root";
   FillStore({0.1}, {1}, 1);
   const std::string path = folder.Path("old.csv");
   WriteBytes(path, "old");
   chmod(path.c_str(), 0444);
+  testing::GiveToOtherUser(path);
+  testing::GiveToOtherUser(folder.dir.string());
   platform.fileAnswers.push_back(path);
-  ExportCurve(st);
-  EXPECT_EQ(platform.messages, std::vector<std::string>{"Cannot write file " + path + ": Permission denied"});
+  const auto messages = testing::InChild(
+      [&] {
+        ExportCurve(st);
+        std::string all;
+        for (const std::string& m : platform.messages) all += m + "\n";
+        return all;
+      },
+      10, true);
+  EXPECT_EQ(messages, "Cannot write file " + path + ": Permission denied\n");
   EXPECT_EQ(ReadBytes(path), "old");
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"old.csv"});
 }

@@ -3,10 +3,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,6 +71,56 @@ inline std::vector<std::string> CrLfLines(const std::string& text) {
     start = end + 2;
   }
   return lines;
+}
+
+// The user and group that tests running as root hand files to and drop to.
+inline constexpr uid_t kOtherUser = 65534;
+inline constexpr gid_t kOtherGroup = 65534;
+
+// Runs f in a child process and gives the text it returns, or nothing when
+// the child did not end within `seconds` (it is then killed) or failed. With
+// asOtherUser, a child of root first becomes kOtherUser, so that permission
+// checks hold as they do for an ordinary user; others run as themselves.
+inline std::optional<std::string> InChild(const std::function<std::string()>& f, unsigned seconds,
+                                          bool asOtherUser = false) {
+  int fds[2];
+  if (::pipe(fds) != 0) return std::nullopt;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    ::alarm(seconds);
+    if (asOtherUser && ::geteuid() == 0 && (::setgid(kOtherGroup) != 0 || ::setuid(kOtherUser) != 0))
+      ::_exit(3);
+    const std::string text = f();
+    size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);
+      if (n <= 0) ::_exit(4);
+      done += static_cast<size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  if (pid < 0) {
+    ::close(fds[0]);
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return text;
+}
+
+// Hands a path to kOtherUser when the tests run as root (for InChild's
+// asOtherUser); does nothing otherwise.
+inline void GiveToOtherUser(const std::string& path) {
+  if (::geteuid() == 0 && ::chown(path.c_str(), kOtherUser, kOtherGroup) != 0)
+    ADD_FAILURE() << "chown " << path << " failed";
 }
 
 class StartedState : public ::testing::Test {

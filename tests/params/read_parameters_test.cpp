@@ -1,6 +1,6 @@
 // Loading the parameter set from the experimental dialog, the electrode
 // geometry and the parameter file.
-#include "params/read_parameters.h"
+#include "app/read_parameters.h"
 
 #include <functional>
 #include <string>

@@ -226,8 +226,8 @@ TEST_F(DialogViewsTest, AnalyticalModeOffersItsMechanismsAndElectrodes) {
     } else {
       EXPECT_EQ(nine->mapTo(mech, QPoint(0, 0)), nineAt);
     }
-    for (int e = 7; e <= 8; ++e)
-      EXPECT_EQ(Widget<QRadioButton>(expr, Indexed("optElectrode", e))->isVisible(), analytical) << e;
+    for (int e = 7; e <= 8; ++e)  // both simulators offer every electrode
+      EXPECT_TRUE(Widget<QRadioButton>(expr, Indexed("optElectrode", e))->isVisible()) << e;
     EXPECT_EQ(Widget<QLineEdit>(expr, "Ru")->isEnabled(), !analytical);
   }
 }

@@ -15,11 +15,14 @@
 #include <vector>
 
 #include "analysis/theoretical.h"
+#include "app/analysis_commands.h"
 #include "app/app_state.h"
 #include "app/forms_model.h"
+#include "app/read_parameters.h"
 #include "app/recording_platform.h"
+#include "app/simulate.h"
 #include "app/state.h"
-#include "params/read_parameters.h"
+#include "numerics/error_function.h"
 #include "sim/current_functions.h"
 #include "sim/driver.h"
 #include "test_util.h"
@@ -226,13 +229,13 @@ struct Analytical : ::testing::Test {
     ps.TotalColumn = nHet + 1;
     for (int p = 1; p <= N(); ++p)
       for (int c = 1; c <= nHet + 1; ++c) st.work.CurveWork(p, c) = 0;
-    ComputeAnalyticalCurrents(st);
+    ComputeAnalyticalCurrents(st.ps, st.cs.EData, st.work);
     for (int p = 1; p <= N(); ++p) {
       double sum = 0;
       for (int r = 1; r <= nHet; ++r) sum += st.work.CurveWork(p, r);
       st.work.CurveWork(p, nHet + 1) = sum;
     }
-    ApplyAnalyticalCorrections(st);
+    ApplyAnalyticalCorrections(st.ps, st.cs.EData, st.work);
   }
   int N() const { return AsInt(st.ps.NData); }
   double Total(int p) const { return st.work.CurveWork(p, AsInt(st.ps.TotalColumn)); }
@@ -294,43 +297,41 @@ TEST_F(Analytical, PlanarSweepMeetsRandlesSevcikAtEveryStep) {
 
 TEST_F(Analytical, ThinFilmSweepIsTheReversibleThinLayer) {
   // The reduced fraction of the film follows Nernst's law, so the height is
-  // n^2 F^2 A v L C / (4 R T) whatever the film thickness, td or D; the wave
-  // sits at E0 + (RT/nF) ln(sqrt(pi) n L / sqrt(D td)), which moves with the
-  // thickness of the film against the diffusion length outside it (-98 mV
-  // to +133 mV here). 1e-3 relative and half a step: the central difference
-  // of 1 mV steps and the peak's position on the grid.
+  // n^2 F^2 A v L C / (4 R T) whatever the film thickness, td or D, and the
+  // wave sits at E0 whatever the E step. 1e-3 relative and half a step: the
+  // central difference of the steps and the peak's position on the grid.
   Select(1, 7, 1);
   st.ps.EStart = 0.5;
   st.ps.EEnd = -0.3;
   for (double length : {0.01, 1e-4}) {
-    for (double d : {1e-5, 1e-7}) {
-      SCOPED_TRACE("L = " + std::to_string(length) + ", D = " + std::to_string(d));
+    for (auto [d, h] : {std::pair{1e-5, 0.001}, std::pair{1e-7, 0.002}, std::pair{1e-5, 0.005}}) {
+      SCOPED_TRACE("L = " + std::to_string(length) + ", D = " + std::to_string(d) + ", step " +
+                   std::to_string(h));
       st.ps.Length = length;
       st.ps.DCoef(1) = st.ps.DCoef(2) = d;
-      Step(0.001);
+      Step(h);
       PreEquilibrate();
       Run();
       int peak = PeakIndex();
       double hubbard = FAC() * kFRT * st.ps.ScanRate * length / 4;
-      EXPECT_CLOSE(Total(peak), hubbard, 1e-3);
-      double shift = std::log(std::sqrt(kTruePi) * length / std::sqrt(d * st.ps.TDrop)) / kFRT;
-      EXPECT_NEAR(st.cs.EData(peak), 0.1 + shift, 0.0005);
+      // The central difference of the charge falls short of the derivative
+      // by about (f h)^2 / 12 at the peak.
+      const double tol = std::max(1e-3, std::pow(kFRT * h, 2) / 10);
+      EXPECT_CLOSE(Total(peak), hubbard, tol);
+      EXPECT_NEAR(st.cs.EData(peak), 0.1, h / 2 + 1e-9);
       // The theoretical-peak command reports the same reversible peak.
       const TheoreticalResult theory = TheoreticalResults(st.ps, 1);
-      EXPECT_NEAR(st.cs.EData(peak), theory.Erev, 0.0005);
-      EXPECT_CLOSE(Total(peak), theory.Irev, 1e-3);
+      EXPECT_NEAR(st.cs.EData(peak), theory.Erev, h / 2 + 1e-9);
+      EXPECT_CLOSE(Total(peak), theory.Irev, tol);
     }
   }
-  // A film that is not there has no logarithm.
-  st.ps.Length = 0;
-  EXPECT_THROW(Run(), RuntimeError);
 }
 
 TEST_F(Analytical, ThinFilmWaveOfEachCoupleCarriesItsOwnCharge) {
   // Mechanism 4 at a thin film with D_C = 4 D_A: the second couple's wave
   // still has the height n^2 F^2 A v L C_C / (4 R T) of the film's content
   // (Faraday's law; scaled by D_A instead it would come out twice as high),
-  // at the position given by its own D.
+  // at its own E0.
   Select(1, 7, 4);
   st.ps.EStart = 0.5;
   st.ps.EEnd = -0.6;
@@ -343,8 +344,7 @@ TEST_F(Analytical, ThinFilmWaveOfEachCoupleCarriesItsOwnCharge) {
   for (int p = 1; p <= N(); ++p)
     if (st.work.CurveWork(p, 2) > st.work.CurveWork(peak, 2)) peak = p;
   EXPECT_CLOSE(st.work.CurveWork(peak, 2), FAC(2e-3) * kFRT * st.ps.ScanRate * 0.01 / 4, 1e-3);
-  double shift = std::log(std::sqrt(kTruePi) * 0.01 / std::sqrt(4e-5 * st.ps.TDrop)) / kFRT;
-  EXPECT_NEAR(st.cs.EData(peak), -0.2 + shift, 0.0005);
+  EXPECT_NEAR(st.cs.EData(peak), -0.2, 0.0005);
 }
 
 TEST_F(Analytical, RotatingDiskSweepIsTheLevichWave) {
@@ -375,7 +375,6 @@ struct CodeCase {
 TEST_F(Analytical, EveryCaseCodeHasItsShape) {
   const double r = 0.01;  // small sphere, so the steady-state terms show
   auto last = [](Analytical& a) { return a.Total(a.N()); };
-  auto peak = [](Analytical& a) { return a.Total(a.PeakIndex()); };
   auto cottrell = [](double t) {
     return [t](Analytical& a) { return a.FAC(a.st.ps.CInit(1)) * std::sqrt(1e-5 / (kTruePi * t)); };
   };
@@ -406,12 +405,6 @@ TEST_F(Analytical, EveryCaseCodeHasItsShape) {
       // E + EPulse is 50 mV further negative: the last points sit on the plateau.
       {3, 1, "normal pulse planar plateau = Cottrell(tp)", last, cottrell(0.05), 1e-6},
       {3, 2, "normal pulse spherical plateau = sphere(tp)", last, sphere(0.05), 1e-6},
-      // Reversible square wave: peak at E0 of height Cottrell(tp) tanh(nf|Ep|/2) x 1.19.
-      {5, 1, "square wave planar peak", peak,
-       [](Analytical& a) {
-         return 1.19 * a.FAC() * std::sqrt(1e-5 / (kTruePi * 0.05)) * std::tanh(kFRT * 0.025);
-       },
-       1e-5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shape);
@@ -422,11 +415,100 @@ TEST_F(Analytical, EveryCaseCodeHasItsShape) {
     double expected = c.expected(*this);
     EXPECT_CLOSE(c.measured(*this), expected, c.tol);
   }
-  // The square-wave peak sits at E0.
+}
+
+// ---- Pulse techniques against the exact reversible history ------------------
+
+// The reference, written for the test: a reversible couple with equal D, held
+// at e[0], e[1], ... for sub-steps of tp each, from a solution at equilibrium
+// with the oxidised surface concentration c0. Nernst's law fixes the surface
+// concentration c_j = total / (1 + exp(-f (e_j - e0'))) of each sub-step
+// (oxidised form) and semi-infinite diffusion superposes the Cottrell
+// responses of its changes:
+// i_k = n F A sqrt(D / pi) sum_j (c_{j-1} - c_j) / sqrt((k - j + 1) tp).
+// Returns i_k in amperes (A = 1 cm^2, n = 1, concentrations in mol/L).
+std::vector<double> ReversibleHistory(const std::vector<double>& e, double e0, double total, double c0,
+                                      double d, double tp) {
+  std::vector<double> surface(e.size()), current(e.size());
+  for (size_t j = 0; j < e.size(); ++j) surface[j] = total / (1.0 + std::exp(-kFRT * (e[j] - e0)));
+  for (size_t k = 0; k < e.size(); ++k) {
+    double sum = 0.0, last = c0;
+    for (size_t j = 0; j <= k; ++j) {
+      sum += (last - surface[j]) / std::sqrt(double(k - j + 1) * tp);
+      last = surface[j];
+    }
+    current[k] = kFaraday * 1e-3 * std::sqrt(d / kTruePi) * sum;
+  }
+  return current;
+}
+
+// The net peak of the reference staircase in units of n F A C sqrt(D/(pi tp)),
+// halves in the textbook order (the pulse in the scan direction first) or in
+// the program's (E - EPulse first with EPulse = -Esw: the other way round).
+double NetPeak(double esw, double des, bool textbookOrder) {
+  std::vector<double> e;
+  for (double base = 0.45; base > -0.25; base -= des) {
+    e.push_back(textbookOrder ? base - esw : base + esw);
+    e.push_back(textbookOrder ? base + esw : base - esw);
+  }
+  const auto i = ReversibleHistory(e, 0.1, 1e-3, 1e-3, 1e-5, 1.0);
+  double peak = 0.0;
+  for (size_t p = 0; p + 1 < e.size(); p += 2)
+    peak = std::max(peak, textbookOrder ? i[p] - i[p + 1] : i[p + 1] - i[p]);
+  return peak / (kFaraday * 1e-3 * 1e-3 * std::sqrt(1e-5 / kTruePi));
+}
+
+TEST(PulseReference, ReproducesTheTabulatedSquareWavePeaks) {
+  // n Esw = 50 mV: 0.9281 at dEs = 10 mV and 0.9186 at 5 mV (the published
+  // table); in the program's order of the halves 0.8838 and 0.8954.
+  EXPECT_NEAR(NetPeak(0.05, 0.010, true), 0.9281, 2e-4);
+  EXPECT_NEAR(NetPeak(0.05, 0.005, true), 0.9186, 2e-4);
+  EXPECT_NEAR(NetPeak(0.05, 0.010, false), 0.8838, 2e-4);
+  EXPECT_NEAR(NetPeak(0.05, 0.005, false), 0.8954, 2e-4);
+}
+
+TEST_F(Analytical, PulseCurrentsFollowTheExactReversibleHistory) {
+  // A fast couple (ks = 1e4 cm/s) at equilibrium with EStart, every point of
+  // each pulse technique against the reference over the program's own
+  // sub-steps. 1e-5 of the largest current: the couple's finite ks.
+  const double total = 1e-3, c0 = st.ps.CInit(1);
+  const double tp = st.ps.TPulse;
+  for (int tech : {3, 4, 5}) {
+    SCOPED_TRACE("technique " + std::to_string(tech));
+    SetUp();
+    Select(tech, 1, 1);
+    Run();
+    const int n = N();
+    std::vector<double> expected(static_cast<size_t>(n) + 1);
+    if (tech == 5) {
+      std::vector<double> e;
+      for (int p = 1; p <= n; ++p) {
+        e.push_back(st.cs.EData(p) - st.ps.EPulse);
+        e.push_back(st.cs.EData(p) + st.ps.EPulse);
+      }
+      const auto i = ReversibleHistory(e, 0.1, total, c0, 1e-5, tp);
+      for (int p = 1; p <= n; ++p) expected[p] = i[2 * p - 1] - i[2 * p - 2];
+    } else {
+      const int k = 10;  // td / tp sub-steps on each fresh drop
+      for (int p = 1; p <= n; ++p) {
+        const double base = tech == 3 ? double(st.ps.EStart) : st.cs.EData(p);
+        std::vector<double> e(k, base);
+        e.back() = st.cs.EData(p) + st.ps.EPulse;
+        const auto i = ReversibleHistory(e, 0.1, total, c0, 1e-5, tp);
+        expected[p] = tech == 3 ? i[k - 1] : i[k - 1] - i[k - 2];
+      }
+    }
+    double largest = 0.0, worst = 0.0;
+    for (int p = 1; p <= n; ++p) largest = std::max(largest, std::fabs(expected[p]));
+    for (int p = 1; p <= n; ++p) worst = std::max(worst, std::fabs(Total(p) - expected[p]));
+    EXPECT_LT(worst, 1e-5 * largest);
+  }
+  // The square-wave net peak sits at E0 with the program-order height.
   SetUp();
   Select(5, 1, 1);
   Run();
   EXPECT_NEAR(st.cs.EData(PeakIndex()), 0.1, 1e-9);
+  EXPECT_NEAR(Total(PeakIndex()) / (FAC() * std::sqrt(1e-5 / (kTruePi * 0.05))), 0.8954, 3e-4);
 }
 
 TEST_F(Analytical, EveryCombinationIsFiniteAndTheUnbuiltOnesAreZero) {
@@ -525,7 +607,11 @@ TEST_F(Analytical, PrecedingEquilibriumShiftsTheWaveOfC) {
   st.ps.EEnd = -0.2;
   Run();
   ASSERT_NEAR(st.cs.EData(61), 0.1, 1e-12);  // E + EPulse = 0.05
-  double atE0 = 0.5 * FAC() * std::sqrt(1e-5 / (kTruePi * 0.05));
+  // Ten sub-steps of tp on each drop, nine of them at EStart = 0.4, where
+  // the Nernstian surface fraction is not quite 1.
+  const double atStart = 1.0 / (1.0 + std::exp(-0.3 * kFRT));
+  const double atE0 = FAC() * std::sqrt(1e-5 / kTruePi) *
+                      ((1.0 - atStart) / std::sqrt(0.5) + (atStart - 0.5) / std::sqrt(0.05));
   EXPECT_CLOSE(Total(51), atE0, 1e-6);  // E = 0.15, E + EPulse = 0.1
 }
 

@@ -51,10 +51,8 @@ long AllocationsOfRun(ParameterSet ps, int points, double ru) {
   SetProgram(run->ps, run->eData, 0.5);
   EXPECT_EQ(run->NData(), points);
   const long before = allocations.load();
-  DigitalSimulate(run->ps, ru, run->eData, *run->work, &run->ui, nullptr);
-  const long count = allocations.load() - before;
-  EXPECT_TRUE(run->ui.messages.empty());
-  return count;
+  DigitalSimulate(run->ps, ru, run->eData, *run->work);  // a run-time error fails the test
+  return allocations.load() - before;
 }
 #endif
 

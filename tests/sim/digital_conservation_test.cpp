@@ -81,7 +81,7 @@ TEST(DigitalConservation, ChemistryConservesMassOverACycle) {
     ps.BackwardRate[1] = c.kb;
     ps.PCoef[1] = c.p;
     auto run = RunEngine(ps, 1.0);
-    ASSERT_TRUE(run->ui.messages.empty()) << run->ui.messages.front();
+    ASSERT_TRUE(run->errors.empty()) << run->errors.front();
     const DigitalRunInfo& in = run->info;
     double charge = 0;
     for (int p = 1; p <= run->NData(); ++p) charge += run->I(p) * ps.TDrop;
@@ -118,7 +118,7 @@ TEST(DigitalConservation, SecondOrderCrossReactionFollowsItsRateLaw) {
   ps.ForwardRate[1] = 1.0;
   ps.BackwardRate[1] = 0.0;
   auto run = RunEngine(ps);
-  ASSERT_TRUE(run->ui.messages.empty());
+  ASSERT_TRUE(run->errors.empty());
   const double h = 1.0 * ps.TDrop;
   double b = 1.0;
   for (int p = 1; p <= run->NData(); ++p) {
@@ -156,7 +156,7 @@ TEST(DigitalConservation, FastCrossReactionStaysPhysical) {
       ps.ForwardRate[1] = kf;
       ps.BackwardRate[1] = kf / 100;
       auto run = RunEngine(ps, 1.0);
-      ASSERT_TRUE(run->ui.messages.empty());
+      ASSERT_TRUE(run->errors.empty());
       for (int p = 1; p <= run->NData(); ++p) {
         ASSERT_LE(std::fabs(run->I(p)), 1.5 * 2 * limit)
             << "technique " << tech << ", kf " << kf << ", point " << p;
@@ -239,7 +239,7 @@ TEST(DigitalConservation, ChemistrySwitchedOffIsMechanismOne) {
   p7.BackwardRate[1] = 0;
   auto seven = RunEngine(p7, 1.0);
   auto one = RunEngine(BaseParameters(1), 1.0);
-  ASSERT_TRUE(seven->ui.messages.empty());
+  ASSERT_TRUE(seven->errors.empty());
   EXPECT_EQ(seven->info.dm, 10.0);
   for (int p = 1; p <= one->NData(); ++p) EXPECT_CLOSE_ABS(seven->I(p), one->I(p), 1e-12, 1e-20);
 }
@@ -257,7 +257,7 @@ TEST(DigitalConservation, ResistanceCorrection) {
   for (int p = 1; p <= plain->NData(); ++p) EXPECT_EQ(negative->I(p), plain->I(p));
 
   auto run = RunEngine(ps, 0.5, 100.0);
-  ASSERT_TRUE(run->ui.messages.empty());
+  ASSERT_TRUE(run->errors.empty());
   const auto p0 = FindPeak(*plain, 1, plain->NData());
   const auto p1 = FindPeak(*run, 1, run->NData());
   EXPECT_LT(p1.current, p0.current);

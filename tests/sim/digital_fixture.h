@@ -6,8 +6,9 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
-#include "app/recording_platform.h"
 #include "params/core.h"
 #include "params/curve_store.h"
 #include "params/parameter_set.h"
@@ -88,19 +89,29 @@ struct DigitalRun {
   ParameterSet ps;
   Table<double, 0, kMaxPoints> eData{};
   std::unique_ptr<WorkTables> work = std::make_unique<WorkTables>();
-  RecordingPlatform ui;
   DigitalRunInfo info;
+  // The description of the run-time error that ended the run, if any.
+  std::vector<std::string> errors;
 
   double I(int p, int r = 1) const { return work->CurveWork(p, r); }
   int NData() const { return AsInt(ps.NData); }
 };
+
+// Runs the engine on the program already in run, recording its error.
+inline void Simulate(DigitalRun& run, double ru = 0.0) {
+  try {
+    DigitalSimulate(run.ps, ru, run.eData, *run.work, &run.info);
+  } catch (const RuntimeError& e) {
+    run.errors.emplace_back(e.Description());
+  }
+}
 
 // Builds the program and runs the engine.
 inline std::unique_ptr<DigitalRun> RunEngine(const ParameterSet& ps, double cycles = 0.5, double ru = 0.0) {
   auto run = std::make_unique<DigitalRun>();
   run->ps = ps;
   SetProgram(run->ps, run->eData, cycles);
-  DigitalSimulate(run->ps, ru, run->eData, *run->work, &run->ui, &run->info);
+  Simulate(*run, ru);
   return run;
 }
 

@@ -1,7 +1,7 @@
 // The digital engine with every mechanism, technique and electrode, with
 // inputs that make no physical sense, and on its error paths: it never
-// crashes or hangs, never writes a non-finite number, reports a failure once
-// with the system's message, and leaves the points it did not finish alone.
+// crashes or hangs, never writes a non-finite number, ends a failed run with
+// one run-time error, and leaves the points it did not finish alone.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,7 +32,7 @@ std::unique_ptr<DigitalRun> RunChanged(const ParameterSet& base,
   if (change) change(*run);
   run->work->CurveWork.Fill(kUntouched);
   run->work->SurfConc.Fill(kUntouched);
-  DigitalSimulate(run->ps, ru, run->eData, *run->work, &run->ui, &run->info);
+  digital_test::Simulate(*run, ru);
   return run;
 }
 
@@ -65,8 +65,8 @@ std::string Describe(int mech, int tech, int electrode) {
 
 // Every mechanism with every technique at every electrode, as a short cycle
 // (26 points). Electrodes that share their coefficients give the same
-// currents for the same area: 1, 7 and 8 (planar diffusion), 2, 3 and 4, and
-// 5 and 6.
+// currents for the same area: 2, 3 and 4, and 5 and 6. The thin film (a
+// 0.01 cm layer) and the rotating disk (100 rpm) have grids of their own.
 TEST(DigitalRobustness, EveryMechanismTechniqueAndElectrode) {
   for (int mech = 1; mech <= 17; ++mech) {
     for (int tech = 1; tech <= 5; ++tech) {
@@ -76,17 +76,17 @@ TEST(DigitalRobustness, EveryMechanismTechniqueAndElectrode) {
         ps.EStep = 0.05;
         ps.Radius = 0.005;
         ps.CInit[3] = 0.5e-3;  // C, for the mechanisms that start from it
+        ps.Length = 0.01;
+        ps.Omega = 100 * kPi / 30;
+        ps.Viscosity = 0.01;
         auto run = RunChanged(ps, nullptr, 1.0);
         const std::string what = Describe(mech, tech, electrode);
-        ASSERT_TRUE(run->ui.messages.empty()) << what << ": " << run->ui.messages.front();
+        ASSERT_TRUE(run->errors.empty()) << what << ": " << run->errors.front();
         ExpectOutputsSound(*run, what);
         double largest = 0;
         for (int p = 1; p <= run->NData(); ++p) largest = std::fmax(largest, std::fabs(run->I(p)));
         EXPECT_GT(largest, 1e-7) << what;
-        const int same = electrode == 7 || electrode == 8   ? 1
-                         : electrode == 3 || electrode == 4 ? 2
-                         : electrode == 6                   ? 5
-                                                            : 0;
+        const int same = electrode == 3 || electrode == 4 ? 2 : electrode == 6 ? 5 : 0;
         if (same != 0) {
           for (int p = 1; p <= run->NData(); ++p)
             for (int r = 1; r <= AsInt(ps.NHet); ++r) {
@@ -142,10 +142,12 @@ TEST(DigitalRobustness, NonsenseInputsNeverGiveNonFiniteNumbers) {
           ps.CInit[3] = 0.5e-3;
           auto run = RunChanged(ps, c.apply, 0.5, c.ru);
           const std::string what = std::string(c.name) + ", " + Describe(mech, tech, electrode);
-          ASSERT_LE(run->ui.messages.size(), 1u) << what;
-          if (!run->ui.messages.empty()) {
-            const std::string& m = run->ui.messages.front();
-            EXPECT_TRUE(m.rfind("CV Error: ", 0) == 0 || m == kSingularMatrixMessage) << what << ": " << m;
+          ASSERT_LE(run->errors.size(), 1u) << what;
+          if (!run->errors.empty()) {
+            const std::string& m = run->errors.front();
+            EXPECT_TRUE(m == err::kDivisionByZero || m == err::kOverflow || m == err::kSubscript ||
+                        m == err::kInvalidCall || m == kSingularMatrixMessage)
+                << what << ": " << m;
           }
           ExpectOutputsSound(*run, what);
         }
@@ -154,7 +156,7 @@ TEST(DigitalRobustness, NonsenseInputsNeverGiveNonFiniteNumbers) {
   }
 }
 
-// Failures reported with the system's description; the driver's zeros (here
+// Failures reported with their descriptions; the driver's zeros (here
 // kUntouched) stay in every point the run did not finish.
 TEST(DigitalRobustness, FailuresAreReportedOnceAndLeaveUnfinishedPoints) {
   struct Case {
@@ -194,10 +196,8 @@ TEST(DigitalRobustness, FailuresAreReportedOnceAndLeaveUnfinishedPoints) {
   };
   for (const Case& c : cases) {
     auto run = RunChanged(BaseParameters(1), c.apply);
-    ASSERT_EQ(run->ui.messages.size(), 1u) << c.name;
-    EXPECT_EQ(run->ui.messages.front(),
-              std::string("CV Error: ") + c.description + "! Please try again by other initial values.")
-        << c.name;
+    ASSERT_EQ(run->errors.size(), 1u) << c.name;
+    EXPECT_EQ(run->errors.front(), c.description) << c.name;
     for (int p = 1; p <= run->NData(); ++p) {
       EXPECT_EQ(run->I(p), kUntouched) << c.name;
       EXPECT_EQ(run->work->SurfConc(p, 1), kUntouched) << c.name;
@@ -211,8 +211,8 @@ TEST(DigitalRobustness, OverflowMidwayKeepsFinishedPoints) {
   const ParameterSet ps = BaseParameters(1);
   auto clean = RunChanged(ps, nullptr);
   auto run = RunChanged(ps, [](DigitalRun& r) { r.eData(5) = -100.0; });
-  ASSERT_EQ(run->ui.messages.size(), 1u);
-  EXPECT_EQ(run->ui.messages.front(), "CV Error: Overflow! Please try again by other initial values.");
+  ASSERT_EQ(run->errors.size(), 1u);
+  EXPECT_EQ(run->errors.front(), err::kOverflow);
   for (int p = 1; p <= 4; ++p) {
     EXPECT_EQ(run->I(p), clean->I(p));
     EXPECT_EQ(run->work->SurfConc(p, 2), clean->work->SurfConc(p, 2));
@@ -225,16 +225,16 @@ TEST(DigitalRobustness, OverflowMidwayKeepsFinishedPoints) {
 
 // A singular box matrix: mechanism 13 whose second homogeneous step has
 // kf = 0 and kb dt = -1, so that in the last box (which exchanges nothing,
-// d = 1) the row of A vanishes. The full inversion shows its own message once
-// and the run ends there; nothing else is reported or written.
-TEST(DigitalRobustness, SingularMatrixEndsTheRunAfterOneMessage) {
+// d = 1) the row of A vanishes. The run ends there with the singular-matrix
+// error; nothing else is reported or written.
+TEST(DigitalRobustness, SingularMatrixEndsTheRun) {
   ParameterSet ps = BaseParameters(13);
   ps.ForwardRate[2] = 0;
   ps.BackwardRate[2] = -1.0 / ps.TDrop;
   auto run = RunChanged(ps, nullptr);
   ASSERT_EQ(run->info.boxes, 9);  // round(8.70): box 9 has no exchange coefficients
-  ASSERT_EQ(run->ui.messages.size(), 1u);
-  EXPECT_EQ(run->ui.messages.front(), kSingularMatrixMessage);
+  ASSERT_EQ(run->errors.size(), 1u);
+  EXPECT_EQ(run->errors.front(), kSingularMatrixMessage);
   for (int p = 1; p <= run->NData(); ++p) EXPECT_EQ(run->I(p), kUntouched);
 }
 

@@ -31,7 +31,7 @@ TEST(DigitalTheory, ReversibleSweepPeakIsRandlesSevcik) {
   ParameterSet ps = BaseParameters(1);
   SetSweep(ps, 0.4, -0.2, 0.001, 0.1);
   auto run = RunEngine(ps);
-  ASSERT_TRUE(run->ui.messages.empty());
+  ASSERT_TRUE(run->errors.empty());
   const auto peak = FindPeak(*run, 1, run->NData());
   EXPECT_CLOSE(peak.current, 0.4463 * kFaraday * kC * std::sqrt(kFrt * 0.1 * kD), 0.01);
   EXPECT_NEAR(peak.potential, 0.1 - 1.109 / kFrt, 0.0005);
@@ -147,7 +147,7 @@ TEST(DigitalTheory, ThreeFastStepsCarryThreeTimesOneStep) {
       for (int r = 1; r <= 3; ++r) p1.EFormal[r] = p3.EFormal[r] = 1.0;
       auto one = RunEngine(p1, 1.0);
       auto three = RunEngine(p3, 1.0);
-      ASSERT_TRUE(three->ui.messages.empty());
+      ASSERT_TRUE(three->errors.empty());
       double worst = 0;
       for (int p = 1; p <= one->NData(); ++p)
         for (int r = 1; r <= 3; ++r)
@@ -172,7 +172,7 @@ TEST(DigitalTheory, CatalyticPlateau) {
       ps.BackwardRate[1] = 0;
       if (mech == 16) ps.CInit[3] = 10.0;
       auto run = RunEngine(ps);
-      ASSERT_TRUE(run->ui.messages.empty());
+      ASSERT_TRUE(run->errors.empty());
       EXPECT_CLOSE(run->I(run->NData()), kFaraday * kC * std::sqrt(kD * k), 0.01)
           << "mechanism " << mech << ", k " << k;
     }
@@ -216,7 +216,7 @@ TEST(DigitalTheory, OhmicDropLimitsLargeCatalyticCurrent) {
   ps.BackwardRate[1] = 0;
   const double ru = 50;
   auto run = RunEngine(ps, 0.5, ru);
-  ASSERT_TRUE(run->ui.messages.empty()) << run->ui.messages.front();
+  ASSERT_TRUE(run->errors.empty()) << run->errors.front();
   const double limit = kFaraday * kC * std::sqrt(kD * 1e7);
   const double largest = 0.3 / ru;  // the current is held below (E0' - E) / Ru or so
   double worst = 0;

@@ -6,15 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/app_state.h"
 #include "app/forms_model.h"
+#include "app/read_parameters.h"
 #include "app/recording_platform.h"
+#include "app/simulate.h"
 #include "app/state.h"
-#include "params/read_parameters.h"
+#include "numerics/linear_algebra.h"
 #include "test_util.h"
 
 namespace zorvan {
@@ -233,6 +237,67 @@ TEST_F(DriverFixture, UnreadableResistanceFieldIsReportedAsAnEngineError) {
   EXPECT_EQ(platform.messages[0], std::string("CV Error: Overflow") + kTail);
   EXPECT_EQ(st.ps.LastIndex, st.ps.NData);
   for (double i : Slot(1)) EXPECT_EQ(i, 0.0);
+}
+
+// --- The pure entry point ------------------------------------------------------
+
+// SimulateCurve runs on copies of the records alone, as a worker thread or a
+// script would: the same currents as the command, the engine's stop handed to
+// the callback, and a set cancel flag refusing the run before it changes
+// anything.
+TEST_F(DriverFixture, SimulateCurveRunsOnCopiesWithoutTheState) {
+  Run();
+  ASSERT_TRUE(platform.messages.empty()) << platform.messages.front();
+  const std::vector<double> command = Totals();
+
+  ParameterSet ps = st.ps;
+  auto eData = std::make_unique<Table<double, 0, kMaxPoints>>();
+  auto work = std::make_unique<WorkTables>();
+  std::vector<std::string> reports;
+  SimulationOptions options;
+  options.report = [&reports](const std::string& m) { reports.push_back(m); };
+  double done = 0;
+  options.control.progress = [&done](double f) { done = f; };
+  SimulateCurve(ps, *eData, *work, options);
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(done, 1.0);
+  ASSERT_EQ(ps.NData, st.ps.NData);
+  for (int p = 1; p <= AsInt(ps.NData); ++p) {
+    EXPECT_EQ(work->CurveWork.at(p, AsInt(ps.TotalColumn)), command[static_cast<size_t>(p - 1)]);
+    EXPECT_EQ((*eData)(p), st.cs.EData(p));
+  }
+
+  ps.CInit(1) = 0.0;  // nothing to reduce: the engine stops, the run completes
+  SimulateCurve(ps, *eData, *work, options);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].rfind("CV Error: ", 0), 0u) << reports[0];
+  EXPECT_EQ(ps.LastIndex, ps.NData);
+
+  std::atomic<bool> cancel{true};
+  options.control.cancel = &cancel;
+  ps.NData = 7;
+  try {
+    SimulateCurve(ps, *eData, *work, options);
+    ADD_FAILURE() << "a cancelled run raises";
+  } catch (const RuntimeError& e) {
+    EXPECT_STREQ(e.Description(), kCancelled);
+  }
+  EXPECT_EQ(ps.NData, 7);
+}
+
+// A singular box matrix (mechanism 13 whose second homogeneous step has
+// kf = 0 and kb dt = -1, set past the dialog) ends the digital run with the
+// matrix message alone, shown once, and the driver completes the run.
+TEST_F(DriverFixture, SingularMatrixIsShownOnceWithItsOwnMessage) {
+  SelectOption(st.forms, st.forms.At("FormMech", Indexed("mech", 13)));
+  ReadParameters(st);
+  ASSERT_EQ(st.ps.Mechanism, 13);
+  st.ps.ForwardRate(2) = 0;
+  st.ps.BackwardRate(2) = -1.0 / st.ps.TDrop;
+  Simulate(st);
+  EXPECT_EQ(platform.messages, std::vector<std::string>{kSingularMatrixMessage});
+  EXPECT_EQ(st.ps.LastIndex, st.ps.NData);
+  for (double i : Totals()) EXPECT_EQ(i, 0.0);
 }
 
 // --- Analytical path -------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/dialogs.h"
 #include "app/forms_model.h"
 #include "app/recording_platform.h"
 #include "app/state.h"
@@ -63,18 +64,18 @@ TEST(MechanismCatalogue, EveryEntryAsShown) {
     EXPECT_EQ(info.nHom, e.nHom);
     for (size_t r = 0; r < 3; ++r) {
       if (r < e.heter.size()) {
-        ASSERT_NE(info.heter[r], nullptr);
-        EXPECT_EQ(info.heter[r], e.heter[r]);
+        ASSERT_NE(info.steps[r].label, nullptr);
+        EXPECT_EQ(info.steps[r].label, e.heter[r]);
       } else {
-        EXPECT_EQ(info.heter[r], nullptr);
+        EXPECT_EQ(info.steps[r].label, nullptr);
       }
     }
     for (size_t h = 0; h < 2; ++h) {
       if (h < e.homo.size()) {
-        ASSERT_NE(info.homo[h], nullptr);
-        EXPECT_EQ(info.homo[h], e.homo[h]);
+        ASSERT_NE(info.homogeneous[h].label, nullptr);
+        EXPECT_EQ(info.homogeneous[h].label, e.homo[h]);
       } else {
-        EXPECT_EQ(info.homo[h], nullptr);
+        EXPECT_EQ(info.homogeneous[h].label, nullptr);
       }
     }
   }
@@ -103,10 +104,10 @@ TEST(MechanismCatalogue, CaptionAgreesWithLabelsAndCounts) {
     std::multiset<std::string> labels;
     int transfers = 0;
     for (int r = 0; r < info.nHet; ++r) {
-      labels.insert(info.heter[static_cast<size_t>(r)]);
-      EXPECT_NE(std::string(info.heter[static_cast<size_t>(r)]).find("+ne="), std::string::npos);
+      labels.insert(info.steps[static_cast<size_t>(r)].label);
+      EXPECT_NE(std::string(info.steps[static_cast<size_t>(r)].label).find("+ne="), std::string::npos);
     }
-    for (int h = 0; h < info.nHom; ++h) labels.insert(info.homo[static_cast<size_t>(h)]);
+    for (int h = 0; h < info.nHom; ++h) labels.insert(info.homogeneous[static_cast<size_t>(h)].label);
     for (const auto& reaction : fromCaption)
       if (reaction.find("+ne=") != std::string::npos) ++transfers;
     EXPECT_EQ(fromCaption, labels);
@@ -119,17 +120,39 @@ TEST(MechanismCatalogue, CaptionAgreesWithLabelsAndCounts) {
   }
 }
 
-// The digital engine's pair of electrode step r is the label's oxidised
-// (left) and reduced (right) species.
-TEST(MechanismCatalogue, DigitalStepSpeciesFollowTheLabels) {
+// The structured entries say what the labels say: an electrode step's
+// oxidised and reduced species are the label's left and right letters, and
+// its kinetic row is one of them; a homogeneous reaction runs from its
+// label's first letter to the first letter after "="; the link entries join
+// species of the mechanism. The analytical simulator offers 1, 4 and 9.
+TEST(MechanismCatalogue, StructuredEntriesFollowTheLabels) {
+  auto letter = [](char c) { return c - 'A'; };
   for (int m = 1; m <= 17; ++m) {
-    for (int r = 1; r <= Mechanism(m).nHet; ++r) {
-      const std::string label = Mechanism(m).heter[static_cast<size_t>(r - 1)];
-      const std::array<int, 2> expected = {label.front() - 'A', label.back() - 'A'};
-      EXPECT_EQ(DigitalStepSpecies(m, r), expected) << "mechanism " << m << " step " << r;
+    SCOPED_TRACE("mechanism " + std::to_string(m));
+    const MechanismInfo& info = Mechanism(m);
+    for (int r = 1; r <= info.nHet; ++r) {
+      const std::string label = info.Step(r).label;
+      const std::array<int, 2> expected = {letter(label.front()), letter(label.back())};
+      EXPECT_EQ(DigitalStepSpecies(m, r), expected) << "step " << r;
+      const int row = info.Step(r).kineticRow;
+      EXPECT_TRUE(row == expected[0] || row == expected[1]) << "step " << r;
     }
-    EXPECT_THROW(DigitalStepSpecies(m, Mechanism(m).nHet + 1), std::logic_error);
+    EXPECT_THROW(DigitalStepSpecies(m, info.nHet + 1), std::logic_error);
     EXPECT_THROW(DigitalStepSpecies(m, 0), std::logic_error);
+    for (int h = 1; h <= info.nHom; ++h) {
+      const std::string label = info.Reaction(h).label;
+      const size_t first = label.find_first_of("ABCD");
+      EXPECT_EQ(info.Reaction(h).from, letter(label[first])) << label;
+      EXPECT_EQ(info.Reaction(h).to, letter(label[label.find('=') + 1])) << label;
+    }
+    for (size_t h = static_cast<size_t>(info.nHom); h < info.homogeneous.size(); ++h)
+      EXPECT_EQ(info.homogeneous[h].kind, Homogeneous::None);
+    EXPECT_GE(info.nLinks, 1);
+    for (int l = 0; l < info.nLinks; ++l) {
+      EXPECT_LT(info.links[static_cast<size_t>(l)].row, info.species);
+      EXPECT_LT(info.links[static_cast<size_t>(l)].column, info.species);
+    }
+    EXPECT_EQ(info.analytical, m == 1 || m == 4 || m == 9);
   }
   EXPECT_EQ(DigitalStepSpecies(2, 2), (std::array<int, 2>{1, 2}));   // B, C
   EXPECT_EQ(DigitalStepSpecies(12, 2), (std::array<int, 2>{2, 3}));  // C, D

@@ -1,4 +1,5 @@
-// The curve store's slot rules and the CSV import and export.
+// The curve commands: the slot rules on the state (the overlap box of the
+// plot options), Next Curve, and the CSV import and export.
 #pragma once
 
 namespace zorvan {

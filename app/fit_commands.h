@@ -1,4 +1,5 @@
-// The Run menu's fit commands and the Auto Fit driver with its report.
+// The Run menu's fit and separation commands, the Auto Fit driver with its
+// report, and the simulation as the fitter's model.
 #pragma once
 
 #include "fit/marquardt.h"
@@ -6,6 +7,17 @@
 namespace zorvan {
 
 struct State;
+
+// FitModel(q, m, yc): writes the trial, runs Simulate over the whole potential
+// program and copies yc(i) = IData(i, 2), i = 1 .. NData. While FitActive is
+// set every simulation writes curve slot 2 without noise. The display step at
+// the end of Simulate reloads the dialog into the parameter set; the trial is
+// written again afterwards, so the parameter set always holds the values of
+// the last evaluated trial.
+void FitModel(State& st, const FitVector& q, FitCurve& yc);
+
+// FitModel and the store's NData as the fitter's model.
+ModelCurve SimulationModel(State& st);
 
 // The driver leaves its loop once more than this many iterations have run.
 inline constexpr int kMaxFitIterations = 50;
@@ -26,5 +38,12 @@ void ManualFitCommand(State& st);
 // mnuAutoFit: the measured curve in slot 1, FitParameters, the fitted curve
 // in slot 2.
 void AutoFitCommand(State& st);
+
+// FitSeparate: SeparateComponents (fit/separation.h), then DrawPlot.
+void FitSeparate(State& st);
+// mnuManualSeparate: the Manual Fit command, then FitSeparate.
+void ManualSeparateCommand(State& st);
+// mnuAutoSeparate: the Auto Fit command, then FitSeparate.
+void AutoSeparateCommand(State& st);
 
 }  // namespace zorvan

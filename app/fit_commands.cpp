@@ -1,25 +1,25 @@
 // Manual Fit, Auto Fit and the Auto Fit driver FitParameters with its report.
-#include "fit/fit_commands.h"
+#include "app/fit_commands.h"
 
 #include <memory>
 #include <string>
 
 #include "app/app_state.h"
+#include "app/curve_commands.h"
 #include "app/forms_model.h"
 #include "app/plot.h"
+#include "app/read_parameters.h"
+#include "app/simulate.h"
 #include "app/state.h"
 #include "fit/fit_model.h"
-#include "params/curve_ops.h"
+#include "fit/separation.h"
 #include "params/number_text.h"
-#include "params/read_parameters.h"
-#include "sim/driver.h"
 
 namespace zorvan {
 
 namespace {
 
 constexpr const char* kFitPrefix = "Fit Error: ";
-constexpr const char* kTail = "! Please try again by other initial values.";
 
 void Print(State& st, const PrintLine& line) { st.platform.ResultLine(line.str()); }
 
@@ -48,24 +48,23 @@ class FitCommandScope {
   State& st_;
 };
 
-// The parameter set's current values by fit slot; slots the mechanism does
-// not use stay 0.
-FitVector CurrentValues(const ParameterSet& ps) {
-  FitVector v{};
-  for (int s = 1; s <= AsInt(ps.MechSpecies); ++s) v(s) = ps.CInit(s);
-  for (int r = 1; r <= AsInt(ps.NHet); ++r) {
-    v(4 + r) = ps.StdRate(r);
-    v(7 + r) = ps.Alpha(r);
-    v(10 + r) = ps.EFormal(r);
-  }
-  for (int h = 1; h <= AsInt(ps.NHom); ++h) {
-    v(13 + h) = ps.ForwardRate(h);
-    v(16 + h) = ps.BackwardRate(h);
-  }
-  return v;
+}  // namespace
+
+void FitModel(State& st, const FitVector& q, FitCurve& yc) {
+  WriteFitTrial(st.ps, q);
+  Simulate(st);
+  WriteFitTrial(st.ps, q);
+  // The fit's curve slot; a simulation that failed leaves what the slot held.
+  const int m = AsInt(st.ps.NData);
+  for (int i = 1; i <= m; ++i) yc(i) = st.cs.IData(i, 2);
 }
 
-}  // namespace
+ModelCurve SimulationModel(State& st) {
+  ModelCurve model;
+  model.evaluate = [&st](const FitVector& q, FitCurve& yc) { FitModel(st, q, yc); };
+  model.points = [&st] { return AsInt(st.ps.NData); };
+  return model;
+}
 
 void FitParameters(State& st, const FitCurve& y) { FitParameters(st, y, SimulationModel(st)); }
 
@@ -96,7 +95,7 @@ void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
 
     // Start values and bounds; a start value outside its bounds is moved
     // onto the nearer bound (the report shows the value as read).
-    const FitVector v = CurrentValues(ps);
+    const FitVector v = FitSlotValues(ps);
     FitVector start{};
     for (int k = 1; k <= n; ++k) {
       const int s = AsInt(ps.FitSlots(k));
@@ -146,7 +145,7 @@ void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
     for (int k = 1; k <= n; ++k)
       SetText(st.forms, Expr(st, "CheckFitted", AsInt(ps.FitSlots(k))), FormatPattern(run->p(k), "0.###e-#"));
   } catch (const RuntimeError& e) {
-    st.platform.Message(std::string(kFitPrefix) + e.Description() + kTail);
+    st.platform.Message(std::string(kFitPrefix) + e.Description() + kSimulationErrorTail);
   }
 }
 
@@ -173,6 +172,23 @@ void AutoFitCommand(State& st) {
   for (int i = 1; i <= m; ++i) (*y)(i) = st.cs.IData(i, 1);
   FitParameters(st, *y);
   DrawPlot(st);
+}
+
+void FitSeparate(State& st) {
+  SeparateComponents(st.ps, st.cs, st.work);
+  for (int slot = 3; slot <= AsInt(st.ps.CurveCount); ++slot)
+    st.cs.SetTag(slot, CurveTag{"component " + std::to_string(slot - 2), false, 1.0, ""});
+  DrawPlot(st);
+}
+
+void ManualSeparateCommand(State& st) {
+  ManualFitCommand(st);
+  FitSeparate(st);
+}
+
+void AutoSeparateCommand(State& st) {
+  AutoFitCommand(st);
+  FitSeparate(st);
 }
 
 }  // namespace zorvan

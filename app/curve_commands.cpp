@@ -1,5 +1,5 @@
 // The curve store's slot rules, Next Curve, and the CSV import and export.
-#include "params/curve_ops.h"
+#include "app/curve_commands.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,10 +8,11 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/file_report.h"
 #include "app/forms_model.h"
 #include "app/state.h"
 #include "params/csv.h"
-#include "params/file_write.h"
+#include "params/curve_slots.h"
 #include "params/number_text.h"
 
 namespace zorvan {
@@ -23,12 +24,6 @@ constexpr const char* kImportPrefix = "ReadData Error: ";
 // The description of a cancelled file dialog.
 constexpr const char* kCancelSelected = "Cancel was selected.";
 constexpr const char* kNoData = "Error: No data!";
-
-void SetSlotCounters(ParameterSet& ps, double slot) {
-  ps.CurveCount = slot;
-  ps.CurrentCurve = slot;
-  ps.TargetCurve = slot;
-}
 
 // The system's description of a failure to open a file for reading.
 const char* OpenFailure(int code) {
@@ -72,26 +67,9 @@ std::string BaseName(const std::string& path) {
 
 }  // namespace
 
-void AdvanceCurveSlot(State& st) {
-  ParameterSet& ps = st.ps;
-  if (ps.FitActive != 0.0) {
-    SetSlotCounters(ps, 2);  // a fit shows the data in slot 1 and the model in slot 2
-  } else if (st.forms.At("formOption", "overlap").value != 0 && ps.CurveCount < kMaxCurves) {
-    SetSlotCounters(ps, ps.CurveCount + 1.0);
-  } else {
-    SetSlotCounters(ps, 1);
-  }
-}
+void AdvanceCurveSlot(State& st) { AdvanceCurveSlot(st.ps, st.forms.At("formOption", "overlap").value != 0); }
 
-void KeepCurrentCurveOnly(State& st) {
-  ParameterSet& ps = st.ps;
-  if (ps.Overlap != 0.0) return;
-  const int current = AsInt(ps.CurrentCurve);
-  const int n = AsInt(ps.NData);
-  for (int i = 1; i <= n; ++i) st.cs.IData(i, 1) = st.cs.IData(i, current);
-  if (const CurveTag* tag = st.cs.TagOf(current)) st.cs.SetTag(1, *tag);
-  SetSlotCounters(ps, 1);
-}
+void KeepCurrentCurveOnly(State& st) { KeepCurrentCurveOnly(st.ps, st.cs); }
 
 void SelectNextCurve(State& st) {
   ParameterSet& ps = st.ps;
@@ -167,15 +145,12 @@ void ExportCurve(State& st) {
   }
   const auto name = st.platform.SaveFileName(kCsvFilter);
   if (!name) return;
-  std::string text;
-  try {
+  WriteFileOrReport(st.platform, *name, [&] {
+    std::string text;
     for (int i = first; i <= last; ++i)
       text += (PrintLine() << cs.EData(i) << ';' << "," << ',' << cs.IData(i, current)).FileLine();
-  } catch (const RuntimeError& e) {
-    st.platform.Message("Cannot write file " + *name + ": " + e.Description());
-    return;
-  }
-  WriteFileOrReport(st.platform, *name, text);
+    return text;
+  });
 }
 
 }  // namespace zorvan

@@ -6,13 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <random>
 #include <stdexcept>
-#include <string>
 #include <vector>
 
-#include "app/recording_platform.h"
-#include "params/core.h"
 #include "test_util.h"
 
 namespace zorvan {
@@ -31,37 +29,33 @@ void ExpectExactly(const SmallMatrix& actual, const std::vector<std::vector<doub
       EXPECT_EQ(actual[i][j], expected[i][j]) << "element (" << i << ", " << j << ")";
 }
 
-class Inversion : public ::testing::Test {
- protected:
-  RecordingPlatform ui;
-};
+constexpr MatrixStatus kRegular = MatrixStatus::kRegular;
+constexpr MatrixStatus kSingular = MatrixStatus::kSingular;
 
 // Every intermediate value of this elimination is a short binary fraction,
 // so the inverse comes out exactly.
-TEST_F(Inversion, TwoByTwoExactly) {
+TEST(Inversion, TwoByTwoExactly) {
   SmallMatrix a = Make({{2, 1}, {1, 1}});
-  InvertMatrix(a, 1, &ui);
+  EXPECT_EQ(InvertMatrix(a, 1), kRegular);
   ExpectExactly(a, {{1, -1}, {-1, 2}});
-  EXPECT_TRUE(ui.messages.empty());
 }
 
 // A classic matrix with an integer inverse. Entries up to 24 and a condition
 // number near 1e3 leave a rounding error of a few 1e-13 at most.
-TEST_F(Inversion, ThreeByThreeWithIntegerInverse) {
+TEST(Inversion, ThreeByThreeWithIntegerInverse) {
   SmallMatrix a = Make({{1, 2, 3}, {0, 1, 4}, {5, 6, 0}});
   const double inverse[3][3] = {{-24, 18, 5}, {20, -15, -4}, {-5, 4, 1}};
-  InvertMatrix(a, 2, &ui);
+  EXPECT_EQ(InvertMatrix(a, 2), kRegular);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(a[i][j], inverse[i][j], 1e-12) << i << ", " << j;
-  EXPECT_TRUE(ui.messages.empty());
 }
 
 // Pivoting only swaps rows and columns here; the unscrambling must bring the
 // transpose out exactly.
-TEST_F(Inversion, PermutationMatrixExactly) {
+TEST(Inversion, PermutationMatrixExactly) {
   SmallMatrix p = Make({{0, 0, 1, 0}, {1, 0, 0, 0}, {0, 0, 0, 1}, {0, 1, 0, 0}});
   SmallMatrix a = p;
-  InvertMatrix(a, 3, &ui);
+  EXPECT_EQ(InvertMatrix(a, 3), kRegular);
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) EXPECT_EQ(a[i][j], p[j][i]) << i << ", " << j;
 
@@ -72,88 +66,77 @@ TEST_F(Inversion, PermutationMatrixExactly) {
                         {0, 0.5, 0, 0, 0, 0},
                         {0, 0, 0, 0, 16, 0},
                         {0, 0, -0.25, 0, 0, 0}});
-  InvertMatrix(s, 5, &ui);
+  EXPECT_EQ(InvertMatrix(s, 5), kRegular);
   ExpectExactly(s, {{0, 0, 0.125, 0, 0, 0},
                     {0, 0, 0, 2, 0, 0},
                     {0, 0, 0, 0, 0, -4},
                     {0, -0.5, 0, 0, 0, 0},
                     {0, 0, 0, 0, 0.0625, 0},
                     {0.25, 0, 0, 0, 0, 0}});
-  EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(Inversion, OneByOne) {
+TEST(Inversion, OneByOne) {
   SmallMatrix a = Make({{-8}});
-  InvertMatrix(a, 0, &ui);
+  EXPECT_EQ(InvertMatrix(a, 0), kRegular);
   EXPECT_EQ(a[0][0], -0.125);
 
   SmallMatrix zero{};
-  InvertMatrix(zero, 0, &ui);
-  EXPECT_EQ(ui.messages, std::vector<std::string>{kSingularMatrixMessage});
+  EXPECT_EQ(InvertMatrix(zero, 0), kSingular);
   EXPECT_EQ(zero[0][0], 0.0);
 
   SmallMatrix shortcut = Make({{4}});
-  InvertSmallMatrix(shortcut, 0, &ui);
+  EXPECT_EQ(InvertSmallMatrix(shortcut, 0), kRegular);
   EXPECT_EQ(shortcut[0][0], 0.25);
+  // The shortcut divides: a zero is a division by zero, not a singular matrix.
   SmallMatrix zeroShortcut{};
-  try {
-    InvertSmallMatrix(zeroShortcut, 0, &ui);
-    ADD_FAILURE() << "no run-time error";
-  } catch (const RuntimeError& e) {
-    EXPECT_STREQ(e.Description(), err::kDivisionByZero);
-  }
-  EXPECT_EQ(ui.messages.size(), 1u);  // the shortcut shows no message
+  EXPECT_EQ(InvertSmallMatrix(zeroShortcut, 0), MatrixStatus::kDivisionByZero);
+  SmallMatrix tinyShortcut = Make({{1e-310}});
+  EXPECT_EQ(InvertSmallMatrix(tinyShortcut, 0), MatrixStatus::kOverflow);
+  SmallMatrix nanShortcut = Make({{NAN}});
+  EXPECT_EQ(InvertSmallMatrix(nanShortcut, 0), MatrixStatus::kOverflow);
 }
 
 // The singularity test compares the largest remaining element with 1, so an
 // invertible matrix of tiny entries counts as singular; it is left untouched
 // because the test fails at the first stage.
-TEST_F(Inversion, TinyEntriesAreSingular) {
+TEST(Inversion, TinyEntriesAreSingular) {
   SmallMatrix a = Make({{2e-17, 1e-17}, {1e-17, 2e-17}});
   const SmallMatrix before = a;
-  InvertMatrix(a, 1, &ui);
-  EXPECT_EQ(ui.messages, std::vector<std::string>{kSingularMatrixMessage});
+  EXPECT_EQ(InvertMatrix(a, 1), kSingular);
   EXPECT_EQ(a, before);
   // Just above the threshold the matrix is inverted.
   SmallMatrix b = Make({{1e-15}});
-  InvertMatrix(b, 0, &ui);
-  EXPECT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(InvertMatrix(b, 0), kRegular);
   EXPECT_CLOSE(b[0][0], 1e15, 1e-15);
 }
 
 // Row 2 is twice row 1; every step is exact, so the last remaining element
 // is exactly 0 at the third stage.
-TEST_F(Inversion, RankDeficientThreeByThree) {
+TEST(Inversion, RankDeficientThreeByThree) {
   SmallMatrix a = Make({{1, 2, 4}, {2, 4, 8}, {1, 1, 1}});
-  InvertMatrix(a, 2, &ui);
-  EXPECT_EQ(ui.messages, std::vector<std::string>{kSingularMatrixMessage});
-  SmallMatrix quiet = Make({{1, 2, 4}, {2, 4, 8}, {1, 1, 1}});
-  InvertMatrix(quiet, 2, nullptr);  // without a platform nothing is shown
-  EXPECT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(InvertMatrix(a, 2), kSingular);
 }
 
 // With equal largest elements the first one in row-major order is the pivot.
 // The singular matrix below stops after the first stage, and what it leaves
 // behind shows the pivot: (0, 0) gives -0.5 in the corner, the later tie at
 // (0, 1) would have given +0.5.
-TEST_F(Inversion, FirstLargestElementIsThePivot) {
+TEST(Inversion, FirstLargestElementIsThePivot) {
   SmallMatrix a = Make({{-2, 2}, {1, -1}});
-  InvertMatrix(a, 1, &ui);
-  EXPECT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(InvertMatrix(a, 1), kSingular);
   ExpectExactly(a, {{-0.5, -1}, {0.5, 0}});
 
   // The same tie one row lower: the search covers only the remaining block.
   SmallMatrix b = Make({{4, 0, 0}, {0, -2, 2}, {0, 1, -1}});
-  InvertMatrix(b, 2, &ui);
-  EXPECT_EQ(ui.messages.size(), 2u);
+  EXPECT_EQ(InvertMatrix(b, 2), kSingular);
   ExpectExactly(b, {{0.25, 0, 0}, {0, -0.5, -1}, {0, 0.5, 0}});
 }
 
 // Random well-conditioned 4 x 4 matrices (diagonal shifted by 4, condition
 // number below about 10), with their rows shuffled so that the pivots lie off
 // the diagonal: A * inv(A) equals I to within a few rounding errors, well
-// inside 1e-13.
-TEST_F(Inversion, RandomFourByFourTimesInverseIsIdentity) {
+// inside 1e-13. The fixed-size forms give the same bits as the general ones.
+TEST(Inversion, RandomFourByFourTimesInverseIsIdentity) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> entry(-1.0, 1.0);
   for (int trial = 0; trial < 1000; ++trial) {
@@ -163,33 +146,41 @@ TEST_F(Inversion, RandomFourByFourTimesInverseIsIdentity) {
     for (int i = 0; i < 4; ++i)
       for (int j = 0; j < 4; ++j) a[static_cast<size_t>(order[i])][j] = entry(rng) + (i == j ? 4.0 : 0.0);
     SmallMatrix inv = a;
-    InvertSmallMatrix(inv, 3, &ui);
+    ASSERT_EQ(InvertSmallMatrix(inv, 3), kRegular);
     SmallMatrix product{};
     MultiplyMatrices(a, inv, 3, 3, 3, product);
     for (int i = 0; i < 4; ++i)
       for (int j = 0; j < 4; ++j) ASSERT_NEAR(product[i][j], i == j ? 1.0 : 0.0, 1e-13) << trial;
+    SmallMatrix fixed = a, fixedProduct{};
+    ASSERT_EQ(InvertFixed<4>(fixed), kRegular);
+    MultiplyFixed<4>(a, fixed, fixedProduct);
+    ASSERT_EQ(fixed, inv) << trial;
+    ASSERT_EQ(fixedProduct, product) << trial;
   }
-  EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(Inversion, DiagonalShortcut) {
+TEST(Inversion, DiagonalShortcut) {
   SmallMatrix a = Make({{2, 0, 0}, {0, -4, 0}, {0, 0, 1e-17}});
-  InvertSmallMatrix(a, 2, &ui);
-  // The tiny element is simply inverted: no pivot search, no singular message.
+  EXPECT_EQ(InvertSmallMatrix(a, 2), kRegular);
+  // The tiny element is simply inverted: no pivot search, no singular matrix.
   ExpectExactly(a, {{0.5, 0, 0}, {0, -0.25, 0}, {0, 0, 1e17}});
-  EXPECT_TRUE(ui.messages.empty());
 
   SmallMatrix zero = Make({{2, 0}, {0, 0}});
-  EXPECT_THROW(InvertSmallMatrix(zero, 1, &ui), RuntimeError);
+  EXPECT_EQ(InvertSmallMatrix(zero, 1), MatrixStatus::kDivisionByZero);
 
   // One non-zero off-diagonal element sends the matrix through the full
   // inversion.
   SmallMatrix coupled = Make({{2, 0}, {1, 1}});
-  InvertSmallMatrix(coupled, 1, &ui);
+  EXPECT_EQ(InvertSmallMatrix(coupled, 1), kRegular);
   ExpectExactly(coupled, {{0.5, 0}, {-0.5, 1}});
   SmallMatrix coupledZero = Make({{0, 1e-300}, {0, 0}});
-  InvertSmallMatrix(coupledZero, 1, &ui);
-  EXPECT_EQ(ui.messages, std::vector<std::string>{kSingularMatrixMessage});
+  EXPECT_EQ(InvertSmallMatrix(coupledZero, 1), kSingular);
+}
+
+TEST(Inversion, LastIndexOutsideTheMatrixIsAProgrammingError) {
+  SmallMatrix a{};
+  EXPECT_THROW((void)InvertMatrix(a, 6), std::logic_error);
+  EXPECT_THROW((void)InvertSmallMatrix(a, -1), std::logic_error);
 }
 
 TEST(MultiplyMatrices, RectangularAndMatrixVector) {
@@ -213,12 +204,6 @@ TEST(MultiplyMatrices, RectangularAndMatrixVector) {
 
   SmallMatrix same = a;
   EXPECT_THROW(MultiplyMatrices(same, b, 1, 2, 1, same), std::logic_error);
-}
-
-TEST(SwapValues, ExchangesTwoElements) {
-  SmallMatrix a = Make({{1, 2}});
-  SwapValues(a[0][0], a[0][1]);
-  ExpectExactly(a, {{2, 1}});
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "qt/image_canvas.h"
+#include "figures/image_canvas.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,16 +1,17 @@
 // Loading the parameter set from the experimental dialog, the electrode
 // geometry, and the parameter file.
-#include "params/read_parameters.h"
+#include "app/read_parameters.h"
 
 #include <cmath>
 #include <string>
 #include <string_view>
 
+#include "app/dialogs.h"
+#include "app/file_report.h"
 #include "app/forms_model.h"
 #include "app/state.h"
-#include "params/file_write.h"
 #include "params/number_text.h"
-#include "sim/mechanisms.h"
+#include "params/parameter_file.h"
 
 namespace zorvan {
 
@@ -184,83 +185,13 @@ void ComputeElectrodeGeometry(State& st) {
   }
 }
 
-namespace {
-
-void Line(std::string& text, std::string_view line) {
-  text.append(line);
-  text.append("\r\n");
-}
-void Line(std::string& text, const Num& value) { Line(text, NumberText(value)); }
-
-// The parameter file's lines, label and value in turn, as the record stands.
-std::string ParameterFileText(const ParameterSet& ps) {
-  std::string t;
-  Line(t, "Technique :");
-  Line(t, ps.Technique);
-  Line(t, "Mechisim :");
-  Line(t, ps.Mechanism);
-  Line(t, "Electorde");
-  Line(t, ps.Electrode);
-  Line(t, "E start :");
-  Line(t, ps.EStart);
-  Line(t, "E end :");
-  Line(t, ps.EEnd);
-  Line(t, "E Step :");
-  Line(t, ps.EStep);
-  Line(t, "t pulse :");
-  Line(t, ps.TPulse);
-  Line(t, "t drop :");
-  Line(t, ps.TDrop);
-  Line(t, "Area Of Electrode :");
-  Line(t, ps.Area);
-  Line(t, "E pulse :");
-  Line(t, ps.EPulse);
-  Line(t, "Noise (%) :");
-  Line(t, ps.NoisePct);
-  Line(t, "No. OF DATA :");
-  Line(t, ps.NData);
-  Line(t, "NUMBER OF SPECIES :");
-  Line(t, ps.NSpecies);
-  // The reaction tables are indexed by the species number here, so species
-  // D's ks, Alpha, n and E' lines are empty.
-  const int species = AsInt(ps.NSpecies);
-  for (int k = 1; k <= species; ++k) {
-    Line(t, "Species ");
-    Line(t, Num(k));
-    Line(t, "D :");
-    Line(t, ps.DCoef(k));
-    Line(t, "C :");
-    Line(t, ps.CInit(k));
-    Line(t, "ks :");
-    Line(t, ps.StdRate(k));
-    Line(t, "Alpha :");
-    Line(t, ps.Alpha(k));
-    Line(t, "n :");
-    Line(t, ps.NElec(k));
-    Line(t, "E' :");
-    Line(t, ps.EFormal(k));
-    Line(t, "Conductivity :");
-    Line(t, ps.SpeciesCond(k));
-  }
-  return t;
-}
-
-}  // namespace
-
 // Cancelling the dialog ends the command quietly. The file is written
 // through a temporary file beside it, so a failed write leaves the previous
 // file as it was; any failure is shown with the file's name and its cause.
 void SaveParameterFile(State& st) {
   const auto name = st.platform.SaveFileName("parameter (*.par)|*.par|all|*.*");
   if (!name) return;
-  std::string text;
-  try {
-    text = ParameterFileText(st.ps);
-  } catch (const RuntimeError& e) {
-    st.platform.Message("Cannot write file " + *name + ": " + e.Description());
-    return;
-  }
-  WriteFileOrReport(st.platform, *name, text);
+  WriteFileOrReport(st.platform, *name, [&st] { return ParameterFileText(st.ps); });
 }
 
 }  // namespace zorvan

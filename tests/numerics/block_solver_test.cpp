@@ -2,12 +2,12 @@
 // solve, every box equation and the surface relation must hold to rounding.
 // Coupled blocks and species with different lower coefficients are what make
 // the elimination's choice of coefficient matter.
+#include "numerics/block_solver.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "numerics/block_solver.h"
 
 namespace zorvan {
 namespace {
@@ -51,7 +51,7 @@ Case MakeCase(int boxes, int last, Numbers& rnd) {
   c.link[1][last] = c.kinetic[1][last] = 2.0;
   c.kinetic[1][1] = 1.0;
   c.linkInverse = c.link;
-  InvertSmallMatrix(c.linkInverse, last, nullptr);
+  EXPECT_EQ(InvertSmallMatrix(c.linkInverse, last), MatrixStatus::kRegular);
   c.old.assign(static_cast<size_t>(boxes) + 2, SpeciesVector{});
   for (int j = 0; j <= boxes + 1; ++j)
     for (int s = 0; s <= last; ++s) c.old[j][s] = rnd.Next(0.0, 1.0);
@@ -94,10 +94,10 @@ TEST(DigitalBlockSolver, SolvesBoxAndSurfaceEquations) {
       Case c = MakeCase(boxes, last, rnd);
       if (last == 0) c.link[0][0] = c.kinetic[0][0] = 1.0;  // one species: its row only
       c.linkInverse = c.link;
-      InvertSmallMatrix(c.linkInverse, last, nullptr);
-      EliminateBlocks(c.sys, c.linkInverse, nullptr);
+      ASSERT_EQ(InvertSmallMatrix(c.linkInverse, last), MatrixStatus::kRegular);
+      ASSERT_EQ(EliminateBlocks(c.sys, c.linkInverse), MatrixStatus::kRegular);
       std::vector<SpeciesVector> x = c.old, rhs(c.old.size());
-      SolveBlockTridiagonal(c.sys, c.kinetic, x, rhs, nullptr);
+      ASSERT_EQ(SolveBlockTridiagonal(c.sys, c.kinetic, x, rhs), MatrixStatus::kRegular);
       EXPECT_EQ(x[boxes + 1], c.old[boxes + 1]);  // the bulk never changes
       EXPECT_LT(WorstResidual(c, x), 1e-13) << "species " << last + 1 << ", boxes " << boxes;
     }
@@ -109,17 +109,17 @@ TEST(DigitalBlockSolver, SolvesBoxAndSurfaceEquations) {
 TEST(DigitalBlockSolver, ReductionIsReusedAcrossSolves) {
   Numbers rnd;
   Case c = MakeCase(8, 3, rnd);
-  EliminateBlocks(c.sys, c.linkInverse, nullptr);
+  ASSERT_EQ(EliminateBlocks(c.sys, c.linkInverse), MatrixStatus::kRegular);
   std::vector<SpeciesVector> rhs(c.old.size());
   for (int trial = 0; trial < 3; ++trial) {
     for (int s = 0; s <= 3; ++s) c.kinetic[0][s] = s == 0 ? 1.0 + rnd.Next(0, 1e4) : -rnd.Next(0, 1e4);
     std::vector<SpeciesVector> whole = c.old;
-    SolveBlockTridiagonal(c.sys, c.kinetic, whole, rhs, nullptr);
+    ASSERT_EQ(SolveBlockTridiagonal(c.sys, c.kinetic, whole, rhs), MatrixStatus::kRegular);
     EXPECT_LT(WorstResidual(c, whole), 1e-13);
     std::vector<SpeciesVector> split = c.old;
     ReduceRightHandSides(c.sys, split, rhs);
     SpeciesVector probe{};
-    SolveSurface(c.sys, c.kinetic, rhs, probe, nullptr);
+    ASSERT_EQ(SolveSurface(c.sys, c.kinetic, rhs, probe), MatrixStatus::kRegular);
     split[0] = probe;
     BackSubstitute(c.sys, rhs, split);
     EXPECT_EQ(split, whole);

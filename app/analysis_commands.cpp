@@ -1,0 +1,75 @@
+#include "app/analysis_commands.h"
+
+#include <string>
+
+#include "analysis/peaks.h"
+#include "analysis/theoretical.h"
+#include "analysis/transforms.h"
+#include "app/app_state.h"
+#include "app/read_parameters.h"
+#include "app/state.h"
+
+namespace zorvan {
+
+namespace {
+
+LineSink Results(State& st) {
+  return [&st](const std::string& line) { st.platform.ResultLine(line); };
+}
+
+template <class Transform>
+bool RunTransform(State& st, Transform transform) {
+  try {
+    transform();
+    st.work.storeFromWork = false;
+    return true;
+  } catch (const RuntimeError& e) {
+    st.platform.Message(std::string("Error: ") + e.Description() + "!");
+    return false;
+  }
+}
+
+}  // namespace
+
+void FindPeaks(State& st, int s, int e) { FindPeaks(st.ps, st.cs, s, e, Results(st)); }
+
+void FindHalfWave(State& st) { FindHalfWave(st.ps, st.cs, Results(st)); }
+
+void FindPeakCommand(State& st) {
+  ShowForm(st, "FormResult");
+  FindPeaks(st, AsInt(st.ps.FirstIndex) + 2, AsInt(st.ps.LastIndex) - 2);
+}
+
+void FindHalfwaveCommand(State& st) {
+  ShowForm(st, "FormResult");
+  FindHalfWave(st);
+}
+
+void TheoreticalPeak(State& st) {
+  ReadParameters(st);
+  ShowForm(st, "FormResult");
+  PrintTheoreticalPeaks(st.ps, Results(st));
+}
+
+void TheoreticalPeakCommand(State& st) { TheoreticalPeak(st); }
+
+bool SemiDifferentiateCommand(State& st) {
+  return RunTransform(st, [&] { SemiDifferentiate(st.ps, st.cs); });
+}
+bool SemiIntegrateCommand(State& st) {
+  return RunTransform(st, [&] { SemiIntegrate(st.ps, st.cs, st.work); });
+}
+bool DifferentiateCommand(State& st) {
+  return RunTransform(st, [&] { Differentiate(st.ps, st.cs); });
+}
+bool IntegrateCommand(State& st) {
+  return RunTransform(st, [&] { Integrate(st.ps, st.cs, st.work); });
+}
+bool ScaleXCommand(State& st, double factor) {
+  return RunTransform(st, [&] { ScaleX(st.ps, st.cs, factor); });
+}
+bool ScaleYCommand(State& st, double factor) {
+  return RunTransform(st, [&] { ScaleY(st.ps, st.cs, factor); });
+}
+
+}  // namespace zorvan

@@ -1,0 +1,86 @@
+#include "app/simulate.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/forms_model.h"
+#include "app/plot.h"
+#include "app/read_parameters.h"
+#include "app/state.h"
+#include "params/number_text.h"
+#include "sim/driver.h"
+
+namespace zorvan {
+
+namespace {
+
+constexpr const char* kDriverPrefix = "Analytical simulation Error: ";
+
+void Report(State& st, const RuntimeError& e) {
+  st.platform.Message(std::string(kDriverPrefix) + e.Description() + kSimulationErrorTail);
+}
+
+// The legend's name of a simulated curve: the technique and its scan rate
+// (a fit's model curve is the fit).
+std::string SimulationName(const ParameterSet& ps) {
+  if (ps.FitActive != 0.0) return "fit";
+  static const char* const kTechniques[] = {"CV", "DC", "NPV", "DPV", "SWV"};
+  const int t = static_cast<int>(ps.Technique);
+  std::string name = t >= 1 && t <= 5 ? kTechniques[t - 1] : "simulation";
+  if (t == 1 || t == 2) {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, " %g V/s", static_cast<double>(ps.ScanRate));
+    name += rate;
+  }
+  return name;
+}
+
+}  // namespace
+
+bool Simulate(State& st) {
+  SimulationOptions options;
+  options.overlap = st.forms.At("formOption", "overlap").value != 0;
+  if (st.ps.DigitalSim != 0.0) {
+    try {
+      options.ru = ReadNumber(st.forms.At("FormExpr", "Ru").text);
+    } catch (const RuntimeError& e) {
+      options.ruError = e.Description();
+    }
+  }
+  options.report = [&st](const std::string& message) { st.platform.Message(message); };
+  try {
+    SimulateCurve(st.ps, st.cs.EData, st.work, options);
+  } catch (const RuntimeError& e) {
+    Report(st, e);
+    return false;
+  }
+  st.cs.EScale = 1.0;  // a new potential program
+  // The displayed quantity (reports its own failures).
+  st.work.storeFromWork = true;
+  ComputeDisplayQuantity(st);
+  return true;
+}
+
+void ComputeDisplayQuantity(State& st) {
+  try {
+    ReadParameters(st);
+    const std::string& quantity = st.forms.At("formOption", "ComboY").SelectedItem();
+    ConvertToDisplayQuantity(st.ps, st.cs, st.work, quantity, st.forms.At("FormExpr", "TextDis").text);
+    // What the slots now hold, for the plot's legend.
+    if (quantity == "surface concentration C") {
+      for (int k = 1; k <= AsInt(st.ps.MechSpecies); ++k)
+        st.cs.SetTag(k, CurveTag{std::string("species ") + static_cast<char>('A' + k - 1), false, 1.0, ""});
+    } else {
+      st.cs.SetTag(AsInt(st.ps.CurrentCurve), CurveTag{SimulationName(st.ps), false, 1.0, ""});
+    }
+  } catch (const RuntimeError& e) {
+    Report(st, e);
+  }
+}
+
+void RecomputeAndPlot(State& st) {
+  ComputeDisplayQuantity(st);
+  DrawPlot(st);
+}
+
+}  // namespace zorvan

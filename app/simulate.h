@@ -1,0 +1,23 @@
+// The Simulate step of the commands on the state: the driver of
+// sim/driver.h with its inputs read from the dialogs and its failures shown
+// in message boxes.
+#pragma once
+
+namespace zorvan {
+
+struct State;
+
+// Simulate(FirstIndex, LastIndex, EData, IData): one simulated curve into the
+// target slot. Failures are reported through the platform with the driver's or
+// the engine's prefix; the function always returns normally. Returns false
+// when the driver refused or ended the run before setting the point range (a
+// refused program leaves the store as it was); an engine failure part-way
+// counts as a run, with the points computed before it.
+bool Simulate(State& st);
+// ReadParameters, then converts the last simulated result into the quantity
+// chosen in ComboY.
+void ComputeDisplayQuantity(State& st);
+// ComputeDisplayQuantity, then DrawPlot.
+void RecomputeAndPlot(State& st);
+
+}  // namespace zorvan

@@ -1,0 +1,17 @@
+// The curve store's slot rules: which slot the next curve goes into.
+#pragma once
+
+#include "params/curve_store.h"
+#include "params/parameter_set.h"
+
+namespace zorvan {
+
+// The slot of the next simulated or imported curve: slot 2 while a fit runs
+// (the data stays in slot 1), the next slot while curves overlap and one is
+// free, otherwise slot 1. Sets CurveCount, CurrentCurve and TargetCurve.
+void AdvanceCurveSlot(ParameterSet& ps, bool overlap);
+// Unless Overlap is set, the current curve is copied into slot 1 and becomes
+// the only one.
+void KeepCurrentCurveOnly(ParameterSet& ps, CurveStore& cs);
+
+}  // namespace zorvan

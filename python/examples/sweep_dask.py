@@ -1,0 +1,84 @@
+"""A ks x scan-rate sweep of cyclic voltammograms on a Dask cluster.
+
+    PYTHONPATH=build/python python3 python/examples/sweep_dask.py                # a local cluster
+    PYTHONPATH=build/python python3 python/examples/sweep_dask.py --workers 4
+    PYTHONPATH=build/python python3 python/examples/sweep_dask.py --scheduler tcp://10.0.0.5:8786
+
+Each task simulates one ks at every scan rate and returns the peak
+separation of each curve; the script prints the throughput in simulations
+per second, in all and per worker, and with --plot FILE draws the peak
+separation over log ks and log v.
+
+Workers of a cluster of your own are started with the same allocator
+setting as the local cluster's below:
+    MALLOC_MMAP_THRESHOLD_=16777216 PYTHONPATH=... dask worker tcp://10.0.0.5:8786
+"""
+
+import argparse
+import time
+
+import dask
+import numpy as np
+from distributed import Client, LocalCluster
+
+import zorvan
+
+
+def peak_separations(ks, rates):
+    """One task: the peak separation (V) of the cycle at each scan rate."""
+    out = np.empty(len(rates))
+    for j, v in enumerate(rates):
+        E, I = zorvan.simulate(scan="cycle", ks=ks, scan_rate=v)
+        out[j] = E[np.argmin(I)] - E[np.argmax(I)]
+    return out
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--scheduler", help="address of a running Dask scheduler (default: a local cluster)")
+    ap.add_argument("--workers", type=int, default=2, help="worker processes of the local cluster")
+    ap.add_argument("--ks", type=int, default=100, help="number of ks values (1e-5 .. 1 cm/s)")
+    ap.add_argument("--rates", type=int, default=100, help="number of scan rates (0.01 .. 100 V/s)")
+    ap.add_argument("--plot", help="write a plot of the peak separation to this file")
+    args = ap.parse_args()
+
+    ks_values = np.logspace(-5, 0, args.ks)
+    rates = np.logspace(-2, 2, args.rates)
+    if args.scheduler:
+        client = Client(args.scheduler)
+    else:
+        # Dask's workers hand freed memory back to the system at once, so
+        # each simulation's large tables would be mapped afresh (about three
+        # times slower): large blocks come from the heap instead.
+        dask.config.set({"distributed.nanny.pre-spawn-environ.MALLOC_MMAP_THRESHOLD_": 16777216})
+        cluster = LocalCluster(n_workers=args.workers, threads_per_worker=1, dashboard_address=None)
+        client = Client(cluster)
+    workers = len(client.scheduler_info()["workers"])
+    # Warm the workers up (imports), then time the sweep.
+    client.gather(client.map(peak_separations, ks_values[:workers], [rates[:1]] * workers, pure=False))
+    start = time.perf_counter()
+    futures = [client.submit(peak_separations, ks, rates, pure=False) for ks in ks_values]
+    separation = np.array(client.gather(futures))
+    seconds = time.perf_counter() - start
+    n = separation.size
+    print(f"{n} simulations on {workers} workers in {seconds:.2f} s: "
+          f"{n / seconds:.0f} per second, {n / seconds / workers:.0f} per second per worker")
+
+    if args.plot:
+        import matplotlib
+
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+
+        fig, ax = plt.subplots(figsize=(6, 4.5))
+        mesh = ax.pcolormesh(np.log10(rates), np.log10(ks_values), 1000 * separation, shading="auto")
+        fig.colorbar(mesh, label="peak separation (mV)")
+        ax.set_xlabel("log10 v (V/s)")
+        ax.set_ylabel("log10 ks (cm/s)")
+        fig.tight_layout()
+        fig.savefig(args.plot, dpi=100)
+    client.close()
+
+
+if __name__ == "__main__":
+    main()

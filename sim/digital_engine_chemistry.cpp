@@ -1,0 +1,209 @@
+// The homogeneous chemistry of every mechanism: the first-order terms of the
+// box blocks, the linearised second-order steps, and the nonlinear solve of
+// the cross reaction B + C = A + D.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "sim/digital_engine_run.h"
+
+namespace zorvan::digital {
+
+bool IsSecondOrder(int m) { return m == 8 || m == 10 || m == 16 || m == 17; }
+
+void AddFirstOrderTerms(const Run& g, const CoefficientSet& set, SmallMatrix& m) {
+  // Homogeneous terms that do not depend on the concentrations. A row
+  // is the species whose balance it is, a column the species it
+  // multiplies; a forward step X -> Y consumes X at kf * X.
+  const double kf1 = set.kf[1], kb1 = set.kb[1], kf2 = set.kf[2], kb2 = set.kb[2];
+  auto exchange = [&m](int x, int y, double kxy, double kyx) {  // X -> Y at kxy, Y -> X at kyx
+    m[x][x] += kxy;
+    m[x][y] = -kyx;
+    m[y][x] = -kxy;
+    m[y][y] += kyx;
+  };
+  switch (g.mech) {
+    case 5:
+      exchange(C, A, kf1, kb1);
+      break;
+    case 6:
+      exchange(C, A, kf1, kb1);
+      exchange(B, D, kf2, kb2);
+      break;
+    case 7:
+    case 11:
+      exchange(B, C, kf1, kb1);
+      break;
+    case 8:  // 2B -> C; the B entries follow B (Relinearise)
+      m[B][C] = -2.0 * kb1;
+      m[C][C] += kb1;
+      break;
+    case 9:
+      exchange(B, A, kf1, kb1);
+      break;
+    case 10:  // 2B -> A; the B entries follow B (Relinearise)
+      m[A][A] += kb1;
+      m[B][A] = -2.0 * kb1;
+      break;
+    case 12:
+    case 15:
+      exchange(B, D, kf1, kb1);
+      break;
+    case 13:
+      exchange(B, D, kf1, kb1);
+      exchange(C, A, kf2, kb2);
+      break;
+    case 14:
+      exchange(C, D, kf1, kb1);
+      break;
+    case 17:  // C -> A + pD; the A entries follow D (Relinearise)
+      m[A][C] = -kf1;
+      m[C][C] += kf1;
+      m[D][C] = -g.pCoef * kf1;
+      break;
+    default:  // 1 .. 4 and 16 (16 is wholly concentration-dependent)
+      break;
+  }
+}
+
+// The concentration-dependent entries of the second-order steps, linearised
+// about the concentrations `point` (subscript o below: the box's values
+// before the step, or the latest iterate of the cross reaction's solve);
+// each conserves what its reaction conserves.
+void Relinearise(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& point, CrossForm form) {
+  const int S = g.species;
+  const double kf = set.kf[1], kb = set.kb[1];
+  for (int j = 1; j <= g.boxes; ++j) {
+    SmallMatrix& m = set.sys.blocks[j];
+    const SmallMatrix& base = set.base[j];
+    for (int s = 0; s < S; ++s)
+      for (int t = 0; t < S; ++t) m[s][t] = base[s][t];
+    const SpeciesVector& o = point[j];
+    switch (g.mech) {
+      case 8:  // 2B = C at r = kf Bo B - kb C: B loses 2r, C gains r
+        m[B][B] += 2.0 * kf * o[B];
+        m[C][B] = -kf * o[B];
+        break;
+      case 10:  // 2B = A at r = kf Bo B - kb A: B loses 2r, A gains r
+        m[B][B] += 2.0 * kf * o[B];
+        m[A][B] = -kf * o[B];
+        break;
+      case 16:
+        if (form == CrossForm::Linearised) {
+          // B + C = A + D at r = kf B C - kb A D, linearised about o:
+          // r = kf (Co B + Bo C) - kb (Do A + Ao D) - z with
+          // z = kf Bo Co - kb Ao Do. A and D gain r, B and C lose it, so every
+          // balance of the reaction holds exactly; the constant part -z goes
+          // to the right-hand side (source).
+          const double fb = kf * o[B], fc = kf * o[C], ba = kb * o[A], bd = kb * o[D];
+          m[A][A] += bd, m[B][A] = -bd, m[C][A] = -bd, m[D][A] = bd;
+          m[A][B] = -fc, m[B][B] += fc, m[C][B] = fc, m[D][B] = -fc;
+          m[A][C] = -fb, m[B][C] = fb, m[C][C] += fb, m[D][C] = -fb;
+          m[A][D] = ba, m[B][D] = -ba, m[C][D] = -ba, m[D][D] += ba;
+          const double z = kf * o[B] * o[C] - kb * o[A] * o[D];
+          g.source[j] = {-z, z, z, -z};
+        } else {
+          // The same reaction as four transfers, each written in the new
+          // concentration of the species it leaves: B -> A and C -> D at
+          // kf Co B and kf Bo C, A -> B and D -> C at kb Do A and kb Ao D.
+          // Every entry off the diagonal is a production, so no
+          // concentration turns negative; B and C need not react in equal
+          // amounts, so this serves only as the starting point of the solve
+          // in SolveCrossReaction.
+          const double fb = kf * std::fmax(o[B], 0.0), fc = kf * std::fmax(o[C], 0.0);
+          const double ba = kb * std::fmax(o[A], 0.0), bd = kb * std::fmax(o[D], 0.0);
+          m[A][A] += bd;
+          m[B][A] = -bd;
+          m[B][B] += fc;
+          m[A][B] = -fc;
+          m[C][C] += fb;
+          m[D][C] = -fb;
+          m[D][D] += ba;
+          m[C][D] = -ba;
+        }
+        break;
+      case 17: {  // C = A + pD at r = kf C - kb Do^p A: A gains r, D gains p r, C loses r
+        const double back = kb * std::pow(o[D], g.pCoef);
+        m[A][A] += back;
+        m[C][A] = -back;
+        m[D][A] = g.pCoef * back;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+// --- The cross reaction B + C = A + D -------------------------------------
+//
+// One implicit step linearised about the state before it is exact in every
+// balance of the reaction and accurate while the step changes that state
+// little. It fails where a step starts far from the state it ends in: on a
+// new drop or at a square-wave pulse, B formed at the electrode meets C that
+// the linearisation treats as an unlimited reservoir (its rate follows Co),
+// and with a fast reaction the step consumes many times the C present
+// (surface concentrations of -3.8 M in DC voltammetry with kf = 1e6). Such a
+// step, recognised by a concentration below -kNegligible, is taken again by
+// solving its nonlinear equations: a first solution from the transfer form
+// (never negative, though not balanced between B and C), then Newton steps,
+// each the linearised step about the latest solution, shortened where they
+// would carry a concentration below zero (at most nine tenths of the way
+// there). The result satisfies the same implicit equations as the
+// linearised step, so the reaction's balances hold and its rate is limited
+// by both B and C.
+
+namespace {
+
+constexpr double kConverged = 1e-12;     // largest change of the last Newton step
+constexpr int kCrossReactionSteps = 60;  // Newton steps at most
+
+}  // namespace
+
+void ShiftBySource(Run& g, const std::vector<SpeciesVector>& before) {
+  const int n = g.boxes;
+  for (int j = 0; j <= n + 1; ++j) g.shifted[j] = before[j];
+  for (int j = 1; j <= n; ++j)
+    for (int s = 0; s <= g.last; ++s) g.shifted[j][s] += g.source[j][s];
+}
+
+double Lowest(const Run& g, const std::vector<SpeciesVector>& c) {
+  double lowest = 0.0;
+  for (int j = 0; j <= g.boxes; ++j)
+    for (int s = 0; s <= g.last; ++s) lowest = std::fmin(lowest, c[j][s]);
+  return lowest;
+}
+
+void SolveCrossReaction(Run& g, CoefficientSet& set, const Kinetics& k) {
+  BlockSystem& sys = set.sys;
+  Relinearise(g, set, g.old, CrossForm::Transfers);
+  Require(EliminateBlocks(sys, g.linkInverse));
+  ReduceRightHandSides(sys, g.old, g.rhs);
+  Require(SolveSurface(sys, k.matrix, g.rhs, g.conc[0]));
+  BackSubstitute(sys, g.rhs, g.conc);
+  for (int step = 0; step < kCrossReactionSteps; ++step) {
+    Relinearise(g, set, g.conc);
+    Require(EliminateBlocks(sys, g.linkInverse));
+    ShiftBySource(g, g.old);
+    ReduceRightHandSides(sys, g.shifted, g.rhs);
+    Require(SolveSurface(sys, k.matrix, g.rhs, g.trial[0]));
+    BackSubstitute(sys, g.rhs, g.trial);
+    double length = 1.0;
+    for (int j = 0; j <= g.boxes; ++j)
+      for (int s = 0; s <= g.last; ++s) {
+        const double now = g.conc[j][s], next = Finite(g.trial[j][s]);
+        if (next < 0.0 && now > 0.0) length = std::fmin(length, 0.9 * now / (now - next));
+      }
+    double change = 0.0;
+    for (int j = 0; j <= g.boxes; ++j)
+      for (int s = 0; s <= g.last; ++s) {
+        const double now = g.conc[j][s];
+        const double next = std::fmax(now + length * (g.trial[j][s] - now), 0.0);
+        change = std::fmax(change, std::fabs(next - now));
+        g.conc[j][s] = next;
+      }
+    if (change <= kConverged) break;
+  }
+}
+
+}  // namespace zorvan::digital

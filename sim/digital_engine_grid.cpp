@@ -1,0 +1,236 @@
+// The grid of a run: the normalisation, the time step and sub-steps of every
+// technique, the exponentially expanding boxes and their geometry
+// coefficients for every electrode, the box blocks of each time-step length,
+// and the surface relation matrices.
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "sim/digital_engine_run.h"
+#include "sim/mechanisms.h"
+
+namespace zorvan::digital {
+
+namespace {
+
+// ln((r + step) / r), accurate when the step is small against r.
+double LogRatio(double step, double r) {
+  const double ratio = Div(step, r);
+  if (!(ratio > -1.0)) throw RuntimeError(err::kInvalidCall);
+  return std::log1p(ratio);
+}
+
+}  // namespace
+
+void ReadSelections(Run& g, const ParameterSet& ps, double ru) {
+  g.ru = ru;
+  g.mech = AsInt(ps.Mechanism);
+  g.tech = AsInt(ps.Technique);
+  g.electrode = AsInt(ps.Electrode);
+  g.species = AsInt(ps.MechSpecies);
+  g.nHet = AsInt(ps.NHet);
+  g.nHom = AsInt(ps.NHom);
+  g.nData = AsInt(ps.NData);
+  g.sweepPoints = AsInt(ps.SweepPoints);
+  if (g.mech < 1 || g.mech > 17 || g.tech < 1 || g.tech > 5) throw RuntimeError(err::kInvalidCall);
+  if (g.species < 2 || g.species > kMaxSpecies || g.nHet < 1 || g.nHet > 3 || g.nHom < 0 || g.nHom > 2)
+    throw RuntimeError(err::kSubscript);
+  const MechanismInfo& info = Mechanism(g.mech);
+  if (g.species != info.species || g.nHet != info.nHet || g.nHom != info.nHom)
+    throw RuntimeError(err::kSubscript);
+  g.last = g.species - 1;
+  for (int r = 1; r <= g.nHet; ++r) {
+    g.pair[r] = DigitalStepSpecies(g.mech, r);
+    if (g.pair[r][0] > g.last || g.pair[r][1] > g.last) throw RuntimeError(err::kSubscript);
+    g.ks[r] = Member(ps.StdRate[r]);
+    g.alpha[r] = Member(ps.Alpha[r]);
+    g.nElec[r] = Member(ps.NElec[r]);
+    g.eFormal[r] = Member(ps.EFormal[r]);
+  }
+  g.rows = RowsOf(g.mech);
+  for (int i = 0; i < g.rows.links; ++i)
+    if (g.rows.link[i].row > g.last || g.rows.link[i].col > g.last) throw RuntimeError(err::kSubscript);
+  g.frt = Member(ps.FRT);
+  g.eStart = Member(ps.EStart);
+  g.ePulse = Member(ps.EPulse);
+  g.pCoef = Member(ps.PCoef[1]);
+}
+
+void Prepare(Run& g, const ParameterSet& ps) {
+  const int S = g.species;
+
+  // Normalisation: the first largest concentration and diffusion coefficient.
+  int cmaxSpecies = 1;
+  g.dmax = Member(ps.DCoef[1]);
+  for (int k = 2; k <= S; ++k) {
+    if (Member(ps.DCoef[k]) > g.dmax) g.dmax = Member(ps.DCoef[k]);
+    if (Member(ps.CInit[k]) > Member(ps.CInit[cmaxSpecies])) cmaxSpecies = k;
+  }
+  g.cmax = Member(ps.CInit[cmaxSpecies]);
+  for (int s = 0; s < S; ++s) {
+    g.c0[s] = Div(Member(ps.CInit[s + 1]), g.cmax);
+    g.dcoef[s] = Member(ps.DCoef[s + 1]);
+  }
+
+  // Model diffusion coefficient. Chemistry switched off (kf + kb = 0) is
+  // simulated like a mechanism without homogeneous steps.
+  const double tempK = Member(ps.TempK);
+  const double kSum = g.nHom > 0 ? Member(ps.ForwardRate[1]) + Member(ps.BackwardRate[1]) : 0.0;
+  if (g.nHom == 0 || kSum == 0.0)
+    g.dm = 10.0;
+  else
+    g.dm = Div(kSum * kGasConst * tempK, kFaraday * std::fabs(Member(ps.EStep)));
+
+  // Sub-steps per data point and the time step.
+  const double tDrop = Member(ps.TDrop);
+  const double tPulse = Member(ps.TPulse);
+  switch (g.tech) {
+    case 1:
+      g.subSteps = 1;
+      g.dt = tDrop;
+      break;
+    case 2:
+      g.subSteps = 10;
+      g.dt = tDrop / 10.0;
+      break;
+    case 3:
+    case 4: {
+      double k = std::nearbyint(std::fmax(Div(tDrop, tPulse), 2.0));
+      if (k > kMaxSubSteps) throw RuntimeError(err::kOverflow);
+      g.subSteps = static_cast<int>(k);
+      if (g.subSteps % 2 != 0) ++g.subSteps;
+      g.dt = tPulse;
+      break;
+    }
+    default:
+      g.subSteps = 2;
+      g.dt = tPulse;
+      break;
+  }
+
+  // Number of boxes and the grid (beta = 1): boundaries x_i and centres c_i
+  // in units of the first box width.
+  const double e1 = std::exp(1.0) - 1.0;
+  const double nReal = Log(6.0 * e1 * Sqrt(g.dm * g.nData) + 1.0) + 2.0;
+  if (!(nReal <= kMaxBoxes)) throw RuntimeError(err::kSubscript);
+  g.boxes = static_cast<int>(std::nearbyint(nReal));
+  int reached = static_cast<int>(std::floor(nReal));  // boxes with coefficients
+  int N = g.boxes;
+  std::vector<double> x(static_cast<size_t>(reached) + 2, 0.0), c(static_cast<size_t>(reached) + 2, 0.0);
+  for (int i = 1; i <= reached + 1; ++i) {
+    x[i] = Finite((std::exp(i - 1.0) - 1.0) / e1);
+    c[i] = Finite((std::exp(i - 0.5) - 1.0) / e1);
+  }
+
+  // Scales.
+  g.dx = Sqrt(Div(g.dmax * g.dt, g.dm));
+
+  // The thin film and the rotating disk bound the diffusion space: their own
+  // grid, which also sets the first box width and DM.
+  BoxGrid bounded;
+  const bool isBounded = BoundedGrid(g, ps, g.dx * x[static_cast<size_t>(reached) + 1], bounded);
+  if (isBounded) {
+    N = reached = g.boxes = bounded.boxes;
+    x = bounded.x;
+    c = bounded.c;
+  }
+  const double radius = Div(Member(ps.Radius), g.dx);               // R, in first box widths
+  const int family = (g.electrode >= 2 && g.electrode <= 4)   ? 3   // spherical, hemispherical, microdisc
+                     : (g.electrode == 5 || g.electrode == 6) ? 2   // cylindrical, hemicylindrical
+                                                              : 1;  // planar, thin film, rotating disk
+  if (family != 1 && radius < 0.0) throw RuntimeError(err::kInvalidCall);  // no curved surface
+
+  // Geometry coefficients l_j (towards the electrode) and u_j (towards the
+  // bulk). Planar: the finite-volume coefficients of the expanding grid.
+  // Curved electrodes: every face carries the exact steady-state conductance
+  // between its two nodes, node 0 being the surface at radius R and node j at
+  // rn(j) = R + c_j, so that a steady state at a small electrode comes out
+  // right; the surface distance delta below is the matching one.
+  std::vector<double> lowerGeom(static_cast<size_t>(N) + 2, 0.0), upperGeom(static_cast<size_t>(N) + 2, 0.0);
+  g.volume.assign(static_cast<size_t>(N) + 2, 0.0);
+  for (int j = 1; j <= reached; ++j) {
+    const double width = x[j + 1] - x[j];
+    const double below = j == 1 ? c[1] : c[j] - c[j - 1];  // node distance to the electrode side
+    const double above = c[j + 1] - c[j];
+    if (family == 1) {
+      lowerGeom[j] = Div(1.0, width * below);
+      upperGeom[j] = Div(1.0, width * above);
+      g.volume[j] = width;
+    } else {
+      const double r1 = radius + x[j], r2 = radius + x[j + 1];
+      const double rPrev = j == 1 ? radius : radius + c[j - 1];
+      const double rHere = radius + c[j], rNext = radius + c[j + 1];
+      if (family == 3) {
+        const double v = Finite(width * (r2 * r2 + r1 * r2 + r1 * r1));  // r2^3 - r1^3
+        lowerGeom[j] = Div(3.0 * rPrev * rHere, v * below);
+        upperGeom[j] = Div(3.0 * rHere * rNext, v * above);
+        g.volume[j] = v / 3.0;
+      } else {
+        const double v = Finite(width * (r1 + r2));  // r2^2 - r1^2
+        lowerGeom[j] = Div(2.0, v * LogRatio(below, rPrev));
+        upperGeom[j] = Div(2.0, v * LogRatio(above, rHere));
+        g.volume[j] = v / 2.0;
+      }
+    }
+  }
+  if (isBounded && bounded.wall) upperGeom[N] = 0.0;  // nothing crosses the film's wall
+  if (family == 1)
+    g.delta = g.dx * c[1];
+  else if (family == 3)
+    g.delta = g.dx * Div(radius * c[1], radius + c[1]);
+  else
+    g.delta = g.dx * radius * LogRatio(c[1], radius);
+  for (int s = 0; s < S; ++s) g.rho[s] = Div(g.delta, g.dcoef[s]);
+  g.q = 0.001 * kFaraday * Member(ps.Area) * g.cmax;
+
+  // Box coefficients and blocks, for the full sub-step and, for the pulse
+  // techniques, for the parts of a pulse sub-step.
+  auto build = [&](CoefficientSet& set, double scale) {
+    set.used = true;
+    BlockSystem& sys = set.sys;
+    sys.Resize(N, g.last);
+    for (int h = 1; h <= g.nHom; ++h) {
+      set.kf[h] = Finite(Member(ps.ForwardRate[h]) * g.dt * scale);
+      set.kb[h] = Finite(Member(ps.BackwardRate[h]) * g.dt * scale);
+    }
+    set.base.assign(static_cast<size_t>(N) + 2, SmallMatrix{});
+    for (int j = 1; j <= N; ++j) {
+      SmallMatrix& m = set.base[j];
+      for (int s = 0; s < S; ++s) {
+        const double dms = Div(g.dm * g.dcoef[s], g.dmax) * scale;
+        sys.lower[j][s] = Finite(dms * lowerGeom[j]);
+        sys.upper[j][s] = Finite(dms * upperGeom[j]);
+        if (isBounded) AddConvection(bounded, j, scale, sys.lower[j][s], sys.upper[j][s]);
+        m[s][s] = 1.0 + sys.lower[j][s] + sys.upper[j][s];
+      }
+      AddFirstOrderTerms(g, set, m);
+    }
+    sys.blocks = set.base;
+  };
+  build(g.full, 1.0);
+  if (g.tech >= 3) build(g.part, 1.0 / kPulseParts);
+
+  // Surface relation matrices: M_link is the identity plus the link entries
+  // D_column / D_row; the kinetic rows of M_kin are written every sub-step.
+  g.link = SmallMatrix{};
+  for (int s = 0; s < S; ++s) g.link[s][s] = 1.0;
+  for (int i = 0; i < g.rows.links; ++i) {
+    const LinkEntry& e = g.rows.link[i];
+    g.link[e.row][e.col] = Div(g.dcoef[e.col], g.dcoef[e.row]);
+  }
+  g.linkInverse = g.link;
+  Require(InvertSmallMatrix(g.linkInverse, g.last));
+
+  if (!IsSecondOrder(g.mech)) {
+    Require(EliminateBlocks(g.full.sys, g.linkInverse));
+    if (g.part.used) Require(EliminateBlocks(g.part.sys, g.linkInverse));
+  }
+
+  g.conc.assign(static_cast<size_t>(N) + 2, g.c0);
+  g.rhs.assign(static_cast<size_t>(N) + 2, SpeciesVector{});
+  if (g.mech == 16)
+    for (auto* v : {&g.old, &g.source, &g.shifted, &g.trial})
+      v->assign(static_cast<size_t>(N) + 2, SpeciesVector{});
+}
+
+}  // namespace zorvan::digital

@@ -1,0 +1,162 @@
+// The digital engine's internal state and the parts of a run, one source
+// file per concern: the grid and its coefficients (digital_engine_grid.cpp),
+// the electrode kinetics and surface relations (digital_engine_kinetics.cpp),
+// the homogeneous chemistry (digital_engine_chemistry.cpp), the ohmic drop
+// (digital_engine_ohmic.cpp) and the step driver (digital_engine.cpp).
+//
+// Species are counted from 0 inside the engine (A = 0 .. D = 3), boxes from 1
+// (node 0 is the electrode surface, node N + 1 the bulk). Concentrations are
+// normalised by Cmax, the largest initial concentration.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "numerics/block_solver.h"
+#include "params/core.h"
+#include "params/parameter_set.h"
+#include "sim/digital_engine.h"
+
+namespace zorvan::digital {
+
+constexpr int A = 0, B = 1, C = 2, D = 3;
+
+// Raises the run-time error of an inversion that did not succeed.
+inline void Require(MatrixStatus status) {
+  switch (status) {
+    case MatrixStatus::kRegular:
+      return;
+    case MatrixStatus::kSingular:
+      throw SingularMatrixError();
+    case MatrixStatus::kDivisionByZero:
+      throw RuntimeError(err::kDivisionByZero);
+    case MatrixStatus::kOverflow:
+      throw RuntimeError(err::kOverflow);
+  }
+}
+
+// The surface concentrations C(., 0) are tied to the first box by
+// M_link C(., 1) = M_kin C(., 0): one kinetic row per electrode step, the
+// other rows link rows (see digital_engine_kinetics.cpp).
+struct LinkEntry {
+  int row, col;
+};
+struct SurfaceRows {
+  std::array<int, 4> kineticRow;  // index r = 1 .. NHet
+  int links;
+  std::array<LinkEntry, 4> link;
+};
+
+// The box coefficients and homogeneous terms of one time-step length: the
+// full sub-step, or the part of a pulse sub-step (kPulseParts of them).
+struct CoefficientSet {
+  BlockSystem sys;
+  std::vector<SmallMatrix> base;     // blocks before the concentration-dependent entries
+  std::array<double, 3> kf{}, kb{};  // dimensionless homogeneous rate constants, h = 1, 2
+  bool used = false;
+};
+
+struct Run {
+  // Selections and copies of the parameter set.
+  int mech = 0, tech = 0, electrode = 0, species = 0, last = 0, nHet = 0, nHom = 0;
+  int nData = 0, sweepPoints = 0;
+  double ru = 0, frt = 0, eStart = 0, ePulse = 0, pCoef = 0;
+  SpeciesVector c0{}, dcoef{}, rho{};
+  std::array<double, 4> ks{}, alpha{}, nElec{}, eFormal{};
+  std::array<std::array<int, 2>, 4> pair{};
+  SurfaceRows rows{};
+
+  // Grid and scales.
+  int subSteps = 0, boxes = 0;
+  double cmax = 0, dmax = 0, dm = 0, dt = 0, dx = 0, delta = 0, q = 0;
+  std::vector<double> volume;
+
+  SmallMatrix link{}, linkInverse{};
+  CoefficientSet full, part;
+  std::vector<SpeciesVector> conc, rhs;
+  // The cross reaction's work arrays: the state before the step, the
+  // constant part of its linearisation, the right-hand side with it, and a
+  // trial solution.
+  std::vector<SpeciesVector> old, source, shifted, trial;
+  long solves = 0;
+};
+
+// The electrode kinetics at one potential: Butler-Volmer rate constants of
+// every electrode step and M_kin with their kinetic rows.
+struct Kinetics {
+  std::array<double, 4> kf{}, kb{};
+  SmallMatrix matrix{};
+};
+
+inline double Member(const Num& x) { return x.v; }
+
+// --- Grid and coefficients (digital_engine_grid.cpp) ----------------------
+
+// Reads the selections and the electrode-step constants of the parameter set.
+void ReadSelections(Run& g, const ParameterSet& ps, double ru);
+// Normalisation, grid, coefficients, blocks and surface relation matrices,
+// and the initial solution.
+void Prepare(Run& g, const ParameterSet& ps);
+
+// --- Bounded electrodes (digital_engine_electrodes.cpp) -------------------
+
+// The grid of the thin film or the rotating disk: box boundaries x and
+// centres c in first-box widths, whether the last box ends at a wall, and
+// the convective coefficient |v_x| dt / dx at every box centre.
+struct BoxGrid {
+  int boxes = 0;
+  bool wall = false;
+  std::vector<double> x, c, convection;
+};
+// For electrodes 7 and 8 replaces the classic grid (reaching `reach` cm):
+// sets g.dx and g.dm for the grid's first box and returns true; false keeps
+// the classic grid (other electrodes, or a film thicker than the reach).
+bool BoundedGrid(Run& g, const ParameterSet& ps, double reach, BoxGrid& grid);
+// Adds the convective term of box j, for a time step `scale` times g.dt, to
+// one species' coupling coefficients towards the electrode and the bulk.
+void AddConvection(const BoxGrid& grid, int j, double scale, double& lower, double& upper);
+
+// --- Electrode kinetics and surface relations (digital_engine_kinetics.cpp)
+
+SurfaceRows RowsOf(int mech);
+// M_kin and the rate constants at electrode potential e.
+void SetKinetics(const Run& g, double e, Kinetics& k);
+// Current of every electrode step for the surface concentrations c0; returns
+// the total.
+double Currents(const Run& g, const Kinetics& k, const SpeciesVector& c0, SpeciesVector& current);
+
+// --- Homogeneous chemistry (digital_engine_chemistry.cpp) -----------------
+
+// Mechanisms whose block entries follow the concentrations (second-order
+// homogeneous steps) and are re-linearised before every implicit step.
+bool IsSecondOrder(int mech);
+// Adds the homogeneous terms that do not depend on the concentrations to the
+// block m of one box, with the dimensionless rate constants of set.
+void AddFirstOrderTerms(const Run& g, const CoefficientSet& set, SmallMatrix& m);
+
+// The concentration-dependent entries of the second-order steps, linearised
+// about the concentrations `point`.
+enum class CrossForm { Linearised, Transfers };
+void Relinearise(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& point,
+                 CrossForm form = CrossForm::Linearised);
+
+// The cross reaction B + C = A + D (mechanism 16).
+inline constexpr double kNegligible = 1e-9;  // normalised concentration below which a step is retaken
+// The right-hand side of the linearised cross reaction into g.shifted: the
+// state before the step plus the constant part of the linearisation.
+void ShiftBySource(Run& g, const std::vector<SpeciesVector>& before);
+// The lowest concentration of nodes 0 .. N (0 when none is negative).
+double Lowest(const Run& g, const std::vector<SpeciesVector>& c);
+// Solves the implicit step of the cross reaction from g.old into g.conc by
+// damped Newton steps; k holds the surface relations of the step's
+// potential.
+void SolveCrossReaction(Run& g, CoefficientSet& set, const Kinetics& k);
+
+// --- Ohmic drop (digital_engine_ohmic.cpp) --------------------------------
+
+// The electrode potential of an implicit step with an uncompensated
+// resistance, the reduced right-hand sides being in g.rhs; leaves k at the
+// returned potential.
+double OhmicPotential(Run& g, const BlockSystem& sys, double e, Kinetics& k);
+
+}  // namespace zorvan::digital

@@ -1,0 +1,78 @@
+#include "sim/run_inputs.h"
+
+#include <cmath>
+
+#include "params/electrode_area.h"
+#include "params/number_text.h"
+
+namespace zorvan {
+
+namespace {
+
+std::string Name(const char* base, int index) {
+  return std::string(base) + "(" + std::to_string(index) + ")";
+}
+
+std::string Species(int k) { return std::string(1, static_cast<char>('A' + k - 1)); }
+
+}  // namespace
+
+const char* SimulationErrorPrefix(const ParameterSet& ps) {
+  return ps.DigitalSim != 0.0 ? "Digital simulation Error: " : "Analytical simulation Error: ";
+}
+
+std::optional<RefusedInput> CheckRunInputs(const ParameterSet& ps) {
+  const int tech = AsInt(ps.Technique);
+  if (tech >= 1 && tech <= 4 && ps.ScanRate == 0.0)
+    return RefusedInput{"V", ps.ScanRate, "a sweep needs a scan rate greater than 0"};
+
+  const int electrode = AsInt(ps.Electrode);
+  if (const auto area = DerivedArea(electrode, ps.Radius, ps.Length)) {
+    if (!(ps.Radius > 0.0))
+      return RefusedInput{"radius", ps.Radius,
+                          "the area of this electrode follows from its radius, which must be greater than 0"};
+    if ((electrode == 5 || electrode == 6) && ps.Length < 0.0)
+      return RefusedInput{"leng", ps.Length, "the length of a cylindrical electrode must not be negative"};
+    if (!std::isfinite(*area))
+      return RefusedInput{"radius", ps.Radius, "the electrode's area lies outside the range of numbers"};
+  }
+
+  const int species = AsInt(ps.MechSpecies);
+  for (int k = 1; k <= species && k <= 4; ++k) {
+    if (!(ps.DCoef[k] > 0.0))
+      return RefusedInput{Name("D", k), ps.DCoef[k],
+                          "the diffusion coefficient of species " + Species(k) + " must be greater than 0"};
+  }
+  const int nHet = AsInt(ps.NHet);
+  for (int r = 1; r <= nHet && r <= 3; ++r) {
+    if (!(ps.NElec[r] >= 1.0))
+      return RefusedInput{Name("NEL", r), ps.NElec[r], "a reaction transfers at least 1 electron"};
+    if (!(ps.Alpha[r] >= 0.0 && ps.Alpha[r] <= 1.0))
+      return RefusedInput{Name("alph", r), ps.Alpha[r], "a transfer coefficient lies between 0 and 1"};
+    if (ps.StdRate[r] < 0.0)
+      return RefusedInput{Name("ks", r), ps.StdRate[r], "a rate constant must not be negative"};
+  }
+  const int nHom = AsInt(ps.NHom);
+  for (int h = 1; h <= nHom && h <= 3; ++h) {
+    if (ps.ForwardRate[h] < 0.0)
+      return RefusedInput{Name("kf", h), ps.ForwardRate[h], "a rate constant must not be negative"};
+    if (ps.BackwardRate[h] < 0.0)
+      return RefusedInput{Name("kb", h), ps.BackwardRate[h], "a rate constant must not be negative"};
+  }
+  // Last: the initial concentrations follow from the constants above.
+  for (int k = 1; k <= species && k <= 4; ++k)
+    if (ps.CInit[k] < 0.0)
+      return RefusedInput{Name("Cinit", k), ps.CInit[k],
+                          "the initial concentration of species " + Species(k) + " must not be negative"};
+  return std::nullopt;
+}
+
+std::string RefusalText(const RefusedInput& refused, const std::string& controlText) {
+  std::string text = refused.control + " = " + PlainNumber(refused.value);
+  double typed = 0.0;
+  if (!ReadNumberStrict(controlText, typed) || typed != refused.value)
+    text += " (read from \"" + controlText + "\")";
+  return text + ": " + refused.rule;
+}
+
+}  // namespace zorvan

@@ -1,0 +1,136 @@
+// Inputs a simulation cannot run with are refused before the run, with a
+// message that names the field and the value the run would have used; the
+// store, the curve counters and the menus stay as they were. Merely unusual
+// values still run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "batch_fixture.h"
+#include "sim/run_inputs.h"
+
+namespace zorvan {
+namespace {
+
+constexpr const char* kDigital = "Digital simulation Error: ";
+constexpr const char* kAnalytical = "Analytical simulation Error: ";
+constexpr const char* kTail = "! Please try again by other initial values.\n";
+
+constexpr const char* kSweepRule = "a sweep needs a scan rate greater than 0";
+constexpr const char* kRadiusRule =
+    "the area of this electrode follows from its radius, which must be greater than 0";
+constexpr const char* kRateRule = "a rate constant must not be negative";
+constexpr const char* kAlphaRule = "a transfer coefficient lies between 0 and 1";
+
+// Mechanism 7 (A + e = B, B = C) on a cycle, in digital mode.
+constexpr const char* kMechanism7 = "click mech(7)\nclick Command1\nshow FormExpr\nset ComboScan cycle\n";
+constexpr const char* kAnalyticalMode = "set CheckDigital 0\nshow FormExpr\n";
+
+struct Refusal {
+  std::string script;  // the hostile input, typed into the dialogs
+  std::string message;
+  const char* prefix = kDigital;
+};
+
+TEST(RunRefusals, EachRuleNamesTheFieldAndTheValue) {
+  const std::vector<Refusal> cases = {
+      // Scan rate of a sweep technique: 0, text, and in analytical mode and a pulse technique too.
+      {"set V 0\n", std::string("V = 0: ") + kSweepRule},
+      {"set V abc\n", std::string("V = 0 (read from \"abc\"): ") + kSweepRule},
+      {std::string(kAnalyticalMode) + "set V 0\n", std::string("V = 0: ") + kSweepRule, kAnalytical},
+      {"click optTech(4)\nclick CmdOK\nshow FormExpr\nset V 0,1\n",
+       std::string("V = 0 (read from \"0,1\"): ") + kSweepRule},
+      // Radius of an electrode whose area follows from it: 0, text, a decimal comma, negative, huge.
+      {"show FormExpr\nclick optElectrode(2)\nset radius 0\n", std::string("radius = 0: ") + kRadiusRule},
+      {"show FormExpr\nclick optElectrode(2)\nset radius abc\n",
+       std::string("radius = 0 (read from \"abc\"): ") + kRadiusRule},
+      {"show FormExpr\nclick optElectrode(4)\nset radius 0,05\n",
+       std::string("radius = 0 (read from \"0,05\"): ") + kRadiusRule},
+      {"show FormExpr\nclick optElectrode(3)\nset radius -0.01\n",
+       std::string("radius = -0.01: ") + kRadiusRule},
+      {"show FormExpr\nclick optElectrode(2)\nset radius 1e200\n",
+       "radius = 1E+200: the electrode's area lies outside the range of numbers"},
+      {std::string(kAnalyticalMode) + "click optElectrode(8)\nset radius 0\n",
+       std::string("radius = 0: ") + kRadiusRule, kAnalytical},
+      {"show FormExpr\nclick optElectrode(5)\nset leng -1\n",
+       "leng = -1: the length of a cylindrical electrode must not be negative"},
+      // Diffusion coefficients of the species the mechanism uses: negative, 0, text.
+      {"set D(1) -1e-5\n", "D(1) = -1E-05: the diffusion coefficient of species A must be greater than 0"},
+      {"set D(2) 0\n", "D(2) = 0: the diffusion coefficient of species B must be greater than 0"},
+      {std::string(kMechanism7) + "set D(3) abc\n",
+       "D(3) = 0 (read from \"abc\"): the diffusion coefficient of species C must be greater than 0"},
+      // A negative concentration, as the run starts from it.
+      {"set CheckPreEqu 0\nset C(1) -1e-3\n",
+       "Cinit(1) = -0.001: the initial concentration of species A must not be negative"},
+      // Electrode reactions: negative ks, alpha outside [0, 1].
+      {"set ks(1) -1e-3\n", std::string("ks(1) = -0.001: ") + kRateRule},
+      {std::string(kAnalyticalMode) + "set ks(1) -1e300\n", std::string("ks(1) = -1E+300: ") + kRateRule,
+       kAnalytical},
+      {"set alph(1) 1.5\n", std::string("alph(1) = 1.5: ") + kAlphaRule},
+      {"set alph(1) -0.1\n", std::string("alph(1) = -0.1: ") + kAlphaRule},
+      // Homogeneous reactions: negative kf or kb.
+      {std::string(kMechanism7) + "set kb(1) -10\n", std::string("kb(1) = -10: ") + kRateRule},
+      {std::string(kMechanism7) + "set kf(1) -1e-3\n", std::string("kf(1) = -0.001: ") + kRateRule},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.script);
+    Batch b;
+    const Num current = b.st.ps.CurrentCurve, target = b.st.ps.TargetCurve;
+    EXPECT_EQ(b.Run(c.script + "mnuSimulate\n"), 1);
+    EXPECT_EQ(b.err.str(), c.prefix + c.message + kTail);
+    EXPECT_FALSE(b.st.forms.At("MDIForm1", "mnuData").enabled);
+    EXPECT_EQ(b.st.ps.CurrentCurve.v, current.v);
+    EXPECT_EQ(b.st.ps.TargetCurve.v, target.v);
+  }
+}
+
+// A refused run after a good one leaves the curve as it was.
+TEST(RunRefusals, ARefusedRunKeepsTheLastCurve) {
+  Batch b;
+  ASSERT_EQ(b.Run("mnuSimulate\n"), 0) << b.err.str();
+  const double i20 = b.st.cs.IData(20, 1);
+  const Num current = b.st.ps.CurrentCurve;
+  EXPECT_EQ(b.Run("set D(1) -1e-5\nmnuSimulate\n"), 1);
+  EXPECT_EQ(b.st.cs.IData(20, 1), i20);
+  EXPECT_EQ(b.st.ps.CurrentCurve.v, current.v);
+}
+
+// Unusual values that still describe an experiment run without a message,
+// to a finite curve.
+TEST(RunRefusals, UnusualValuesStillRun) {
+  const std::vector<std::string> scripts = {
+      "set alph(1) 0\n",
+      "set alph(1) 1\n",
+      "set ks(1) 1e10\n",
+      "set D(1) 1e-9\n",
+      "set D(3) -1\n",  // a species mechanism 1 does not use
+      std::string(kMechanism7) + "set kf(1) 0\nset kb(1) 0\n",
+      std::string(kMechanism7) + "set kf(1) 1e6\n",
+      "set V 0\nclick optTech(5)\nclick CmdOK\n",  // square wave: no sweep rate
+      "show FormExpr\nclick optElectrode(5)\nset leng 0\n",
+  };
+  for (const std::string& script : scripts) {
+    SCOPED_TRACE(script);
+    Batch b;
+    EXPECT_EQ(b.Run(script + "mnuSimulate\n"), 0) << b.err.str();
+    const int n = static_cast<int>(b.st.ps.NData);
+    ASSERT_GT(n, 0);
+    for (int p = 1; p <= n; ++p) ASSERT_TRUE(std::isfinite(b.st.cs.IData(p, 1))) << p;
+  }
+}
+
+// A selection a dialog cannot make still gets its rule.
+TEST(RunRefusals, FewerThanOneElectronIsRefused) {
+  Batch b;
+  ASSERT_EQ(b.Run("mnuSimulate\n"), 0) << b.err.str();
+  ParameterSet ps = b.st.ps;
+  ps.NElec[1] = 0.5;
+  const auto refused = CheckRunInputs(ps);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(RefusalText(*refused, "0.5"), "NEL(1) = 0.5: a reaction transfers at least 1 electron");
+}
+
+}  // namespace
+}  // namespace zorvan
