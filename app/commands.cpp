@@ -239,6 +239,7 @@ const MenuCommand kCommands[] = {
     {"mnuPlot", kPlotDrawingBuilt ? CmdPlot : nullptr},
     {"mnuNextCurve", CmdNextCurve},
     {"mnuClear", CmdClear},
+    {"mnuResiduals", ResidualsCommand},
     {"mnuOverlap", CmdOverlap},
     {"mnuZoomReset", CmdZoomReset},
     {"mnuFindPeak", FindPeakCommand},

@@ -2,16 +2,16 @@
 #include "app/curve_commands.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "app/app_state.h"
 #include "app/file_report.h"
 #include "app/forms_model.h"
+#include "app/import_dialog.h"
 #include "app/state.h"
 #include "params/csv.h"
+#include "params/curve_import.h"
 #include "params/curve_slots.h"
 #include "params/number_text.h"
 
@@ -24,40 +24,6 @@ constexpr const char* kImportPrefix = "ReadData Error: ";
 // The description of a cancelled file dialog.
 constexpr const char* kCancelSelected = "Cancel was selected.";
 constexpr const char* kNoData = "Error: No data!";
-
-// The system's description of a failure to open a file for reading.
-const char* OpenFailure(int code) {
-  switch (code) {
-    case ENOENT:
-    case ENOTDIR:
-      return err::kFileNotFound;
-    case EACCES:
-    case EPERM:
-      return err::kPermission;
-    default:
-      return err::kPathAccess;
-  }
-}
-
-// Streams the file through the value reader. Returns nullptr when the file
-// was read to its end, otherwise the description of the file failure.
-const char* ReadFileValues(const std::string& name, CsvReader& r) {
-  errno = 0;
-  std::FILE* f = std::fopen(name.c_str(), "rb");
-  if (!f) return OpenFailure(errno);
-  char buffer[65536];
-  const char* failure = nullptr;
-  while (!r.error) {
-    const size_t n = std::fread(buffer, 1, sizeof buffer, f);
-    CsvFeed(r, std::string_view(buffer, n));
-    if (n < sizeof buffer) {
-      if (std::ferror(f)) failure = err::kPathAccess;  // a folder, a device error
-      break;
-    }
-  }
-  std::fclose(f);
-  return failure;
-}
 
 // The file's name without its folder, for the plot's legend.
 std::string BaseName(const std::string& path) {
@@ -82,10 +48,11 @@ void SelectNextCurve(State& st) {
 }
 
 // Reads the file into the target slot. Every failure after the slot step,
-// the cancelled dialog included, shows "ReadData Error: " and its
+// the cancelled dialog or preview included, shows "ReadData Error: " and its
 // description; the points read before it stay in the store and NData keeps
-// its value. A file without any value fails too ("Input past end of file"),
-// since a curve of no points cannot be shown or analysed.
+// its value. A file without any value fails too, since a curve of no points
+// cannot be shown or analysed. A plain "E,I" file prints the two classic
+// lines only; any other layout first says what was read and how.
 bool ImportCurve(State& st) {
   AdvanceCurveSlot(st);
   st.work.storeFromWork = false;
@@ -95,23 +62,26 @@ bool ImportCurve(State& st) {
     const auto name = st.platform.OpenFileName(kCsvFilter);
     if (!name) throw RuntimeError(kCancelSelected);
 
-    CsvReader reader;
-    if (const char* failure = ReadFileValues(*name, reader)) throw RuntimeError(failure);
-    CsvFinish(reader);
+    std::string bytes;
+    if (const char* failure = ReadImportFile(*name, bytes)) throw RuntimeError(failure);
+    ImportOptions options = ImportOptionsFromForms(st.forms);
+    if (!st.platform.ReviewImport(bytes, options)) throw RuntimeError(kCancelSelected);
+    const ImportResult r = ReadCurveImport(bytes, options);
 
     const int target = AsInt(ps.TargetCurve);
     int i = 0;
-    for (const CsvPoint& p : reader.points) {
+    for (const CsvPoint& p : r.points) {
       ++i;
       cs.EData(i) = p.e;
       cs.IData(i, target) = p.i;
     }
-    if (reader.error) throw RuntimeError(reader.error);
+    if (!r.error.empty()) throw RuntimeError(r.error);
 
     ps.NData = i;
     cs.SetTag(target, CurveTag{BaseName(*name), true, 1.0, ""});
     cs.EScale = 1.0;
     const double step = std::fabs(Finite(cs.EData(2) - cs.EData(1)));
+    for (const std::string& line : ImportReportLines(r)) st.platform.ResultLine(line);
     st.platform.ResultLine((PrintLine() << "Number of data point = " << ',' << ps.NData).str());
     st.platform.ResultLine((PrintLine() << "E step = " << ',' << step).str());
     ps.FirstIndex = 1;

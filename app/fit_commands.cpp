@@ -12,6 +12,9 @@
 #include "app/simulate.h"
 #include "app/state.h"
 #include "fit/fit_model.h"
+#include "fit/fit_names.h"
+#include "fit/fit_report.h"
+#include "fit/fit_statistics.h"
 #include "fit/separation.h"
 #include "params/number_text.h"
 
@@ -20,6 +23,7 @@ namespace zorvan {
 namespace {
 
 constexpr const char* kFitPrefix = "Fit Error: ";
+constexpr const char* kNoData = "Error: No data!";
 
 void Print(State& st, const PrintLine& line) { st.platform.ResultLine(line.str()); }
 
@@ -48,6 +52,74 @@ class FitCommandScope {
   State& st_;
 };
 
+// 1 for the fit slots whose parameter the mechanism has, else 0.
+FitVector UsedSlots(const ParameterSet& ps) {
+  FitVector used{};
+  for (int s = 1; s <= AsInt(ps.MechSpecies); ++s) used(FitSlot(FitParam::CInit, s)) = 1;
+  for (int r = 1; r <= AsInt(ps.NHet); ++r)
+    for (FitParam param : {FitParam::StdRate, FitParam::Alpha, FitParam::EFormal})
+      used(FitSlot(param, r)) = 1;
+  for (int h = 1; h <= AsInt(ps.NHom); ++h)
+    for (FitParam param : {FitParam::ForwardRate, FitParam::BackwardRate}) used(FitSlot(param, h)) = 1;
+  return used;
+}
+
+// The residual curve of a fit, kept for the Residuals command with the
+// potentials it belongs to.
+template <class Residual>
+void KeepResidual(State& st, int m, Residual residual) {
+  State::LastFit& fit = st.lastFit;
+  fit.points = 0;
+  if (m < 1 || m > kMaxPoints) return;
+  for (int i = 1; i <= m; ++i) {
+    fit.e(i) = st.cs.EData(i);
+    fit.residual(i) = residual(i);
+  }
+  fit.points = m;
+}
+
+// The report lines after the classic report: the stop reason, the named
+// table with standard errors and bound marks, and the correlations. The
+// Jacobian behind the errors is taken afresh at the fitted values; the
+// model is evaluated at them once more afterwards, so the parameter set and
+// the store end as the fit left them. A failure there costs the errors,
+// not the fit.
+void PrintDetails(State& st, const ModelCurve& model, FitRun& run, const FitVector& start,
+                  const MarquardtSummary& summary) {
+  const ParameterSet& ps = st.ps;
+  FitReport report;
+  report.summary = summary;
+  Table<int, 0, 20> held{};
+  for (int k = 1; k <= run.n; ++k) {
+    FitReportRow row;
+    row.slot = AsInt(ps.FitSlots(k));
+    row.name = FitParameterName(row.slot, AsInt(ps.Mechanism));
+    row.start = start(k);
+    row.fitted = run.p(k);
+    row.mark = MarkOf(run.p(k), run.lower(k), run.upper(k), run.boundRefused(k));
+    held(k) = row.mark == BoundMark::None ? 0 : 1;
+    report.rows.push_back(row);
+  }
+  std::string failure;
+  if (run.n > 0) {
+    try {
+      FinalJacobian(model, st.ps, run, kStatisticsStepFraction, held);
+      report.stats = FitUncertainties(run, model.points(), run.S, held);
+    } catch (const RuntimeError& e) {
+      failure = e.Description();
+    }
+  }
+  std::vector<std::string> lines = FitReportLines(report);
+  if (!failure.empty()) {
+    // Keep the stop reason and the table without errors.
+    for (int k = 1; k <= run.n; ++k) report.stats.status(k) = ParameterStatus::NoFreedom;
+    lines = FitReportLines(report);
+    lines.push_back("Standard errors: not computed (" + failure + ").");
+  }
+  for (const std::string& line : lines) st.platform.ResultLine(line);
+  st.lastFit.report = std::move(report);
+}
+
 }  // namespace
 
 void FitModel(State& st, const FitVector& q, FitCurve& yc) {
@@ -71,22 +143,33 @@ void FitParameters(State& st, const FitCurve& y) { FitParameters(st, y, Simulati
 void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
   ParameterSet& ps = st.ps;
   auto run = std::make_unique<FitRun>();
+  st.lastFit.points = 0;
   try {
     // The computation time is measured on a clock that only moves forward,
     // so a fit across midnight reports its true duration.
     const double t0 = st.platform.MonotonicSeconds();
-    int iter = 0;
     run->marq = 0;
     run->first = 0;
     ps.ObjectiveCount = 0;
     ps.FitCount = 0;
+    const int mechanism = AsInt(ps.Mechanism);
 
-    // Selection: the ticked boxes that are visible.
+    // Selection: the ticked boxes that are visible, of parameters the
+    // mechanism uses. A box keeps its tick when the mechanism changes (and
+    // stays visible until the dialog is arranged again): such a parameter
+    // would be fitted without any effect on the curve, so it is left out,
+    // and the report says so.
+    const FitVector used = UsedSlots(ps);
     for (int i = 1; i <= kFitSlots; ++i) {
       const Control& box = Expr(st, "CheckFitted", i);
-      if (box.value != 0 && box.visible) {
+      if (box.value == 0) continue;
+      if (box.visible && used(i) != 0) {
         ps.FitCount = ps.FitCount + 1.0;
         ps.FitSlots(AsInt(ps.FitCount)) = i;
+      } else {
+        st.platform.ResultLine(used(i) != 0
+                                   ? HiddenParameterWarning(FitParameterName(i, mechanism))
+                                   : UnusedParameterWarning(FitParameterName(i, mechanism), mechanism));
       }
     }
     const int n = AsInt(ps.FitCount);
@@ -94,7 +177,8 @@ void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
     run->flag = n;
 
     // Start values and bounds; a start value outside its bounds is moved
-    // onto the nearer bound (the report shows the value as read).
+    // onto the nearer bound (the report shows the value as read, and a
+    // warning names the bound).
     const FitVector v = FitSlotValues(ps);
     FitVector start{};
     for (int k = 1; k <= n; ++k) {
@@ -107,6 +191,9 @@ void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
       run->fitted(k) = 1;
       start(k) = run->p(k);
       run->p(k) = MaxOf(run->lower(k), MinOf(run->upper(k), run->p(k)));
+      const std::string warning = StartOutsideBoundsWarning(
+          FitParameterName(AsInt(ps.FitSlots(k)), mechanism), start(k), run->lower(k), run->upper(k));
+      if (!warning.empty()) st.platform.ResultLine(warning);
     }
 
     // Statistics of the measured curve.
@@ -120,14 +207,13 @@ void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
     ps.DataStdDev = Sqrt(run->var);
     run->y = y;
 
-    for (;;) {
-      MarquardtIteration(model, ps, *run);
-      ++iter;
-      Print(st, PrintLine() << "Least square = " << ',' << run->S);
-      if (iter > kMaxFitIterations) break;
-      if (run->flag > 0) continue;
-      break;
-    }
+    MarquardtOptions options = st.fitOptions;
+    options.maxIterations = kMaxFitIterations;
+    options.progress = [&st](const FitProgress& progress) {
+      Print(st, PrintLine() << "Least square = " << ',' << progress.leastSquare);
+      if (st.fitOptions.progress) st.fitOptions.progress(progress);
+    };
+    const MarquardtSummary summary = RunMarquardt(model, ps, *run, options);
     const double elapsed = Finite(st.platform.MonotonicSeconds() - t0);
 
     Print(st, PrintLine() << "No." << ',' << "Initial value" << ',' << ',' << "Fitted value");
@@ -136,14 +222,16 @@ void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
     Print(st, PrintLine() << "Least square = " << ',' << run->S);
     Print(st, PrintLine() << "Standard deviation^2 = " << ',' << run->var);
     Print(st, PrintLine() << "Convergence flag = " << ',' << run->flag);
-    Print(st, PrintLine() << "No. of iteration = " << ',' << iter);
+    Print(st, PrintLine() << "No. of iteration = " << ',' << summary.iterations);
     Print(st, PrintLine() << "No. of obj. fun. = " << ',' << ps.ObjectiveCount);
     Print(st, PrintLine() << "No. of MARQUARDS = " << ',' << run->marq);
     Print(st, PrintLine() << "Computation time (s) =" << ',' << elapsed);
+    PrintDetails(st, model, *run, start, summary);
     ShowForm(st, "FormResult");
 
     for (int k = 1; k <= n; ++k)
       SetText(st.forms, Expr(st, "CheckFitted", AsInt(ps.FitSlots(k))), FormatPattern(run->p(k), "0.###e-#"));
+    KeepResidual(st, m, [&run](int i) { return run->y(i) - run->yc(i); });
   } catch (const RuntimeError& e) {
     st.platform.Message(std::string(kFitPrefix) + e.Description() + kSimulationErrorTail);
   }
@@ -154,11 +242,17 @@ void ManualFitCommand(State& st) {
   st.ps.FitActive = 1.0;
   ReadParameters(st);
   st.platform.ClearResults();
-  Simulate(st);
+  st.lastFit.points = 0;
+  if (Simulate(st))
+    KeepResidual(st, AsInt(st.ps.NData), [&st](int i) { return st.cs.IData(i, 1) - st.cs.IData(i, 2); });
   DrawPlot(st);
 }
 
-void AutoFitCommand(State& st) {
+namespace {
+
+// Auto Fit; false when there was no measured curve to fit, which it says
+// before anything else and alone.
+bool RunAutoFit(State& st) {
   FitCommandScope scope(st);
   ParameterSet& ps = st.ps;
   ps.CurrentCurve = 1;
@@ -167,10 +261,44 @@ void AutoFitCommand(State& st) {
   KeepCurrentCurveOnly(st);
   ReadParameters(st);
   st.platform.ClearResults();
-  auto y = std::make_unique<FitCurve>();
   const int m = AsInt(ps.NData);
+  if (m < 1) {
+    st.platform.Message(kNoData);
+    return false;
+  }
+  auto y = std::make_unique<FitCurve>();
   for (int i = 1; i <= m; ++i) (*y)(i) = st.cs.IData(i, 1);
   FitParameters(st, *y);
+  DrawPlot(st);
+  return true;
+}
+
+}  // namespace
+
+void AutoFitCommand(State& st) { RunAutoFit(st); }
+
+void ResidualsCommand(State& st) {
+  ParameterSet& ps = st.ps;
+  const State::LastFit& fit = st.lastFit;
+  if (fit.points < 1) {
+    st.platform.Message("Error: No fit! The residuals follow a Manual Fit or an Auto Fit.");
+    return;
+  }
+  bool samePotentials = AsInt(ps.NData) == fit.points;
+  for (int i = 1; samePotentials && i <= fit.points; ++i) samePotentials = st.cs.EData(i) == fit.e(i);
+  if (!samePotentials) {
+    st.platform.Message("Error: The curves of the last fit are no longer in the store!");
+    return;
+  }
+  const int slot = AsInt(ps.CurveCount) + 1;
+  if (slot > kMaxCurves) {
+    st.platform.Message("Error: All curve slots are in use!");
+    return;
+  }
+  for (int i = 1; i <= fit.points; ++i) st.cs.IData(i, slot) = fit.residual(i);
+  ps.CurveCount = slot;
+  ps.CurrentCurve = slot;
+  st.work.storeFromWork = false;
   DrawPlot(st);
 }
 
@@ -187,8 +315,7 @@ void ManualSeparateCommand(State& st) {
 }
 
 void AutoSeparateCommand(State& st) {
-  AutoFitCommand(st);
-  FitSeparate(st);
+  if (RunAutoFit(st)) FitSeparate(st);
 }
 
 }  // namespace zorvan

@@ -27,7 +27,10 @@ inline constexpr int kMaxFitIterations = 50;
 // parameter set's values clamped into the TextCmin / TextCmax bounds, runs
 // MarquardtIteration until the flag says stop (at most 51 iterations),
 // prints the iteration lines and the report into the results window, and
-// writes the fitted values into the CheckFitted captions. A run-time error
+// writes the fitted values into the CheckFitted captions. Warnings about
+// ticked parameters left out and start values outside their bounds come
+// before the iteration lines; the stop reason, the named table with
+// standard errors and the correlations after the classic report. A run-time error
 // ends it with the "Fit Error: " message; the lines printed so far stay.
 void FitParameters(State& st, const FitCurve& y);
 // The same with another model in place of the simulation.
@@ -36,14 +39,21 @@ void FitParameters(State& st, const FitCurve& y, const ModelCurve& model);
 // mnuManualFit: one simulation with the dialog's values into curve slot 2.
 void ManualFitCommand(State& st);
 // mnuAutoFit: the measured curve in slot 1, FitParameters, the fitted curve
-// in slot 2.
+// in slot 2. Without a measured curve it says "Error: No data!" and nothing
+// else. It reads st.fitOptions for a cancel flag and a progress callback.
 void AutoFitCommand(State& st);
+// mnuResiduals: the residual curve (measured - fitted) of the last Manual or
+// Auto Fit into the next free curve slot, which becomes the current curve,
+// then DrawPlot. Refused with a message when there was no fit, when the
+// store no longer has the fit's potentials, or when every slot is in use.
+void ResidualsCommand(State& st);
 
 // FitSeparate: SeparateComponents (fit/separation.h), then DrawPlot.
 void FitSeparate(State& st);
 // mnuManualSeparate: the Manual Fit command, then FitSeparate.
 void ManualSeparateCommand(State& st);
-// mnuAutoSeparate: the Auto Fit command, then FitSeparate.
+// mnuAutoSeparate: the Auto Fit command, then FitSeparate (not when Auto Fit
+// found no data).
 void AutoSeparateCommand(State& st);
 
 }  // namespace zorvan

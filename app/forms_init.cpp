@@ -8,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "app/forms_model.h"
+#include "app/import_dialog.h"
 #include "app/state.h"
 #include "fit/fit_model.h"
 #include "sim/mechanisms.h"
@@ -109,6 +110,7 @@ void BuildMainWindow(FormsModel& f) {
       {"mnuPlot", "&Plot", "mnuDisplay"},
       {"mnuNextCurve", "&Next Curve", "mnuDisplay"},
       {"mnuClear", "&Clear", "mnuDisplay"},
+      {"mnuResiduals", "&Residuals", "mnuDisplay"},
       {"mnuBar41", "-", "mnuDisplay"},
       {"mnuOverlap", "Over&lap New Curves", "mnuDisplay"},
       {"mnuZoomReset", "Reset &Zoom", "mnuDisplay"},
@@ -373,6 +375,7 @@ void BuildForms(State& st) {
   BuildMechanismDialog(f);
   BuildExperimentalDialog(f);
   BuildOptionDialog(f);
+  BuildImportDialog(f);
   BuildExportDialog(f);
   f.AddForm("FormPlot", "Plot");
   f.AddForm("FormResult", "Result");

@@ -6,9 +6,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zorvan {
+
+struct ImportOptions;
 
 // A colour of the drawing, 8 bits per channel.
 struct Colour {
@@ -87,6 +90,10 @@ class Platform {
   // system's "description|pattern|..." text.
   virtual std::optional<std::string> OpenFileName(const std::string& filter) = 0;
   virtual std::optional<std::string> SaveFileName(const std::string& filter) = 0;
+  // Import Data's preview of the chosen file's bytes, where the user may
+  // change the options; false when the user cancels. Without a preview the
+  // options stand as the import dialog's data holds them.
+  virtual bool ReviewImport(std::string_view /*bytes*/, ImportOptions& /*options*/) { return true; }
   virtual void ResultLine(const std::string& line) = 0;  // one line in the results window
   virtual void ClearResults() = 0;
   virtual void ShowWindow(const std::string& form) = 0;

@@ -3,6 +3,7 @@
 #include "app/read_parameters.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "app/file_report.h"
 #include "app/forms_model.h"
 #include "app/state.h"
+#include "params/electrode_area.h"
 #include "params/number_text.h"
 #include "params/parameter_file.h"
 
@@ -105,61 +107,39 @@ void ReadParameters(State& st) {
   ps.RTF = Div(1.0, ps.FRT);
 }
 
-// Three independent steps; each that fails (a field that is not a number, a
-// result out of range) leaves its target unchanged and the next one runs.
+// The area of an electrode that follows from its radius (and length) is
+// computed from those fields as a run reads them (leniently), so the caption
+// never shows another area than the run uses: the caption shows three digits,
+// the run takes the area at full precision. An area that cannot be computed
+// (a field past the double range, an area past it) empties the caption; the
+// run refuses such a radius. The volume step that fails (a typed area that is
+// not a number, a result out of range) leaves the volume unchanged.
 void ComputeElectrodeGeometry(State& st) {
   ParameterSet& ps = st.ps;
   Control& are = Expr(st, "ARE");
   const int electrode = AsInt(ps.Electrode);
 
-  try {
-    bool computed = true;
-    double area = 0.0;
-    switch (electrode) {
-      case 2: {
-        const double r = GeometryNumber(st, "radius");
-        area = 4.0 * kPi * r * r;
-        break;
-      }
-      case 3: {
-        const double r = GeometryNumber(st, "radius");
-        area = 2.0 * kPi * r * r;
-        break;
-      }
-      case 4:
-      case 8: {
-        const double r = GeometryNumber(st, "radius");
-        area = kPi * r * r;
-        break;
-      }
-      case 5: {
-        const double r = GeometryNumber(st, "radius");
-        const double l = GeometryNumber(st, "leng");
-        area = kPi * r * r + 2.0 * kPi * r * l;
-        break;
-      }
-      case 6: {
-        const double r = GeometryNumber(st, "radius");
-        const double l = GeometryNumber(st, "leng");
-        area = 0.5 * kPi * r * r + kPi * r * l;
-        break;
-      }
-      default:
-        computed = false;  // planar, thin film: typed by the user
-        break;
+  const bool derived = DerivedArea(electrode, 0.0, 0.0).has_value();
+  std::optional<double> area;
+  if (derived) {
+    try {
+      area = DerivedArea(electrode, Field(st, "radius"), Field(st, "leng"));
+      if (!std::isfinite(*area)) area.reset();
+    } catch (const RuntimeError&) {
     }
-    if (computed) SetText(st.forms, are, FormatPattern(Finite(area), "0.##e-0"));
-  } catch (const RuntimeError&) {
+    SetText(st.forms, are, area ? FormatPattern(*area, "0.##e-0") : std::string());
   }
 
   try {
     const double radius = ps.Radius, length = ps.Length;
     switch (electrode) {
       case 1:
-      case 4:
       case 7:
-      case 8:
         ps.ElectrodeVolume = Finite(GeometryNumber(st, "ARE") * length);
+        break;
+      case 4:
+      case 8:
+        if (area) ps.ElectrodeVolume = Finite(*area * length);
         break;
       case 2:
         ps.ElectrodeVolume = Finite(4.0 * kPi * radius * radius * radius / 3.0);
@@ -179,9 +159,13 @@ void ComputeElectrodeGeometry(State& st) {
   } catch (const RuntimeError&) {
   }
 
-  try {
-    ps.Area = GeometryNumber(st, "ARE");
-  } catch (const RuntimeError&) {
+  if (area) {
+    ps.Area = *area;
+  } else if (!derived) {
+    try {
+      ps.Area = GeometryNumber(st, "ARE");
+    } catch (const RuntimeError&) {
+    }
   }
 }
 

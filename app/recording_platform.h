@@ -38,6 +38,8 @@ class RecordingPlatform : public Platform {
   std::deque<std::optional<std::string>> fileAnswers;  // next answers of the file dialog
   std::vector<std::string> fileFilters;
   int clears = 0;
+  int reviews = 0;            // import previews shown
+  bool cancelReview = false;  // the next previews are cancelled
   int copies = 0, prints = 0;
   double clockMidnight = 0, clockMonotonic = 0;
   RecordingCanvas canvas;
@@ -45,6 +47,10 @@ class RecordingPlatform : public Platform {
   void ShowMessage(const std::string& t) override { messages.push_back(t); }
   std::optional<std::string> OpenFileName(const std::string& f) override { return NextFile(f); }
   std::optional<std::string> SaveFileName(const std::string& f) override { return NextFile(f); }
+  bool ReviewImport(std::string_view, ImportOptions&) override {
+    ++reviews;
+    return !cancelReview;
+  }
   void ResultLine(const std::string& l) override { results.push_back(l); }
   void ClearResults() override {
     ++clears;

@@ -9,15 +9,18 @@
 #include "app/state.h"
 #include "params/number_text.h"
 #include "sim/driver.h"
+#include "sim/run_inputs.h"
 
 namespace zorvan {
 
 namespace {
 
-constexpr const char* kDriverPrefix = "Analytical simulation Error: ";
-
+// The message of a failed run names the simulator selected; a program too
+// long for the store says what to do about it.
 void Report(State& st, const RuntimeError& e) {
-  st.platform.Message(std::string(kDriverPrefix) + e.Description() + kSimulationErrorTail);
+  std::string text = std::string(SimulationErrorPrefix(st.ps)) + e.Description();
+  if (dynamic_cast<const ProgramTooLong*>(&e) != nullptr) text += ProgramTooLong::kHint;
+  st.platform.Message(text + kSimulationErrorTail);
 }
 
 // The legend's name of a simulated curve: the technique and its scan rate

@@ -5,6 +5,8 @@
 #include "app/forms_model.h"
 #include "app/platform.h"
 #include "app/plot.h"
+#include "fit/fit_report.h"
+#include "fit/marquardt.h"
 #include "params/curve_store.h"
 #include "params/parameter_set.h"
 
@@ -21,6 +23,19 @@ struct State {
   FormsModel forms;
   PlotZoom zoom;  // the plot window's zoom
   Platform& platform;
+
+  // How Auto Fit tells its progress and learns of a cancel: a front end that
+  // runs the command on a worker thread sets cancel and progress (the
+  // iteration limit is the command's own).
+  MarquardtOptions fitOptions;
+  // The residual curve (measured - fitted) of the last Manual or Auto Fit on
+  // its potentials (points = 0 before the first fit), and the last Auto
+  // Fit's report.
+  struct LastFit {
+    int points = 0;
+    Table<double, 0, kMaxPoints> e{}, residual{};
+    FitReport report;
+  } lastFit;
 };
 
 }  // namespace zorvan

@@ -56,6 +56,40 @@ void Freeze(NormalMatrix& a, int n, int i) {
   a.at(i, i) = 1.0;
 }
 
+// The Jacobian by central differences around TrialParams (the current p):
+// h = 0.01 |x|, or DataStdDev for a parameter at 0. These evaluations apply
+// no bounds and are not counted.
+void Jacobian(const ModelCurve& model, ParameterSet& ps, FitRun& run, double fraction = kStepFraction,
+              const Table<int, 0, 20>* skip = nullptr) {
+  FitVector& trial = ps.FitWork.TrialParams;
+  for (int j = 1; j <= run.n; ++j) {
+    if (skip && (*skip)(j) != 0) {
+      for (int k = 1; k <= kMaxPoints; ++k) run.J.at(k, j) = 0.0;
+      continue;
+    }
+    const double x = trial(j);
+    double h = fraction * std::fabs(x);
+    if (h == 0.0) h = ps.DataStdDev;
+    trial(j) = Finite(x + h);
+    model.evaluate(trial, run.uPlus);
+    trial(j) = Finite(x - h);
+    model.evaluate(trial, run.uMinus);
+    trial(j) = x;
+    const int m = ModelPoints(model);
+    const double twoH = Finite(2.0 * h);
+    for (int k = 1; k <= m; ++k) run.J.at(k, j) = Div(run.uPlus[k] - run.uMinus[k], twoH);
+  }
+}
+
+// FitObjective, noting which step components the bounds refused.
+void BoundedTrial(const ModelCurve& model, ParameterSet& ps, FitRun& run, FitVector& step, double& sNew) {
+  for (int i = 1; i <= run.n; ++i) {
+    const double t = run.p(i) + step(i);
+    run.boundRefused(i) = t > run.upper(i) ? 1 : (t < run.lower(i) ? -1 : 0);
+  }
+  FitObjective(model, ps, run.n, run.p, step, sNew, run.yc, run.y, run.lower, run.upper);
+}
+
 }  // namespace
 
 double MaxOf(double a, double b) { return a > b ? a : b; }
@@ -89,18 +123,19 @@ void MarquardtIteration(const ModelCurve& model, ParameterSet& ps, FitRun& run) 
   double& lambda = ps.FitWork.Lambda;
   const double sMin = kExactFit * run.var;
   double sNew = run.S;  // the value of the last objective evaluation
+  run.dampingExhausted = false;
 
-  // 10. The last evaluated trial becomes the new point.
+  // The last evaluated trial becomes the new point.
   auto finish = [&] {
     for (int i = 1; i <= n; ++i) run.p(i) = trial(i);
     run.S = sNew;
   };
 
-  // 1. The start point, on the first call of a fit.
+  // The start point, on the first call of a fit.
   if (run.first == 0) {
     for (int i = 1; i <= n; ++i) trial(i) = run.p(i);
     step.Fill(0.0);
-    FitObjective(model, ps, n, run.p, step, sNew, run.yc, run.y, run.lower, run.upper);
+    BoundedTrial(model, ps, run, step, sNew);
     run.S = sNew;
     if (run.S < sMin) {
       run.flag = kFlagExactFit;
@@ -110,23 +145,10 @@ void MarquardtIteration(const ModelCurve& model, ParameterSet& ps, FitRun& run) 
     run.first = 1;
   }
 
-  // 2. Jacobian by central differences around the current point. These
-  //    evaluations apply no bounds and are not counted.
-  for (int j = 1; j <= n; ++j) {
-    const double x = trial(j);
-    double h = kStepFraction * std::fabs(x);
-    if (h == 0.0) h = ps.DataStdDev;
-    trial(j) = Finite(x + h);
-    model.evaluate(trial, run.uPlus);
-    trial(j) = Finite(x - h);
-    model.evaluate(trial, run.uMinus);
-    trial(j) = x;
-    const int m = ModelPoints(model);
-    const double twoH = Finite(2.0 * h);
-    for (int k = 1; k <= m; ++k) run.J.at(k, j) = Div(run.uPlus[k] - run.uMinus[k], twoH);
-  }
+  // Jacobian by central differences around the current point.
+  Jacobian(model, ps, run);
 
-  // 3. Normal equations: A = J'J (upper triangle), gradient J'(y - yc).
+  // Normal equations: A = J'J (upper triangle), gradient J'(y - yc).
   NormalMatrix a{};
   const int m = ModelPoints(model);
   for (int i = 1; i <= n; ++i) {
@@ -147,7 +169,7 @@ void MarquardtIteration(const ModelCurve& model, ParameterSet& ps, FitRun& run) 
     Freeze(a, n, i);
   }
 
-  // 4. Scaling to a unit diagonal; the scale factors go to column n + 2.
+  // Scaling to a unit diagonal; the scale factors go to column n + 2.
   for (int i = 1; i <= n; ++i) a.at(i, n + 2) = Sqrt(a.at(i, i));
   for (int i = 1; i <= n; ++i) {
     const double si = a.at(i, n + 2);
@@ -158,7 +180,7 @@ void MarquardtIteration(const ModelCurve& model, ParameterSet& ps, FitRun& run) 
     }
   }
 
-  // 5. The first solve of every iteration is undamped.
+  // The first solve of every iteration is undamped.
   EliminationMatrix b{};
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n + 1; ++j) b.at(i, j) = a.at(i, j);
@@ -166,19 +188,19 @@ void MarquardtIteration(const ModelCurve& model, ParameterSet& ps, FitRun& run) 
   double factor = 2.0;
 
   for (;;) {
-    // 6./7. Solve, unscale, and evaluate the bounded trial.
+    // Solve, unscale, and evaluate the bounded trial.
     Eliminate(b, n);
     for (int i = 1; i <= n; ++i) step(i) = Div(b.at(i, n + 1), a.at(i, n + 2));
-    FitObjective(model, ps, n, run.p, step, sNew, run.yc, run.y, run.lower, run.upper);
+    BoundedTrial(model, ps, run, step, sNew);
 
-    // 8. An exact fit at the point this iteration started from.
+    // An exact fit at the point this iteration started from.
     if (run.S < sMin) {
       run.flag = kFlagExactFit;
       finish();
       return;
     }
 
-    // 9. A strict decrease is accepted; anything else raises the damping.
+    // A strict decrease is accepted; anything else raises the damping.
     factor = MaxOf(2.0, MinOf(10.0, Div(sNew, run.S)));
     if (run.S > sNew) break;
     if (retries > 0) lambda = Finite(lambda * factor);
@@ -189,7 +211,10 @@ void MarquardtIteration(const ModelCurve& model, ParameterSet& ps, FitRun& run) 
     }
     ++run.marq;
     ++retries;
-    if (lambda > kLambdaCeiling) break;  // damping exhausted: the last trial stands
+    if (lambda > kLambdaCeiling) {  // damping exhausted: the last trial stands
+      run.dampingExhausted = true;
+      break;
+    }
   }
 
   // Accept.
@@ -197,6 +222,63 @@ void MarquardtIteration(const ModelCurve& model, ParameterSet& ps, FitRun& run) 
   const double rel = Div(run.S - sNew, run.S + sNew);
   run.flag = rel < kRelTolerance ? kFlagConverged : kFlagIterate;
   finish();
+}
+
+const char* FitStopText(FitStop reason) {
+  switch (reason) {
+    case FitStop::Converged:
+      return "converged: relative change of the least square below 0.0002";
+    case FitStop::ExactFit:
+      return "exact fit: least square below 1e-10 times the variance of the data";
+    case FitStop::DampingLimit:
+      return "damping limit: no step lowered the least square";
+    case FitStop::IterationLimit:
+      return "iteration limit";
+    case FitStop::Cancelled:
+      return "cancelled";
+  }
+  return "";
+}
+
+MarquardtSummary RunMarquardt(const ModelCurve& model, ParameterSet& ps, FitRun& run,
+                              const MarquardtOptions& options) {
+  MarquardtSummary summary;
+  for (;;) {
+    MarquardtIteration(model, ps, run);
+    ++summary.iterations;
+    if (options.progress) options.progress(FitProgress{summary.iterations, run.S});
+    if (run.flag == kFlagExactFit) {
+      summary.reason = FitStop::ExactFit;
+      break;
+    }
+    if (run.flag <= 0) {
+      summary.reason = run.dampingExhausted ? FitStop::DampingLimit : FitStop::Converged;
+      break;
+    }
+    if (summary.iterations > options.maxIterations) {
+      summary.reason = FitStop::IterationLimit;
+      break;
+    }
+    if (options.cancel && options.cancel->load()) {
+      summary.reason = FitStop::Cancelled;
+      break;
+    }
+  }
+  summary.flag = run.flag;
+  summary.marq = run.marq;
+  summary.objectiveCount = ps.ObjectiveCount;
+  return summary;
+}
+
+void FinalJacobian(const ModelCurve& model, ParameterSet& ps, FitRun& run, double stepFraction,
+                   const Table<int, 0, 20>& skip) {
+  int columns = 0;
+  for (int i = 1; i <= run.n; ++i) columns += skip(i) == 0 ? 1 : 0;
+  if (columns == 0) return;
+  FitVector& trial = ps.FitWork.TrialParams;
+  for (int i = 1; i <= run.n; ++i) trial(i) = run.p(i);
+  Jacobian(model, ps, run, stepFraction, &skip);
+  model.evaluate(trial, run.uMinus);
 }
 
 }  // namespace zorvan

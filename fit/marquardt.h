@@ -5,6 +5,7 @@
 // other curve.
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 #include "params/core.h"
@@ -42,6 +43,13 @@ struct FitRun {
   int marq = 0;
   double var = 0.0;
 
+  // Set by an iteration that ended because the damping passed its ceiling
+  // without a trial lowering S.
+  bool dampingExhausted = false;
+  // Per parameter, +1 (-1) when the last evaluated trial dropped its step
+  // because it went beyond the upper (lower) bound, else 0.
+  Table<int, 0, 20> boundRefused{};
+
   // Work arrays: the Jacobian J(point, parameter) and the two derivative
   // curves.
   Table2<double, 0, kMaxPoints, 0, 20> J{};
@@ -70,5 +78,65 @@ void FitObjective(const ModelCurve& model, ParameterSet& ps, int n, const FitVec
 // ps.ObjectiveCount. Arithmetic failures raise RuntimeError; the model's own
 // failures are the model's business.
 void MarquardtIteration(const ModelCurve& model, ParameterSet& ps, FitRun& run);
+
+// Why a fit stopped.
+enum class FitStop {
+  Converged,       // relative change of S below 0.0002
+  ExactFit,        // S below 1e-10 var
+  DampingLimit,    // no trial lowered S before the damping passed its ceiling
+  IterationLimit,  // more than maxIterations iterations ran
+  Cancelled,       // the cancel flag was raised
+};
+
+// The reason in words, as the report prints it.
+const char* FitStopText(FitStop reason);
+
+// What a progress callback is told after each iteration.
+struct FitProgress {
+  int iteration = 0;
+  double leastSquare = 0.0;
+};
+
+// How a fit runs. The loop stops once more than maxIterations iterations
+// have run, so at most maxIterations + 1 run. cancel, when given, is read
+// after every iteration (from whichever thread runs the fit; another thread
+// may raise it); progress, when given, is called after every iteration on
+// the fit's thread, and should return quickly.
+struct MarquardtOptions {
+  int maxIterations = 50;
+  const std::atomic<bool>* cancel = nullptr;
+  std::function<void(const FitProgress&)> progress;
+};
+
+// The outcome of RunMarquardt; p and S are in the run.
+struct MarquardtSummary {
+  int iterations = 0;
+  int flag = 0;  // the last iteration's convergence flag
+  FitStop reason = FitStop::Converged;
+  int marq = 0;
+  double objectiveCount = 0.0;
+};
+
+// A whole fit on run (n, p, bounds, fitted, y and var set; first = 0, marq =
+// 0): iterations until the flag says stop, the iteration limit is passed or
+// the cancel flag is raised. Arithmetic failures raise RuntimeError as in
+// MarquardtIteration.
+MarquardtSummary RunMarquardt(const ModelCurve& model, ParameterSet& ps, FitRun& run,
+                              const MarquardtOptions& options);
+
+// The Jacobian at run.p into run.J by central differences with the step
+// h = stepFraction |x| (DataStdDev for a parameter at 0), then one more
+// evaluation at run.p so that
+// whatever the model leaves behind (for the simulation, the parameter set
+// and the curve store) is again the state at p. run.yc and the objective
+// count are left alone. Columns j with skip(j) != 0 are set to zero without
+// evaluating; when every column is skipped nothing is evaluated.
+void FinalJacobian(const ModelCurve& model, ParameterSet& ps, FitRun& run, double stepFraction,
+                   const Table<int, 0, 20>& skip);
+
+// The step fraction for the Jacobian behind the standard errors: small
+// enough that the difference error stays far below what the stopping rule
+// leaves in the parameters, large enough for a simulation's rounding.
+inline constexpr double kStatisticsStepFraction = 1e-4;
 
 }  // namespace zorvan

@@ -36,6 +36,20 @@ py::array_t<double> ToArray(const std::vector<double>& v) {
 
 py::tuple CurveTuple(const Curve& c) { return py::make_tuple(ToArray(c.e), ToArray(c.i)); }
 
+// Text the program wrote: UTF-8, but a line may carry bytes of another
+// encoding from a file it read (a column name, say); those become U+FFFD.
+py::str Text(const std::string& s) {
+  PyObject* o = PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "replace");
+  if (!o) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(o);
+}
+
+py::list Lines(const std::vector<std::string>& lines) {
+  py::list out;
+  for (const std::string& line : lines) out.append(Text(line));
+  return out;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -47,7 +61,7 @@ PYBIND11_MODULE(_core, m) {
            "Makes the session a fresh one, reusing its memory.")
       .def("run", &Session::Run, py::arg("script"), py::call_guard<py::gil_scoped_release>(),
            "Runs script text as zorvan-batch runs a file; returns the exit status.")
-      .def_property_readonly("script_error", &Session::ScriptError)
+      .def_property_readonly("script_error", [](Session& s) { return Text(s.ScriptError()); })
       .def_property_readonly("error_line", &Session::ErrorLine)
       .def("menu", &Session::Menu, py::arg("item"), py::arg("file") = std::nullopt,
            py::call_guard<py::gil_scoped_release>())
@@ -84,7 +98,7 @@ PYBIND11_MODULE(_core, m) {
             Session::ControlState c;
             if (!s.Inspect(name, c)) return py::none();
             py::dict d;
-            d["text"] = c.text;
+            d["text"] = Text(c.text);
             d["value"] = c.value;
             d["visible"] = c.visible;
             d["enabled"] = c.enabled;
@@ -95,8 +109,8 @@ PYBIND11_MODULE(_core, m) {
       .def_property(
           "sweep_points", [](Session& s) { return zorvan::AsInt(s.St().ps.SweepPoints); },
           [](Session& s, int n) { s.St().ps.SweepPoints = n; })
-      .def_property_readonly("messages", [](Session& s) { return s.Platform().messages; })
-      .def_property_readonly("window", [](Session& s) { return s.Platform().window; })
-      .def_property_readonly("stdout", [](Session& s) { return s.Platform().Out(); })
-      .def_property_readonly("stderr", [](Session& s) { return s.Platform().Err(); });
+      .def_property_readonly("messages", [](Session& s) { return Lines(s.Platform().messages); })
+      .def_property_readonly("window", [](Session& s) { return Lines(s.Platform().window); })
+      .def_property_readonly("stdout", [](Session& s) { return Text(s.Platform().Out()); })
+      .def_property_readonly("stderr", [](Session& s) { return Text(s.Platform().Err()); });
 }

@@ -36,7 +36,7 @@ ProgramShape ShapeOfProgram(const ParameterSet& ps) {
   // Nearest whole number with halves to even (the default rounding mode).
   s.sweepPoints = std::nearbyint(std::fabs(Div(ps.EEnd - ps.EStart, ps.EStep))) + 1.0;
   s.nData = 2.0 * s.sweepPoints * ps.NCycles;
-  if (s.sweepPoints > kMaxPoints || s.nData > kMaxPoints) throw RuntimeError(err::kSubscript);
+  if (s.sweepPoints > kMaxPoints || s.nData > kMaxPoints) throw ProgramTooLong();
   // The far end of the sweep must be a number too.
   Finite(ps.EStart + ps.EStep * (s.sweepPoints - 1.0) * s.scanSign);
   return s;

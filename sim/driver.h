@@ -35,6 +35,14 @@ struct SimulationOptions {
   RunControl control;
 };
 
+// What a potential program longer than the store raises: "Subscript out of
+// range", for which the application adds what to do (kHint).
+class ProgramTooLong : public RuntimeError {
+ public:
+  ProgramTooLong() : RuntimeError(err::kSubscript) {}
+  static constexpr const char* kHint = " (more than 4000 points: use a larger E step)";
+};
+
 // Simulates one curve: SimulateCurve(ps, eData, work, options).
 //
 // Reads the loaded parameter set (ReadParameters has run) and writes what a
@@ -45,11 +53,11 @@ struct SimulationOptions {
 // work.SurfConc. It does not touch IData: ConvertToDisplayQuantity copies the
 // result into the store.
 //
-// A program the store cannot hold (more than kMaxPoints points), a zero
-// temperature or an arithmetic failure of the analytical engine, the charging
-// current or the noise raises RuntimeError (the application shows
-// "Analytical simulation Error: <description>! Please try again by other
-// initial values."). A program that is refused this way changes nothing; a
+// A program the store cannot hold (more than kMaxPoints points: ProgramTooLong),
+// a zero temperature or an arithmetic failure of the analytical engine, the
+// charging current or the noise raises RuntimeError (the application shows
+// "<Analytical or Digital> simulation Error: <description>! Please try again
+// by other initial values."). A program that is refused this way changes nothing; a
 // failure after the program was built leaves the members written so far.
 // The digital engine's own failures do not raise: they go to options.report
 // and the run is completed with the points computed before them.

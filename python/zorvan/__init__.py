@@ -201,6 +201,11 @@ def _setting_lines(controls, params):
                 continue
             origin = f"{key}[{index}]"
             lines.append((f"set {base}({int(index)}) {_text(v, origin)}", origin))
+    return lines + _control_lines(controls)
+
+
+def _control_lines(controls):
+    lines = []
     for name, value in _items(controls):
         origin = f"controls[{name!r}]"
         lines.append((f"set {_control_name(name, origin)} {_text(value, origin)}", origin))
@@ -301,6 +306,14 @@ class FitResult:
     seconds: float
     report: List[str] = field(default_factory=list)  # the results window's lines
     messages: List[str] = field(default_factory=list)  # message boxes shown during the fit
+    # From the report's named table, where the report has one:
+    stop_reason: Optional[str] = None  # why the fit stopped
+    std_errors: Dict[str, Optional[float]] = field(default_factory=dict)  # None: no error (see notes)
+    notes: Dict[str, str] = field(default_factory=dict)  # why a parameter has no error, "" when it has one
+    bounds_hit: Dict[str, str] = field(default_factory=dict)  # "at upper bound", "held by lower bound", ...
+    warnings: List[str] = field(default_factory=list)  # "Warning: ..." lines printed before the fit
+    correlated: List[str] = field(default_factory=list)  # the parameters of the correlation matrix
+    correlation: Optional[np.ndarray] = None
 
     @property
     def converged(self):
@@ -336,6 +349,43 @@ def _parse_fit_report(lines, names):
         seconds=_number_after(lines, "Computation time (s) ="),
         report=list(lines),
     )
+
+
+def _float_or_none(text):
+    try:
+        return float(text)
+    except ValueError:
+        return None
+
+
+def _parse_fit_details(result, lines, names):
+    """The readable part of the report, after the classic lines: the stop
+    reason, the named table (columns found by its header) and the
+    correlation matrix, its rows in the order of names."""
+    result.warnings = [line for line in lines if line.startswith("Warning: ")]
+    for line in lines:
+        if line.startswith("Stop reason: "):
+            text = line[len("Stop reason: ") :]
+            cut = text.rfind(" (flag ")
+            result.stop_reason = text[:cut] if cut >= 0 else text
+    header = next((k for k, line in enumerate(lines) if line.startswith("Parameter") and "Standard error" in line), None)
+    if header is not None:
+        h = lines[header]
+        start, fitted, error = h.index("Initial value"), h.index("Fitted value"), h.index("Standard error")
+        width = error - fitted
+        for offset, name in enumerate(names):
+            row = lines[header + 1 + offset]
+            err_text, mark = row[error : error + width].strip(), row[error + width :].strip()
+            value = _float_or_none(err_text)
+            result.std_errors[name] = value
+            result.notes[name] = "" if value is not None else err_text
+            result.bounds_hit[name] = mark
+    corr = next((k for k, line in enumerate(lines) if line.startswith("Correlation")), None)
+    if corr is not None:
+        result.correlated = [n for n in names if result.std_errors.get(n) is not None]
+        m = len(result.correlated)
+        rows = [line.split()[-m:] for line in lines[corr + 1 : corr + 1 + m]]
+        result.correlation = np.array([[float(x) for x in r] for r in rows])
 
 
 def _bound_pairs(bounds, names):
@@ -404,6 +454,7 @@ def fit(E, I, fit, bounds=None, controls=None, **params):
     result = _parse_fit_report(session.window, ordered)
     if result is None:
         raise Error("\n".join(shown) if shown else "the fit printed no report", shown)
+    _parse_fit_details(result, session.window, ordered)
     result.values = {n: result.values[n] for n in names}
     result.initial = {n: result.initial[n] for n in names}
     result.messages = shown
@@ -413,9 +464,29 @@ def fit(E, I, fit, bounds=None, controls=None, **params):
 # ---- Curves -----------------------------------------------------------------
 
 
-def read_curve(path):
-    """Reads a data file as File > Import Data does; returns (E, I)."""
+_CYCLES = {"first": "first complete cycle", "all": "all cycles"}
+
+
+def read_curve(path, *, cycle=None, reverse_sign=None, e_column=None, i_column=None, controls=None):
+    """Reads a data file as File > Import Data does (CSV and the instrument
+    formats it recognises); returns (E, I).
+
+    The import dialog's settings, each None for its default:
+      cycle         "first" (first complete cycle), "all", or a cycle number 1, 2, ...
+      reverse_sign  True: reduction current positive (the instrument's sign reversed)
+      e_column, i_column  a column's number or name
+    controls: further settings, {control name: value}, made after these."""
+    if isinstance(cycle, str):
+        cycle = _CYCLES.get(cycle, cycle)
+    settings = [
+        ("cycle", "ComboImportCycle", cycle),
+        ("reverse_sign", "CheckImportSign", None if reverse_sign is None else bool(reverse_sign)),
+        ("e_column", "txtImportE", None if e_column is None else str(e_column)),
+        ("i_column", "txtImportI", None if i_column is None else str(i_column)),
+    ]
+    lines = [(f"set {name} {_text(value, key)}", key) for key, name, value in settings if value is not None]
     session = _fresh_session()
+    _run(session, lines + _control_lines(controls))
     session.menu("mnuImport", os.fspath(path))
     _raise_messages(session)
     return session.curve()

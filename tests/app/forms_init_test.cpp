@@ -48,9 +48,10 @@ TEST_F(StartedState, MenuTree) {
   EXPECT_TRUE(At("MDIForm1", "mnuSimulate").enabled);
   int items = 0;
   for (const Control& c : st.forms.controls) items += c.form == "MDIForm1";
-  // The classic 51, Export Plot, and in Display a bar, Overlap New Curves
-  // and Reset Zoom.
-  EXPECT_EQ(items, 55);
+  // The classic 51, Residuals, Export Plot, and in Display a bar, Overlap New
+  // Curves and Reset Zoom.
+  EXPECT_EQ(items, 56);
+  EXPECT_EQ(At("MDIForm1", "mnuResiduals").parent, "mnuDisplay");
 }
 
 TEST_F(StartedState, TechniqueAndMechanismDialogs) {

@@ -224,3 +224,42 @@ TEST_F(BatchExe, EveryFileCommandRefusesANamedPipeAtOnce) {
 }
 
 }  // namespace
+
+// The instruments' files from a script: each imports with its point count,
+// and the exported curve holds V and A with reduction current positive; the
+// import dialog's data keeps the file's sign and picks a cycle.
+TEST(BatchImport, InstrumentFilesFromAScript) {
+  const std::string data = std::string(ZORVAN_TEST_DATA) + "/import/";
+  const fs::path dir = fs::temp_directory_path() / ("zorvan-batch-import-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path script = dir / "s.zs";
+  const fs::path out = dir / "out.txt", err = dir / "err.txt";
+  WriteAll(script, "mnuImport " + data + "chi_cv.txt\n" + "mnuExport " + (dir / "chi.csv").string() + "\n" +
+                       "mnuImport " + data + "gamry_cv.DTA\n" + "mnuImport " + data + "ec_lab_cv.mpt\n" +
+                       "mnuImport " + data + "nova_cv.txt\n" + "mnuImport " + data +
+                       "semicolon_decimal_comma.csv\n" + "set CheckImportSign 0\nset ComboImportCycle 2\n" +
+                       "mnuImport " + data + "gamry_cv.DTA\n" + "mnuExport " + (dir / "gamry2.csv").string() +
+                       "\n");
+  const std::string cmd =
+      std::string(ZORVAN_BATCH_EXE) + " " + script.string() + " >" + out.string() + " 2>" + err.string();
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadAll(err);
+  std::vector<std::string> counts;
+  std::istringstream lines(ReadAll(out));
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("Number of data point", 0) == 0) counts.push_back(line);
+  EXPECT_EQ(counts, (std::vector<std::string>{
+                        "Number of data point =       81 ", "Number of data point =       32 ",
+                        "Number of data point =       32 ", "Number of data point =       32 ",
+                        "Number of data point =       11 ", "Number of data point =       32 "}));
+  // CH: point 21 is 0.2 V, written 2.200e-6 A oxidation current.
+  const std::vector<std::string> chi = CrLfLines(ReadAll(dir / "chi.csv"));
+  ASSERT_EQ(chi.size(), 81u);
+  EXPECT_EQ(chi[20], " .2 ,         -2.2E-06 ");
+  // Gamry's second curve with the file's sign: its first point is k = 32.
+  const std::vector<std::string> gamry = CrLfLines(ReadAll(dir / "gamry2.csv"));
+  ASSERT_EQ(gamry.size(), 32u);
+  EXPECT_EQ(gamry[0], " 0 ,           3.2E-07 ");
+  fs::remove_all(dir);
+}

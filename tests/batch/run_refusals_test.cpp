@@ -86,6 +86,25 @@ TEST(RunRefusals, EachRuleNamesTheFieldAndTheValue) {
   }
 }
 
+// A failure of the run itself names the simulator selected, and a program
+// too long for the store says what to do.
+TEST(RunRefusals, RunFailuresNameTheSimulatorSelected) {
+  const std::string tooLong = "Subscript out of range (more than 4000 points: use a larger E step)";
+  const std::vector<Refusal> cases = {
+      {"set Estep 0.0001\n", tooLong},
+      {std::string(kAnalyticalMode) + "set Estep 0.0001\n", tooLong, kAnalytical},
+      {"set ComboScan 2 cycles\nset Estep 0.0005\n", tooLong},
+      {"set Estep 0\n", "Division by zero"},
+      {std::string(kAnalyticalMode) + "set Estep 0\n", "Division by zero", kAnalytical},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.script);
+    Batch b;
+    EXPECT_EQ(b.Run(c.script + "mnuSimulate\n"), 1);
+    EXPECT_EQ(b.err.str(), c.prefix + c.message + kTail);
+  }
+}
+
 // A refused run after a good one leaves the curve as it was.
 TEST(RunRefusals, ARefusedRunKeepsTheLastCurve) {
   Batch b;

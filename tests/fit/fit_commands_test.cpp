@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -78,7 +79,11 @@ TEST_F(DriverFixture, NoBoxTickedRunsOneIterationAndReportsNoRows) {
       At29("No. of MARQUARDS = ", " 25 "),
       At29("Computation time (s) =", " 0 "),
   };
-  EXPECT_EQ(platform.results, expected);
+  EXPECT_EQ(ClassicResults(), expected);
+  // Without parameters the readable part is the stop reason alone.
+  EXPECT_EQ(AddedResults(),
+            (std::vector<std::string>{
+                "", "Stop reason: damping limit: no step lowered the least square (flag -2)"}));
   EXPECT_TRUE(ResultsShown());
   EXPECT_TRUE(platform.messages.empty());
   EXPECT_EQ(st.ps.FitCount, 0.0);
@@ -109,6 +114,105 @@ TEST_F(DriverFixture, SelectionIsTickedAndVisibleBoxesInSlotOrder) {
   EXPECT_EQ(Expr("CheckFitted", 8).text, "5e-1");
   EXPECT_EQ(Expr("CheckFitted", 11).text, "1e-1");
   EXPECT_EQ(Expr("CheckFitted", 14).text, "");
+  // The tick left out is named before the fit.
+  EXPECT_EQ(platform.results.front(),
+            "Warning: kf(1) is ticked, but mechanism 1 does not use it: it is left out of the fit.");
+}
+
+TEST_F(DriverFixture, TickOfAParameterTheMechanismLacksIsLeftOutThoughItsBoxShows) {
+  // Before the dialog is arranged for mechanism 1 the homogeneous boxes
+  // still show; a tick there is left out all the same (it could not change
+  // the curve), and said so.
+  ASSERT_TRUE(Expr("CheckFitted", 17).visible);
+  Tick(17, true);
+  Tick(11, true);
+  ReadParameters(st);
+  Measured({1, 2, 3});
+  Model([](const FitVector& q, int k) { return q(1) * k; });
+  Fit();
+  ASSERT_EQ(st.ps.FitCount, 1.0);
+  EXPECT_EQ(st.ps.FitSlots(1), 11.0);
+  EXPECT_EQ(platform.results.front(),
+            "Warning: kb(1) is ticked, but mechanism 1 does not use it: it is left out of the fit.");
+}
+
+TEST_F(DriverFixture, ReportNamesTheParametersWithErrorsFromTheFinalJacobian) {
+  // y = ks + E k on four points, linear, so one step reaches the
+  // least-squares line. y = 0.02 + 0.1 k + (+1, -1, -1, +1) 0.001: the
+  // residual pattern is orthogonal to 1 and k, so the line is 0.02 + 0.1 k
+  // with S = 4e-6 and s^2 = S / (4 - 2). J'J = [[4, 10], [10, 30]] (ks, E)
+  // has the inverse [[1.5, -0.5], [-0.5, 0.2]]: the errors are
+  // sqrt(2e-6 * 1.5) and sqrt(2e-6 * 0.2), the correlation -0.5 / sqrt(0.3).
+  Tick(5, true);
+  Tick(11, true);
+  Type("ks", 1, "0.01");
+  Type("TextCmin", 5, "-1");
+  ReadParameters(st);
+  Measured({0.121, 0.219, 0.319, 0.421});
+  Model([](const FitVector& q, int k) { return q(2) * k + q(1); });
+  Fit();
+  const std::vector<std::string> added = AddedResults();
+  ASSERT_GE(added.size(), 12u);
+  // At the least-squares point a step changes S by rounding only.
+  EXPECT_EQ(added[1].rfind("Stop reason: ", 0), 0u);
+  EXPECT_NE(added[1].find("(flag -2)"), std::string::npos);
+  const FitReport& r = st.lastFit.report;
+  ASSERT_EQ(r.rows.size(), 2u);
+  EXPECT_EQ(r.rows[0].name, "ks(1) /cm s\xE2\x81\xBB\xC2\xB9");
+  EXPECT_EQ(r.rows[1].name, "E\xC2\xB0\xE2\x80\xB2(1) /V");
+  EXPECT_EQ(r.stats.points, 4);
+  EXPECT_EQ(r.stats.parameters, 2);
+  EXPECT_CLOSE(r.stats.s2, 4e-6 / 2, 1e-6);
+  EXPECT_CLOSE(r.stats.stdError(1), std::sqrt(2e-6 * 1.5), 1e-6);
+  EXPECT_CLOSE(r.stats.stdError(2), std::sqrt(2e-6 * 0.2), 1e-6);
+  EXPECT_CLOSE(r.stats.correlation(1, 2), -0.5 / std::sqrt(0.3), 1e-6);
+  EXPECT_EQ(added[3], "Parameter        Initial value  Fitted value   Standard error");
+  EXPECT_EQ(added[4].rfind("ks(1) /cm s\xE2\x81\xBB\xC2\xB9    0.01           0.02", 0), 0u) << added[4];
+  EXPECT_EQ(added[added.size() - 3], "Correlation          ks(1)   E\xC2\xB0\xE2\x80\xB2(1)");
+  // The parameter set and the store are left at the fitted values by the
+  // extra evaluations.
+  EXPECT_EQ(evaluated.back()(1), st.ps.FitWork.TrialParams(1));
+}
+
+TEST_F(DriverFixture, ParametersOnlyTheirSumReachesAreNamedNotGivenNumbers) {
+  // y = (ks + E) k: only the sum is determined.
+  Tick(5, true);
+  Tick(11, true);
+  ReadParameters(st);
+  Measured({0.2, 0.41, 0.6, 0.79});
+  Model([](const FitVector& q, int k) { return (q(1) + q(2)) * k; });
+  Fit();
+  const FitReport& r = st.lastFit.report;
+  ASSERT_EQ(r.stats.groups.size(), 1u);
+  EXPECT_EQ(r.stats.groups[0], (std::vector<int>{1, 2}));
+  bool said = false;
+  for (const std::string& line : AddedResults())
+    said =
+        said || line == "  J'J is singular: the data cannot tell ks(1) and E\xC2\xB0\xE2\x80\xB2(1) apart.";
+  EXPECT_TRUE(said);
+}
+
+TEST_F(DriverFixture, CancelFlagOfTheStateEndsTheFitAfterTheRunningIteration) {
+  // The endless model of the iteration-limit case, cancelled from the
+  // progress callback during iteration 3: three iteration lines, the
+  // report, and the reason.
+  Tick(11, true);
+  Type("TextCmin", 11, "-1e9");
+  Type("TextCmax", 11, "1e9");
+  ReadParameters(st);
+  Measured({0, 0, 0, 0});
+  Model([](const FitVector& q, int k) { return 1e20 * k * Exp(-q(1)); });
+  std::atomic<bool> cancel{false};
+  std::vector<int> iterations;
+  st.fitOptions.cancel = &cancel;
+  st.fitOptions.progress = [&](const FitProgress& p) {
+    iterations.push_back(p.iteration);
+    if (p.iteration == 3) cancel = true;
+  };
+  Fit();
+  EXPECT_EQ(iterations, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(ReportValue("No. of iteration = "), 3.0);
+  EXPECT_EQ(AddedResults()[1], "Stop reason: cancelled (flag 1)");
 }
 
 TEST_F(DriverFixture, StartValueOutsideItsBoundsMovesOntoTheNearerBound) {
@@ -123,7 +227,12 @@ TEST_F(DriverFixture, StartValueOutsideItsBoundsMovesOntoTheNearerBound) {
   Fit();
   ASSERT_FALSE(evaluated.empty());
   EXPECT_EQ(evaluated.front()(1), 0.2);
-  const std::string row = platform.results[platform.results.size() - 9];
+  EXPECT_EQ(
+      platform.results.front(),
+      "Warning: the initial value 0.5 of E\xC2\xB0\xE2\x80\xB2(1) /V is above its upper bound 0.2: the fit "
+      "starts at the upper bound 0.2.");
+  const std::vector<std::string> classic = ClassicResults();
+  const std::string row = classic[classic.size() - 9];
   EXPECT_EQ(row.substr(0, 14), " 1 " + std::string(11, ' '));
   EXPECT_EQ(FitFixture::ZoneNumber(row, 15), 0.5);
   EXPECT_CLOSE(FitFixture::ZoneNumber(row, 29), 0.15, 1e-9);
@@ -260,7 +369,7 @@ TEST(FitClock, FitAcrossMidnightReportsItsDuration) {
   model.points = [] { return 2; };
   FitParameters(st, y, model);
   ASSERT_FALSE(platform.results.empty());
-  EXPECT_EQ(platform.results.back(), At29("Computation time (s) =", " 1.5 "));
+  EXPECT_EQ(FitFixture::ClassicPart(platform.results).back(), At29("Computation time (s) =", " 1.5 "));
 }
 
 // ---- Manual Fit ---------------------------------------------------------------
@@ -347,12 +456,13 @@ TEST_P(AutoFitRecovers, EFormalRateConstantAndTransferCoefficient) {
   EXPECT_EQ(Expr("CheckFitted", 8).text, FormatPattern(ps.Alpha(1), "0.###e-#"));
   EXPECT_EQ(Expr("CheckFitted", 11).text, FormatPattern(ps.EFormal(1), "0.###e-#"));
   // The report rows: slot order ks, α, E°, with the typed start values.
-  const size_t rows = platform.results.size() - 9 - 3;
-  EXPECT_EQ(platform.results[rows], "No.           Initial value               Fitted value");
-  EXPECT_EQ(FitFixture::ZoneNumber(platform.results[rows + 1], 15), 0.01);
-  EXPECT_EQ(FitFixture::ZoneNumber(platform.results[rows + 2], 15), 0.5);
-  EXPECT_EQ(FitFixture::ZoneNumber(platform.results[rows + 3], 15), 0.0);
-  EXPECT_CLOSE(FitFixture::ZoneNumber(platform.results[rows + 3], 29), ps.EFormal(1), 1e-12);
+  const std::vector<std::string> classic = ClassicResults();
+  const size_t rows = classic.size() - 9 - 3;
+  EXPECT_EQ(classic[rows], "No.           Initial value               Fitted value");
+  EXPECT_EQ(FitFixture::ZoneNumber(classic[rows + 1], 15), 0.01);
+  EXPECT_EQ(FitFixture::ZoneNumber(classic[rows + 2], 15), 0.5);
+  EXPECT_EQ(FitFixture::ZoneNumber(classic[rows + 3], 15), 0.0);
+  EXPECT_CLOSE(FitFixture::ZoneNumber(classic[rows + 3], 29), ps.EFormal(1), 1e-12);
   // The dialog still holds the start values; the next load restores them.
   EXPECT_EQ(Expr("Eze", 1).text, "0");
   EXPECT_EQ(ps.FitActive, 0.0);

@@ -74,6 +74,18 @@ struct FitFixture : ::testing::Test {
     return "";
   }
   double ReportValue(const std::string& label) const { return ZoneNumber(ReportLine(label), 29); }
+  // The results up to the end of the classic report, its "Computation time"
+  // line; the stop reason, the named table and the correlations follow.
+  std::vector<std::string> ClassicResults() const { return ClassicPart(platform.results); }
+  static std::vector<std::string> ClassicPart(const std::vector<std::string>& results) {
+    auto end = results.end();
+    while (end != results.begin() && (end - 1)->rfind("Computation time (s) =", 0) != 0) --end;
+    return {results.begin(), end};
+  }
+  // The lines after the classic report.
+  std::vector<std::string> AddedResults() const {
+    return {platform.results.begin() + static_cast<long>(ClassicResults().size()), platform.results.end()};
+  }
 };
 
 }  // namespace zorvan::testing

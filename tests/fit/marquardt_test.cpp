@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "nist.h"
 #include "test_util.h"
 
 namespace zorvan {
@@ -24,82 +26,10 @@ namespace {
 
 // ---- NIST StRD ---------------------------------------------------------------
 
-struct NistProblem {
-  std::vector<double> x, y;
-  std::vector<double> start1, start2, certified;
-  double certifiedRss = 0.0;
-};
-
-// Reads a NIST StRD nonlinear regression file: the "bK = start1 start2
-// certified sd" lines, the residual sum of squares and the "y x" data pairs.
-NistProblem ReadNist(const std::string& name) {
-  NistProblem p;
-  std::ifstream in(std::string(ZORVAN_TEST_DATA) + "/nist/" + name + ".dat");
-  EXPECT_TRUE(in) << name;
-  std::string line;
-  bool data = false;
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    std::string first;
-    s >> first;
-    if (data) {
-      double y = 0, x = 0;
-      std::istringstream d(line);
-      if (d >> y >> x) {
-        p.y.push_back(y);
-        p.x.push_back(x);
-      }
-      continue;
-    }
-    if (first == "Data:") {
-      std::string a, b;
-      s >> a >> b;
-      data = a == "y" && b == "x";
-    } else if (first.size() >= 2 && first[0] == 'b' && std::isdigit(static_cast<unsigned char>(first[1]))) {
-      std::string eq;
-      double s1 = 0, s2 = 0, c = 0;
-      if (s >> eq >> s1 >> s2 >> c) {
-        p.start1.push_back(s1);
-        p.start2.push_back(s2);
-        p.certified.push_back(c);
-      }
-    } else if (line.find("Residual Sum of Squares:") != std::string::npos) {
-      p.certifiedRss = std::stod(line.substr(line.find(':') + 1));
-    }
-  }
-  return p;
-}
-
-using NistFunction = std::function<double(const FitVector& b, double x)>;
-
-struct NistCase {
-  const char* name;
-  NistFunction f;
-};
-
-const NistCase kNistCases[] = {
-    {"Misra1a", [](const FitVector& b, double x) { return b[1] * (1 - Exp(-b[2] * x)); }},
-    {"Thurber",
-     [](const FitVector& b, double x) {
-       return Div(b[1] + b[2] * x + b[3] * x * x + b[4] * x * x * x,
-                  1 + b[5] * x + b[6] * x * x + b[7] * x * x * x);
-     }},
-    {"MGH09",
-     [](const FitVector& b, double x) { return Div(b[1] * (x * x + x * b[2]), x * x + x * b[3] + b[4]); }},
-    {"Eckerle4",
-     [](const FitVector& b, double x) {
-       const double z = Div(x - b[3], b[2]);
-       return Div(b[1], b[2]) * Exp(-0.5 * z * z);
-     }},
-};
-
-// The number of correct significant digits of an estimate: the log
-// relative error, 0 when not even the first digit is right.
-double CorrectDigits(double estimate, double certified) {
-  const double rel = std::fabs(estimate - certified) / std::fabs(certified);
-  if (rel == 0.0) return 15.0;
-  return std::clamp(-std::log10(rel), 0.0, 15.0);
-}
+using testing::CorrectDigits;
+using testing::NistCase;
+using testing::NistCaseNamed;
+using testing::NistFit;
 
 struct NistResult {
   double digits = 0.0;     // fewest correct digits over the parameters
@@ -109,49 +39,21 @@ struct NistResult {
   bool failed = false;
 };
 
-// Fits a NIST problem the way the Auto Fit driver does: wide bounds, every
-// parameter on, iterations until the flag says stop or 51 have run.
 NistResult FitNist(const NistCase& c, int start) {
-  const NistProblem prob = ReadNist(c.name);
-  const int m = static_cast<int>(prob.x.size());
-  const int n = static_cast<int>(prob.certified.size());
-  auto run = std::make_unique<FitRun>();
-  auto ps = std::make_unique<ParameterSet>();
-  ModelCurve model;
-  model.evaluate = [&](const FitVector& q, FitCurve& yc) {
-    for (int k = 1; k <= m; ++k) yc(k) = c.f(q, prob.x[k - 1]);
-  };
-  model.points = [m] { return m; };
-  run->n = n;
-  for (int k = 1; k <= n; ++k) {
-    run->p(k) = (start == 1 ? prob.start1 : prob.start2)[k - 1];
-    run->lower(k) = -1e300;
-    run->upper(k) = 1e300;
-    run->fitted(k) = 1;
-  }
-  double mean = 0.0;
-  for (int k = 1; k <= m; ++k) {
-    run->y(k) = prob.y[k - 1];
-    mean += run->y(k) / m;
-  }
-  for (int k = 1; k <= m; ++k) run->var += (run->y(k) - mean) * (run->y(k) - mean) / m;
-  ps->DataStdDev = std::sqrt(run->var);
-
+  NistFit fit(c, start);
   NistResult r;
   try {
-    for (;;) {
-      MarquardtIteration(model, *ps, *run);
-      ++r.iterations;
-      if (r.iterations > 50 || run->flag <= 0) break;
-    }
+    r.iterations = fit.Run().iterations;
   } catch (const RuntimeError& e) {
     ADD_FAILURE() << c.name << ": " << e.Description();
     r.failed = true;
   }
-  r.flag = run->flag;
+  r.flag = fit.run->flag;
   r.digits = 15.0;
-  for (int k = 1; k <= n; ++k) r.digits = std::min(r.digits, CorrectDigits(run->p(k), prob.certified[k - 1]));
-  r.rssDigits = CorrectDigits(run->S, prob.certifiedRss);
+  for (int k = 1; k <= fit.n; ++k)
+    r.digits =
+        std::min(r.digits, CorrectDigits(fit.run->p(k), fit.prob.certified[static_cast<size_t>(k - 1)]));
+  r.rssDigits = CorrectDigits(fit.run->S, fit.prob.certifiedRss);
   return r;
 }
 
@@ -174,16 +76,10 @@ const NistFloor kNistFloors[] = {
     {"Thurber", 2, 2.0, 4.0},  {"MGH09", 2, 1.2, 3.0},    {"Eckerle4", 2, 3.0, 1.5},
 };
 
-const NistCase& CaseNamed(const std::string& name) {
-  for (const NistCase& c : kNistCases)
-    if (name == c.name) return c;
-  throw std::logic_error("no NIST case " + name);
-}
-
 TEST(MarquardtNist, CorrectDigitsAgainstTheCertifiedValues) {
   for (const NistFloor& f : kNistFloors) {
     SCOPED_TRACE(std::string(f.name) + " start " + std::to_string(f.start));
-    const NistResult r = FitNist(CaseNamed(f.name), f.start);
+    const NistResult r = FitNist(NistCaseNamed(f.name), f.start);
     std::printf("%-9s start %d: %.2f digits (floor %.1f), RSS %.2f digits, %d iterations, flag %d\n", f.name,
                 f.start, r.digits, f.digits, r.rssDigits, r.iterations, r.flag);
     EXPECT_FALSE(r.failed);
@@ -421,6 +317,80 @@ TEST_F(SmallFit, SecondFitStartsFromItsOwnStartValues) {
   Iterate();
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.front(), 3.0);
+}
+
+}  // namespace
+}  // namespace zorvan
+
+namespace zorvan {
+namespace {
+
+// ---- A whole fit: why it stopped ---------------------------------------------
+
+TEST_F(SmallFit, WholeFitNamesWhyItStopped) {
+  // Exact fit: the linear model is solved in one step, the next iteration
+  // finds S below 1e-10 var.
+  Set([](const FitVector& q, int k) { return q(1) + q(2) * k; }, {3, 5, 7, 9}, {1, 1});
+  std::vector<FitProgress> seen;
+  MarquardtOptions options;
+  options.progress = [&seen](const FitProgress& p) { seen.push_back(p); };
+  MarquardtSummary s = RunMarquardt(model, *ps, *run, options);
+  EXPECT_EQ(s.reason, FitStop::ExactFit);
+  EXPECT_EQ(s.flag, kFlagExactFit);
+  EXPECT_EQ(s.iterations, 2);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].iteration, 2);
+  EXPECT_EQ(seen[1].leastSquare, run->S);
+  EXPECT_EQ(s.objectiveCount, ps->ObjectiveCount);
+
+  // Converged: y = exp(q k) on noisy values has no exact fit.
+  run = std::make_unique<FitRun>();
+  Set([](const FitVector& q, int k) { return std::exp(q(1) * k); }, {1.2, 1.4, 1.9, 2.1}, {0.1});
+  s = RunMarquardt(model, *ps, *run, MarquardtOptions{});
+  EXPECT_EQ(s.reason, FitStop::Converged);
+  EXPECT_EQ(s.flag, kFlagConverged);
+
+  // Damping limit: without parameters no trial lowers S.
+  run = std::make_unique<FitRun>();
+  Set([](const FitVector&, int) { return 0.0; }, {1, 2}, {});
+  s = RunMarquardt(model, *ps, *run, MarquardtOptions{});
+  EXPECT_EQ(s.reason, FitStop::DampingLimit);
+  EXPECT_EQ(s.flag, kFlagConverged);
+  EXPECT_EQ(s.iterations, 1);
+}
+
+TEST_F(SmallFit, IterationLimitAndCancelStopBetweenIterations) {
+  // c k exp(-q) against zeros falls by about exp(-2) every iteration and
+  // never converges: the limit of 3 lets 4 iterations run.
+  auto endless = [](const FitVector& q, int k) { return 1e20 * k * std::exp(-q(1)); };
+  Set(endless, {0, 0, 0}, {0.5});
+  MarquardtOptions options;
+  options.maxIterations = 3;
+  MarquardtSummary s = RunMarquardt(model, *ps, *run, options);
+  EXPECT_EQ(s.reason, FitStop::IterationLimit);
+  EXPECT_EQ(s.iterations, 4);
+  EXPECT_EQ(s.flag, kFlagIterate);
+
+  // A cancel raised during iteration 2 (here by the progress callback, as
+  // another thread would) ends the fit after it; p and S are that
+  // iteration's.
+  run = std::make_unique<FitRun>();
+  Set(endless, {0, 0, 0}, {0.5});
+  std::atomic<bool> cancel{false};
+  options = MarquardtOptions{};
+  options.cancel = &cancel;
+  double sAt2 = 0.0;
+  options.progress = [&](const FitProgress& p) {
+    if (p.iteration == 2) {
+      cancel = true;
+      sAt2 = p.leastSquare;
+    }
+  };
+  s = RunMarquardt(model, *ps, *run, options);
+  EXPECT_EQ(s.reason, FitStop::Cancelled);
+  EXPECT_EQ(s.iterations, 2);
+  EXPECT_EQ(run->S, sAt2);
+  EXPECT_STREQ(FitStopText(s.reason), "cancelled");
 }
 
 }  // namespace

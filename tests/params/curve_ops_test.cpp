@@ -273,20 +273,22 @@ struct FailureCase {
   int kept;  // complete points in the store afterwards
 };
 
+// A failure names its line; the points of the rows before it stay in the
+// store and NData keeps its value.
 TEST_F(CurveOpsTest, AFailedImportReportsItKeepsThePointsBeforeItAndNData) {
   const std::vector<FailureCase> cases = {
-      {Lines(4001), "ReadData Error: Subscript out of range", 4000},
-      {"1,2\n3,4\n5\n", "ReadData Error: Input past end of file", 2},  // odd number of values
-      {"1,2\n3,abc\n", "ReadData Error: Type mismatch", 1},
-      {"1,2\n3,4 5\n", "ReadData Error: Type mismatch", 1},
-      {"1,2,\n3,4\n", "ReadData Error: Type mismatch", 1},  // empty field after a comma
-      {"1,2\n,4\n", "ReadData Error: Type mismatch", 1},
-      {"1,nan\n", "ReadData Error: Type mismatch", 0},
-      {"inf,1\n", "ReadData Error: Type mismatch", 0},
-      {"1,-Infinity\n", "ReadData Error: Type mismatch", 0},
-      {"1,1e999\n", "ReadData Error: Type mismatch", 0},  // outside the double range
-      {"", "ReadData Error: Input past end of file", 0},  // empty file
-      {"\r\n \r\n\n", "ReadData Error: Input past end of file", 0},
+      {"1,2\n3,4\n5\n", "ReadData Error: line 3: the current column is empty", 2},  // odd number of values
+      {"1,2\n3,abc\n", "ReadData Error: line 2: no number in the current column", 1},
+      {"1,2\n3,4 5\n", "ReadData Error: line 2: no number in the current column", 1},
+      {"1,2\n,4\n", "ReadData Error: line 2: the potential column is empty", 1},
+      {"1,nan\n", "ReadData Error: line 1: no number in the current column", 0},
+      {"inf,1\n", "ReadData Error: line 1: no number in the potential column", 0},
+      {"1,-Infinity\n", "ReadData Error: line 1: no number in the current column", 0},
+      {"1,1e999\n", "ReadData Error: line 1: no number in the current column",
+       0},                                                                 // outside the double range
+      {"", "ReadData Error: line 1: no table of numbers in the file", 0},  // empty file
+      {"\r\n \r\n\n", "ReadData Error: line 3: no table of numbers in the file", 0},
+      {"E/V,I/A\n1,2\n2,4\n3,x\n", "ReadData Error: line 4: no number in the current column", 2},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.text.size() > 40 ? c.text.substr(0, 40) + "..." : c.text);
@@ -333,7 +335,7 @@ TEST_F(CurveOpsTest, FileFailuresAreReportedAfterTheSlotStep) {
       {std::nullopt, "ReadData Error: Cancel was selected."},
       {folder.Path("missing.csv"), "ReadData Error: File not found"},
       {folder.dir.string(), "ReadData Error: Path/File access error"},  // a folder
-      {"/dev/zero", "ReadData Error: Type mismatch"},                   // endless, without a line break
+      {"/dev/zero", "ReadData Error: Path/File access error"},          // a device: never read
   };
   int slot = 0;
   for (const Case& c : cases) {
@@ -346,6 +348,82 @@ TEST_F(CurveOpsTest, FileFailuresAreReportedAfterTheSlotStep) {
     EXPECT_EQ(Slots(), (std::vector<int>{slot, slot, slot}));
     EXPECT_EQ(platform.fileFilters.back(), "csv|*.csv|all|*.*");
   }
+}
+
+// A curve longer than the store is thinned out and says so.
+TEST_F(CurveOpsTest, ALongPlainFileIsThinnedOutAndSaysSo) {
+  ASSERT_TRUE(ImportText(Lines(4001))) << platform.messages.front();
+  EXPECT_EQ(platform.results,
+            (std::vector<std::string>{"File format: delimited text (comma separated)",
+                                      "E column: column 1, unit V", "I column: column 2, unit A",
+                                      "Points read =                4001 ", "Every k-th point kept, k =   2 ",
+                                      "Number of data point =       2001 ", "E step =       .0002 "}));
+  EXPECT_EQ(st.ps.NData, 2001);
+  EXPECT_EQ(st.cs.IData(2001, 1), 8002);
+}
+
+std::string Fixture(const std::string& name) {
+  return ReadBytes(std::string(ZORVAN_TEST_DATA) + "/import/" + name);
+}
+
+// An instrument's file: what was read is said before the classic lines, the
+// header's facts are printed and change no field, and the store holds V and
+// A with reduction current positive.
+TEST_F(CurveOpsTest, AnInstrumentsFileSaysWhatWasRead) {
+  ASSERT_TRUE(ImportText(Fixture("chi_cv.txt"), "cv.txt")) << platform.messages.front();
+  EXPECT_EQ(platform.reviews, 1);
+  EXPECT_EQ(platform.results, (std::vector<std::string>{
+                                  "File format: CH Instruments text export (comma separated)",
+                                  "E column: Potential/V, unit V",
+                                  "I column: Current/A, unit A",
+                                  "Current sign reversed: the file has oxidation current positive",
+                                  "Cycle 1 of 2 imported (sweep reversals)",
+                                  "Scan rate in file =          .1 V/s",
+                                  "E step in file =             .01 V",
+                                  "E high in file =             .2 V",
+                                  "E low in file =             -.2 V",
+                                  "Number of data point =       81 ",
+                                  "E step =       .01 ",
+                              }));
+  EXPECT_EQ(st.ps.NData, 81);
+  EXPECT_EQ(st.cs.EData(21), 0.2);
+  EXPECT_CLOSE(st.cs.IData(21, 1), -(1e-6 * 2 + 1e-8 * 20), 1e-3);
+  EXPECT_EQ(Expr("Estart").text, "0");
+  EXPECT_EQ(Expr("Estep").text, "0.01");
+  EXPECT_EQ(Expr("Eend").text, "-0.3");  // the header's limits change no field
+  EXPECT_EQ(Expr("V").text, "0.01");
+}
+
+TEST_F(CurveOpsTest, TheImportDialogsDataChoosesSignAndCycle) {
+  Control& sign = st.forms.At("FormImport", "CheckImportSign");
+  Control& cycle = st.forms.At("FormImport", "ComboImportCycle");
+  EXPECT_EQ(sign.value, 1);
+  EXPECT_EQ(cycle.SelectedItem(), "first complete cycle");
+  SetValue(st.forms, sign, 0);
+  SetListIndex(st.forms, cycle, 3);  // "2"
+  ASSERT_EQ(cycle.SelectedItem(), "2");
+  ASSERT_TRUE(ImportText(Fixture("gamry_cv.DTA"), "cv.DTA")) << platform.messages.front();
+  EXPECT_EQ(st.ps.NData, 32);
+  EXPECT_CLOSE(st.cs.IData(1, 1), 1e-8 * 32, 1e-5);  // the file's own sign
+  EXPECT_EQ(platform.results[3], "Current sign of the file kept: oxidation current positive");
+  EXPECT_EQ(platform.results[4], "Cycle 2 of 2 imported (CURVE blocks)");
+
+  platform.messages.clear();
+  SetListIndex(st.forms, cycle, 4);  // "3"
+  st.ps.NData = 9;
+  EXPECT_FALSE(ImportText(Fixture("gamry_cv.DTA"), "cv.DTA"));
+  EXPECT_EQ(platform.messages,
+            std::vector<std::string>{"ReadData Error: cycle 3 is not in the file (it holds 2 cycles)"});
+  EXPECT_EQ(st.ps.NData, 9);
+}
+
+TEST_F(CurveOpsTest, ACancelledPreviewEndsTheImport) {
+  platform.cancelReview = true;
+  st.ps.NData = 9;
+  EXPECT_FALSE(ImportText("1,2\n3,4\n"));
+  EXPECT_EQ(platform.messages, std::vector<std::string>{"ReadData Error: Cancel was selected."});
+  EXPECT_EQ(st.ps.NData, 9);
+  EXPECT_EQ(st.cs.EData(1), 0);
 }
 
 TEST_F(CurveOpsTest, ExportCancelledSaysNothing) {

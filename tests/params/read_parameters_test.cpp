@@ -220,12 +220,12 @@ TEST_F(ReadParametersTest, AbsoluteZeroIsADivisionByZero) {
   }
 }
 
-TEST_F(ReadParametersTest, SphereOfDefaultRadiusHasTheAreaShown) {
+TEST_F(ReadParametersTest, SphereOfDefaultRadiusShowsThreeDigitsAndRunsAtFullPrecision) {
   st.ps.Electrode = 2;
   ReadParameters(st);
-  // 4 pi 0.2821^2 = 1.0000369 is shown as "1e0" and Area takes the shown 1.
+  // 4 pi 0.2821^2 = 1.0000369 is shown as "1e0"; Area is the area itself.
   EXPECT_EQ(Expr("ARE").text, "1e0");
-  EXPECT_EQ(st.ps.Area, 1.0);
+  EXPECT_EQ(st.ps.Area, 4 * 3.141592654 * 0.2821 * 0.2821);
   EXPECT_CLOSE(st.ps.ElectrodeVolume, 0.0940368056, 1e-9);  // 4 pi 0.2821^3 / 3
 }
 
@@ -244,24 +244,31 @@ TEST_F(ReadParametersTest, ElectrodeGeometry) {
   const double pi = 3.141592654;
   const double kUnset = -1;  // Area and volume before the step
   const std::vector<GeometryCase> cases = {
+      // The caption shows three digits, Area is the area at full precision.
       // 4 pi r^2 = 1.0000369, volume 4 pi R^3 / 3
-      {2, "0.2821", "0.01", "9", 0.2821, 0.01, "1e0", 1, 4 * pi * 0.2821 * 0.2821 * 0.2821 / 3},
+      {2, "0.2821", "0.01", "9", 0.2821, 0.01, "1e0", 4 * pi * 0.2821 * 0.2821,
+       4 * pi * 0.2821 * 0.2821 * 0.2821 / 3},
+      // a 10 um sphere: 1.2566e-5 cm2, not the 1.26e-5 shown (0.27 % more current)
+      {2, "0.001", "0.01", "9", 0.001, 0.01, "1.26e-5", 1.2566370616e-5, 4 * pi * 1e-9 / 3},
       // 2 pi r^2 = 0.50002, volume 2 pi R^3 / 3; R is the member, not the field
-      {3, "0.2821", "0.01", "9", 0.1, 0.01, "5e-1", 0.5, 2 * pi * 0.001 / 3},
-      // pi r^2 = 3.14159e-4; volume = area shown * Length
-      {4, "0.01", "0.01", "9", 0.01, 0.02, "3.14e-4", 3.14e-4, 3.14e-4 * 0.02},
-      {8, "0.2", "0.01", "9", 0.2, 0.5, "1.26e-1", 0.126, 0.126 * 0.5},
+      {3, "0.2821", "0.01", "9", 0.1, 0.01, "5e-1", 2 * pi * 0.2821 * 0.2821, 2 * pi * 0.001 / 3},
+      // pi r^2 = 3.14159e-4; volume = area * Length
+      {4, "0.01", "0.01", "9", 0.01, 0.02, "3.14e-4", pi * 1e-4, pi * 1e-4 * 0.02},
+      {8, "0.2", "0.01", "9", 0.2, 0.5, "1.26e-1", pi * 0.04, pi * 0.04 * 0.5},
       // pi r^2 + 2 pi r L = 0.6597345; volume pi R^2 L
-      {5, "0.1", "1", "9", 0.1, 1, "6.6e-1", 0.66, pi * 0.01},
+      {5, "0.1", "1", "9", 0.1, 1, "6.6e-1", pi * 0.01 + 2 * pi * 0.1, pi * 0.01},
       // 0.5 pi r^2 + pi r L = 0.3298672; volume 0.5 pi R^2 L
-      {6, "0.1", "1", "9", 0.1, 1, "3.3e-1", 0.33, 0.5 * pi * 0.01},
+      {6, "0.1", "1", "9", 0.1, 1, "3.3e-1", 0.5 * pi * 0.01 + pi * 0.1, 0.5 * pi * 0.01},
       // planar and thin film: the typed area stays
       {1, "0.2821", "0.01", "2", 0.2821, 0.01, "2", 2, 0.02},
       {7, "0.2821", "0.01", "0.5", 0.2821, 0.001, "0.5", 0.5, 5e-4},
-      // failures: each step that fails leaves its target, the next one runs
-      {2, "abc", "0.01", "0.7", 0.1, 0.01, "0.7", 0.7, 4 * pi * 0.001 / 3},
-      {2, "1e200", "0.01", "0.7", 0.1, 0.01, "0.7", 0.7, 4 * pi * 0.001 / 3},
-      {5, "0.1", "x", "0.7", 0.1, 1, "0.7", 0.7, pi * 0.01},
+      // Fields read as a run reads them: a radius without a number is 0, as
+      // the run would use it (the run then refuses it), never the earlier area.
+      {2, "abc", "0.01", "0.7", 0.1, 0.01, "0e0", 0, 4 * pi * 0.001 / 3},
+      {2, "0,05", "0.01", "0.7", 0.1, 0.01, "0e0", 0, 4 * pi * 0.001 / 3},
+      {5, "0.1", "x", "0.7", 0.1, 1, "3.14e-2", pi * 0.01, pi * 0.01},
+      // an area past the double range: no caption, Area untouched
+      {2, "1e200", "0.01", "0.7", 0.1, 0.01, "", kUnset, 4 * pi * 0.001 / 3},
       {1, "0.1", "0.01", "abc", 0.1, 0.01, "abc", kUnset, kUnset},
       {4, "1e-200", "0.01", "1", 0.1, 1e-200, "0e0", 0, 0},  // pi r^2 underflows to 0
   };
@@ -278,7 +285,7 @@ TEST_F(ReadParametersTest, ElectrodeGeometry) {
     Expr("ARE").text = c.areaBefore;
     ComputeElectrodeGeometry(st);
     EXPECT_EQ(Expr("ARE").text, c.areaText);
-    EXPECT_EQ(st.ps.Area, c.area);
+    EXPECT_CLOSE_ABS(st.ps.Area, c.area, 1e-14, 0.0);  // full precision, not the caption
     EXPECT_CLOSE_ABS(st.ps.ElectrodeVolume, c.volume, 1e-12, 1e-300);
   }
 }

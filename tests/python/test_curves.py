@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import zorvan
-from conftest import as_written, read_export
+from conftest import ROOT, as_written, read_export
 
 
 def write_exact(path, E, I):
@@ -31,12 +31,51 @@ def test_read_curve_of_an_exported_simulation(run_batch_exe):
     assert np.array_equal(E, as_written(E_sim)) and np.array_equal(I, as_written(I_sim))
 
 
+IMPORT_DATA = ROOT / "tests" / "data" / "import"
+
+
+@pytest.mark.parametrize(
+    "name,kwargs,lines",
+    [
+        ("ec_lab_cv.mpt", {}, ""),
+        ("ec_lab_cv.mpt", dict(reverse_sign=False), "set CheckImportSign 0\n"),
+        ("chi_cv.txt", dict(cycle="all"), "set ComboImportCycle all cycles\n"),
+        ("chi_cv.txt", dict(cycle=2), "set ComboImportCycle 2\n"),
+        ("gamry_cv.DTA", {}, ""),
+        ("nova_cv.txt", {}, ""),
+        ("semicolon_decimal_comma.csv", {}, ""),
+        ("tab_mv_ua.txt", {}, ""),
+        ("three_columns.csv", dict(i_column=3), "set txtImportI 3\n"),
+    ],
+)
+def test_read_curve_of_an_instrument_file_equals_the_batch_import(name, kwargs, lines, run_batch_exe):
+    path = IMPORT_DATA / name
+    E, I = zorvan.read_curve(path, **kwargs)
+    assert len(E) > 3 and np.all(np.isfinite(I))
+    batch = zorvan.run_batch(f"{lines}mnuImport {path}\n")
+    assert batch.status == 0, batch.stderr
+    assert E.tobytes() == batch.E.tobytes() and I.tobytes() == batch.I.tobytes()
+    status, _, err = run_batch_exe(f"{lines}mnuImport {path}\nmnuExport c.csv\n")
+    assert status == 0, err
+    e_file, i_file = read_export(run_batch_exe.folder / "c.csv")
+    assert np.array_equal(e_file, as_written(E)) and np.array_equal(i_file, as_written(I))
+
+
+def test_read_curve_options_change_what_is_read():
+    path = IMPORT_DATA / "ec_lab_cv.mpt"
+    E, I = zorvan.read_curve(path)
+    E2, I2 = zorvan.read_curve(path, reverse_sign=False)
+    assert np.array_equal(E, E2) and np.array_equal(I, -I2)
+    with pytest.raises(zorvan.ControlError, match="cycle: unknown list entry"):
+        zorvan.read_curve(path, cycle="second")
+
+
 @pytest.mark.parametrize(
     "content,message",
     [
         (None, "ReadData Error: File not found"),
-        ("0.1,2e-6\n0.2,abc\n", "ReadData Error: Type mismatch"),
-        ("0.1,2e-6\n0.2\n", "ReadData Error: Input past end of file"),
+        ("0.1,2e-6\n0.2,abc\n", "ReadData Error: line 2: no number in the current column"),
+        ("0.1,2e-6\n0.2\n", "ReadData Error: line 2: the current column is empty"),
     ],
 )
 def test_read_curve_raises_the_importer_message(tmp_path, run_batch_exe, content, message):

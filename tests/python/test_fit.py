@@ -83,3 +83,30 @@ def test_a_curve_the_store_cannot_take_is_a_value_error():
         with pytest.raises(ValueError) as e:
             zorvan.fit(E, I, fit=["E0(1)"])
         assert str(e.value) == text
+
+
+def test_fit_result_carries_the_named_report():
+    # A noisy curve (the program's own reproducible noise) fitted from
+    # elsewhere: the true values lie within a few standard errors.
+    E, I = zorvan.simulate(ks=1e-3, e0=0.0, noise=1, **CV)
+    r = zorvan.fit(E, I, fit=["E0(1)", "ks(1)"], bounds={"ks(1)": (1e-5, 1e-1)}, e0=0.02, ks=5e-4, **CV)
+    assert r.stop_reason.startswith("converged")
+    assert r.notes == {"E0(1)": "", "ks(1)": ""} and r.bounds_hit == {"E0(1)": "", "ks(1)": ""}
+    for name, true in (("E0(1)", 0.0), ("ks(1)", 1e-3)):
+        assert 0 < r.std_errors[name] < 0.1 * max(abs(true), 1e-3)
+        assert abs(r.values[name] - true) < 4 * r.std_errors[name]
+    assert sorted(r.correlated) == ["E0(1)", "ks(1)"]
+    assert r.correlation.shape == (2, 2)
+    assert np.allclose(np.diag(r.correlation), 1.0) and r.correlation[0, 1] == r.correlation[1, 0]
+    assert -1 < r.correlation[0, 1] < 1
+
+
+def test_fit_result_of_a_parameter_held_at_its_bound(measured):
+    E, I = measured
+    r = zorvan.fit(E, I, fit=["ks(1)", "E0(1)"], bounds={"ks(1)": (1e-5, 5e-4)}, e0=0.02, ks=8e-4, **CV)
+    assert r.values["ks(1)"] == 5e-4
+    assert r.bounds_hit["ks(1)"] == "at upper bound"
+    assert r.std_errors["ks(1)"] is None and r.notes["ks(1)"] == "--"
+    assert r.std_errors["E0(1)"] > 0
+    assert len(r.warnings) == 1 and "above its upper bound" in r.warnings[0]
+    assert r.correlation is None  # one estimated parameter: no matrix

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -209,6 +210,7 @@ TEST_F(DialogViewsTest, AnalyticalModeOffersItsMechanismsAndElectrodes) {
   QDialog* expr = Open("mnuExperimental", "FormExpr");
   auto* digital = Widget<QCheckBox>(tech, "CheckDigital");
   auto* nine = Widget<QRadioButton>(mech, "mech(9)");
+  Process(20);  // the first layout, before its position is taken
   const QPoint nineAt = nine->mapTo(mech, QPoint(0, 0));
   for (bool analytical : {true, false}) {
     SCOPED_TRACE(analytical ? "analytical" : "digital");
@@ -218,8 +220,14 @@ TEST_F(DialogViewsTest, AnalyticalModeOffersItsMechanismsAndElectrodes) {
       EXPECT_EQ(Widget<QRadioButton>(mech, Indexed("mech", m))->isVisible(),
                 !analytical || m == 1 || m == 4 || m == 9)
           << m;
-    // The list closes up over the hidden options and opens again.
-    Process(20);
+    // The list closes up over the hidden options and opens again (a loaded
+    // machine may take a while to lay it out).
+    QElapsedTimer settle;
+    settle.start();
+    do {
+      Process(20);
+    } while (settle.elapsed() < 3000 && (analytical ? nine->mapTo(mech, QPoint(0, 0)).y() >= nineAt.y()
+                                                    : nine->mapTo(mech, QPoint(0, 0)) != nineAt));
     if (analytical) {
       EXPECT_LT(nine->mapTo(mech, QPoint(0, 0)).y(), nineAt.y());
       EXPECT_GT(nine->y(), Widget<QRadioButton>(mech, "mech(4)")->y());

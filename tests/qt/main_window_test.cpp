@@ -92,6 +92,7 @@ TEST_F(MainWindowTest, MenuTreeAndStatesAtStartUp) {
                                              "&Plot",
                                              "&Next Curve",
                                              "&Clear",
+                                             "&Residuals",
                                              "-",
                                              "Over&lap New Curves",
                                              "Reset &Zoom",

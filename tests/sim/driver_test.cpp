@@ -163,8 +163,9 @@ TEST_F(DriverFixture, ProgramLongerThanTheStoreIsRefusedBeforeAnythingChanges) {
     Run();
     if (c.nData == 0) {
       ASSERT_EQ(platform.messages.size(), 1u);
-      EXPECT_EQ(platform.messages[0],
-                std::string("Analytical simulation Error: Subscript out of range") + kTail);
+      EXPECT_EQ(platform.messages[0], std::string("Digital simulation Error: Subscript out of range (more "
+                                                  "than 4000 points: use a larger E step)") +
+                                          kTail);
       EXPECT_EQ(st.ps.NData, before.NData);
       EXPECT_EQ(st.ps.FirstIndex, before.FirstIndex);
       EXPECT_EQ(st.ps.LastIndex, before.LastIndex);
@@ -205,7 +206,7 @@ TEST_F(DriverFixture, ZeroStepOrTemperatureIsADivisionByZeroAndKeepsThePreviousC
       Simulate(st);
     }
     ASSERT_EQ(platform.messages.size(), 1u);
-    EXPECT_EQ(platform.messages[0], std::string("Analytical simulation Error: Division by zero") + kTail);
+    EXPECT_EQ(platform.messages[0], std::string("Digital simulation Error: Division by zero") + kTail);
     EXPECT_EQ(st.ps.FirstIndex, before.FirstIndex);
     EXPECT_EQ(st.ps.LastIndex, before.LastIndex);
     EXPECT_EQ(st.ps.NData, before.NData);
@@ -439,7 +440,7 @@ TEST_F(DriverFixture, SurfaceConcentrationShowsOneCurvePerSpecies) {
   st.work.SurfConc(5, 2) = std::nan("");
   ComputeDisplayQuantity(st);
   ASSERT_EQ(platform.messages.size(), 1u);
-  EXPECT_EQ(platform.messages[0], std::string("Analytical simulation Error: Overflow") + kTail);
+  EXPECT_EQ(platform.messages[0], std::string("Digital simulation Error: Overflow") + kTail);
   for (int p = 1; p <= AsInt(st.ps.NData); ++p) EXPECT_TRUE(std::isfinite(st.cs.IData.at(p, 2)));
 }
 
@@ -469,14 +470,14 @@ TEST_F(DriverFixture, ResistanceAndConductanceAreReciprocalAndGuarded) {
   Field("TextDis", "0");
   ComputeDisplayQuantity(st);
   ASSERT_EQ(platform.messages.size(), 1u);
-  EXPECT_EQ(platform.messages[0], std::string("Analytical simulation Error: Division by zero") + kTail);
+  EXPECT_EQ(platform.messages[0], std::string("Digital simulation Error: Division by zero") + kTail);
   Field("TextDis", "2");
   Field("TextElectrolyteC", "0");
   for (int k = 0; k < 4; ++k) SetText(st.forms, st.forms.At("FormExpr", Indexed("Cond", k)), "0");
   Quantity(1);
   ComputeDisplayQuantity(st);
   ASSERT_EQ(platform.messages.size(), 2u);
-  EXPECT_EQ(platform.messages[1], std::string("Analytical simulation Error: Division by zero") + kTail);
+  EXPECT_EQ(platform.messages[1], std::string("Digital simulation Error: Division by zero") + kTail);
   for (int p = 1; p <= n; ++p) EXPECT_TRUE(std::isfinite(st.cs.IData.at(p, 1)));
 }
 

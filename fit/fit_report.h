@@ -1,0 +1,60 @@
+// The readable part of the Auto Fit report: why the fit stopped, a table of
+// the parameters by name with start, fitted value, standard error and bound
+// marks, how the errors were computed, the correlation matrix, and which
+// parameters the data do not determine. Also the warnings printed before a
+// fit. Pure text from values; the command prints it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fit/fit_statistics.h"
+#include "fit/marquardt.h"
+
+namespace zorvan {
+
+// Where a fitted value ended relative to its bounds.
+enum class BoundMark {
+  None,
+  AtUpper,      // on the upper bound
+  AtLower,      // on the lower bound
+  HeldByUpper,  // the last trial's step beyond the upper bound was refused
+  HeldByLower,  // the last trial's step beyond the lower bound was refused
+};
+
+// The mark of a fitted value p in [lower, upper]; refused is the run's
+// boundRefused entry of the parameter.
+BoundMark MarkOf(double p, double lower, double upper, int refused);
+// "at upper bound", "at lower bound", "held by upper bound", "held by lower
+// bound", "".
+const char* BoundMarkText(BoundMark mark);
+
+struct FitReportRow {
+  int slot = 0;
+  std::string name;  // with unit
+  double start = 0.0, fitted = 0.0;
+  BoundMark mark = BoundMark::None;
+};
+
+struct FitReport {
+  std::vector<FitReportRow> rows;  // in parameter order 1 .. n
+  MarquardtSummary summary;
+  FitStatistics stats;
+};
+
+// The lines that follow the classic report.
+std::vector<std::string> FitReportLines(const FitReport& report);
+
+// The warning for a start value outside its bounds (or reversed bounds),
+// naming the bound the fit starts at; "" when start lies within them.
+std::string StartOutsideBoundsWarning(const std::string& name, double start, double lower, double upper);
+// The warning for a ticked parameter that mechanism does not use.
+std::string UnusedParameterWarning(const std::string& name, int mechanism);
+// The warning for a ticked parameter whose box the dialog hides.
+std::string HiddenParameterWarning(const std::string& name);
+
+// A number in at most digits significant digits, shortest form, no
+// blanks ("0.1", "2.3e-06", "-1.5").
+std::string ShortNumber(double x, int digits);
+
+}  // namespace zorvan
