@@ -12,10 +12,10 @@ using PointTable = Table<double, 0, kMaxPoints>;
 // Neighbours a candidate needs on each side inside the search range.
 constexpr int kSide = 4;
 
-// A computed value, or the empty state when it is not a finite number (a sum
-// or a ratio past the double range), so that nothing unprintable reaches the
-// results window.
-Num Printable(double x) { return std::isfinite(x) ? Num(x) : Num(); }
+// A computed value that lies past the double range (a sum or a ratio of
+// values near its ends) is the run-time error "Overflow", shown like any
+// other, instead of a line that ends in nothing.
+double Printable(double x) { return Finite(x); }
 
 int ClampCount(int n) { return std::clamp(n, 0, kMaxPoints); }
 

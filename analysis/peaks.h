@@ -32,6 +32,9 @@ double ArrayMin(const Table<double, 0, kMaxPoints>& y, int n);
 // A value outside s..e (a longer simulation before an import, or none at all)
 // is taken as the nearer end, so that neither the search nor the area reads
 // points outside the analysed range.
+//
+// A ratio, separation or area past the double range raises
+// RuntimeError("Overflow") before its line is printed.
 void FindPeaks(ParameterSet& ps, const CurveStore& cs, int s, int e, const LineSink& print);
 
 // For each curve c = 1..CurveCount, over points 1..NData of |IData(., c)|:

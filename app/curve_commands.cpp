@@ -66,6 +66,7 @@ bool ImportCurve(State& st) {
     if (const char* failure = ReadImportFile(*name, bytes)) throw RuntimeError(failure);
     ImportOptions options = ImportOptionsFromForms(st.forms);
     if (!st.platform.ReviewImport(bytes, options)) throw RuntimeError(kCancelSelected);
+    StoreImportChoice(st.forms, options);
     const ImportResult r = ReadCurveImport(bytes, options);
 
     const int target = AsInt(ps.TargetCurve);

@@ -112,10 +112,9 @@ std::vector<std::string> FitReportLines(const FitReport& report) {
   if (st.parameters == 0) {
     out.push_back("Standard errors: none, every parameter is held at a bound.");
   } else if (st.points - st.parameters > 0) {
-    out.push_back("Standard errors: s^2 (J'J)^-1 with s^2 = S/(m - n) = " + ShortNumber(st.s2, 4) +
-                  ", m = " + count(st.points, "point") + ", n = " + count(st.parameters, "parameter") + ",");
-    out.push_back(
-        "  J at the fitted values; each error is on the linear scale of its parameter, in its unit.");
+    out.push_back("Standard errors: s^2 (J'J)^-1, s^2 = S/(m - n) = " + ShortNumber(st.s2, 4) +
+                  ", m = " + count(st.points, "point") + ", n = " + count(st.parameters, "parameter") + ";");
+    out.push_back("  J at the fitted values; on each parameter's linear scale, in its unit.");
   } else {
     out.push_back("Standard errors: none, the fit has no more points (m = " + std::to_string(st.points) +
                   ") than parameters (n = " + std::to_string(st.parameters) + ").");

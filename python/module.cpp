@@ -54,6 +54,7 @@ py::list Lines(const std::vector<std::string>& lines) {
 
 PYBIND11_MODULE(_core, m) {
   m.doc() = "The program state behind the zorvan functions (use those, not this).";
+  m.attr("__version__") = ZORVAN_VERSION;
 
   py::class_<Session>(m, "Session")
       .def(py::init<bool>(), py::arg("drawing") = false)

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <vector>
 
+#include "qt/import_preview.h"
 #include "qt/main_window.h"
 #include "qt/result_view.h"
 
@@ -81,6 +82,20 @@ std::optional<std::string> QtPlatform::OpenFileName(const std::string& filter) {
 }
 std::optional<std::string> QtPlatform::SaveFileName(const std::string& filter) {
   return FileName(true, filter);
+}
+
+bool QtPlatform::ReviewImport(std::string_view bytes, ImportOptions& options) {
+  ImportPreview preview(bytes, options, window_);
+  bool ok = false;
+  if (previewSink) {
+    ok = previewSink(preview);
+  } else {
+    if (waiting_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+    ok = preview.exec() == QDialog::Accepted;
+    if (waiting_) QApplication::restoreOverrideCursor();
+  }
+  if (ok) options = preview.Options();
+  return ok;
 }
 
 void QtPlatform::ResultLine(const std::string& line) {

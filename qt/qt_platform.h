@@ -15,6 +15,7 @@
 namespace zorvan {
 
 class MainWindow;
+class ImportPreview;
 
 class QtPlatform : public Platform {
  public:
@@ -28,10 +29,14 @@ class QtPlatform : public Platform {
   std::function<void(const std::string&)> messageSink;
   // When set, file dialogs are answered here instead of being shown (tests).
   std::function<std::optional<std::string>(bool save, const QString& filter)> fileSink;
+  // When set, the import preview is answered here instead of being shown
+  // (tests): true for OK.
+  std::function<bool(ImportPreview& preview)> previewSink;
 
   void ShowMessage(const std::string& text) override;
   std::optional<std::string> OpenFileName(const std::string& filter) override;
   std::optional<std::string> SaveFileName(const std::string& filter) override;
+  bool ReviewImport(std::string_view bytes, ImportOptions& options) override;
   void ResultLine(const std::string& line) override;
   void ClearResults() override;
   void ShowWindow(const std::string& form) override;

@@ -40,6 +40,7 @@ def main():
     ap.add_argument("--ks", type=int, default=100, help="number of ks values (1e-5 .. 1 cm/s)")
     ap.add_argument("--rates", type=int, default=100, help="number of scan rates (0.01 .. 100 V/s)")
     ap.add_argument("--plot", help="write a plot of the peak separation to this file")
+    ap.add_argument("--wait-workers", type=int, default=1, help="wait until this many workers have joined")
     args = ap.parse_args()
 
     ks_values = np.logspace(-5, 0, args.ks)
@@ -51,8 +52,9 @@ def main():
         # each simulation's large tables would be mapped afresh (about three
         # times slower): large blocks come from the heap instead.
         dask.config.set({"distributed.nanny.pre-spawn-environ.MALLOC_MMAP_THRESHOLD_": 16777216})
-        cluster = LocalCluster(n_workers=args.workers, threads_per_worker=1, dashboard_address=None)
+        cluster = LocalCluster(n_workers=args.workers, threads_per_worker=1, dashboard_address=":0")
         client = Client(cluster)
+    client.wait_for_workers(args.wait_workers, timeout=120)
     workers = len(client.scheduler_info()["workers"])
     # Warm the workers up (imports), then time the sweep.
     client.gather(client.map(peak_separations, ks_values[:workers], [rates[:1]] * workers, pure=False))

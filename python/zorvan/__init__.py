@@ -27,6 +27,8 @@ import numpy as np
 
 from . import _core
 
+__version__ = _core.__version__
+
 __all__ = [
     "Error",
     "ControlError",

@@ -13,6 +13,7 @@
 #include "analysis/theoretical.h"
 #include "app/analysis_commands.h"
 #include "app/app_state.h"
+#include "app/commands.h"
 #include "app/read_parameters.h"
 #include "app/recording_platform.h"
 #include "app/simulate.h"
@@ -183,6 +184,31 @@ TEST_F(PeaksFixture, ThresholdOfASpanPastTheDoubleRangeStaysFinite) {
     FindPeakCommand(st);
     EXPECT_EQ(st.ps.PeakCount, height > 4e306 ? 1 : 0);
   }
+}
+
+// Values near the ends of the double range whose area, ratio or separation
+// lies past it: the command ends with "Error: Overflow", as any run-time
+// error does, and never prints a result line that ends in nothing.
+TEST_F(PeaksFixture, AResultPastTheDoubleRangeIsAnOverflow) {
+  // A single sweep of 1.7e308 everywhere: the area overflows.
+  Store(41);
+  Curve(1, [](int) { return 1.7e308; });
+  EXPECT_EQ(RunMenuCommand(st, "mnuFindPeak"), CommandResult::Done);
+  EXPECT_EQ(platform.messages, std::vector<std::string>{"Error: Overflow"});
+  EXPECT_EQ(platform.results, std::vector<std::string>{"Curve  1 :"});
+
+  // One cycle with a tiny forward and a huge return peak: the ratio overflows.
+  platform.messages.clear();
+  platform.results.clear();
+  Store(81);
+  st.ps.NCycles = 1;
+  st.ps.SweepPoints = 40;
+  st.ps.YMax = 1e-300;
+  Curve(1, [](int i) { return i <= 40 ? Triangle(20, 1e-300, 10)(i) : Triangle(60, 1e300, 10)(i); });
+  EXPECT_EQ(RunMenuCommand(st, "mnuFindPeak"), CommandResult::Done);
+  EXPECT_EQ(platform.messages, std::vector<std::string>{"Error: Overflow"});
+  ASSERT_EQ(Lines("Peak ").size(), 2u);
+  EXPECT_TRUE(Lines("I pc/I pa").empty());
 }
 
 // The candidate needs four points on each side inside FirstIndex + 2 ..

@@ -368,9 +368,16 @@ TEST_F(ImportFileTest, OnlyARegularFileIsRead) {
     EXPECT_TRUE(bytes.empty());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   }
+  // A file beyond the limit is refused rather than read into memory.
+  const std::string big = folder.Path("big.csv");
+  WriteBytes(big, "");
+  ASSERT_EQ(truncate(big.c_str(), static_cast<off_t>(kImportMaxBytes) + 1), 0);
+  std::string bytes;
+  EXPECT_STREQ(ReadImportFile(big, bytes), "the file is larger than 64 MB");
+  EXPECT_TRUE(bytes.empty());
+
   const std::string file = folder.Path("in.csv");
   WriteBytes(file, "1,2\r\n");
-  std::string bytes;
   EXPECT_EQ(ReadImportFile(file, bytes), nullptr);
   EXPECT_EQ(bytes, "1,2\r\n");
 }

@@ -28,7 +28,7 @@ def test_dask_sweep_equals_in_process_results():
     # As the example does: large blocks from the heap in the workers.
     dask.config.set({"distributed.nanny.pre-spawn-environ.MALLOC_MMAP_THRESHOLD_": 16777216})
     with distributed.LocalCluster(
-        n_workers=2, threads_per_worker=2, processes=True, dashboard_address=None
+        n_workers=2, threads_per_worker=2, processes=True, dashboard_address=":0"
     ) as cluster, distributed.Client(cluster) as client:
         futures = [client.submit(sweep_row, ks, RATES, pure=False) for ks in KS]
         rows = client.gather(futures)

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -18,6 +19,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <cstdlib>
 
@@ -185,6 +187,51 @@ TEST_F(MainWindowTest, ImportDataThroughTheFileDialog) {
   EXPECT_TRUE(window->MenuAction("mnuDisplay")->isEnabled());
   EXPECT_TRUE(window->MenuAction("mnuData")->isEnabled());
   EXPECT_TRUE(window->Results()->toPlainText().startsWith(QStringLiteral("Number of data point =")));
+}
+
+// The import preview shows what the file holds as it will be read; the
+// user's changes are what gets imported, and the sign rule and cycle stay
+// chosen in the import dialog's data.
+TEST_F(MainWindowTest, ImportPreviewShowsTheFileAndTakesTheUsersChoice) {
+  const std::string nova = std::string(ZORVAN_TEST_DATA) + "/import/nova_cv.txt";
+  previewAnswer = [](ImportPreview& p) {
+    EXPECT_EQ(p.FormatLabel()->text(), QStringLiteral("Metrohm Autolab NOVA ASCII export (tab separated)"));
+    EXPECT_EQ(p.EColumnBox()->currentText(), QStringLiteral("WE(1).Potential (V)"));
+    EXPECT_EQ(p.IColumnBox()->currentText(), QStringLiteral("WE(1).Current (A)"));
+    EXPECT_TRUE(p.SignBox()->isChecked());
+    EXPECT_TRUE(p.SignBox()->isEnabled());
+    EXPECT_EQ(p.CycleBox()->currentText(), QStringLiteral("first complete cycle"));
+    EXPECT_EQ(p.CycleBox()->count(), 4);  // first complete, all, 1, 2
+    EXPECT_EQ(p.Rows()->rowCount(), 8);
+    EXPECT_EQ(p.Rows()->horizontalHeaderItem(3)->text(), QStringLiteral("E: WE(1).Potential (V)"));
+    EXPECT_EQ(p.StatusLabel()->text(),
+              QStringLiteral("32 points, cycle 1 of 2; 2 rows without E and I skipped; "
+                             "current sign reversed"));
+    // The applied potential, the file's sign and the second cycle.
+    p.EColumnBox()->setCurrentIndex(0);
+    p.SignBox()->setChecked(false);
+    p.CycleBox()->setCurrentIndex(3);
+    EXPECT_EQ(p.StatusLabel()->text(),
+              QStringLiteral("32 points, cycle 2 of 2; 2 rows without E and I skipped"));
+    return true;
+  };
+  fileAnswers.push_back(nova);
+  window->MenuAction("mnuImport")->trigger();
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_EQ(previews, 1);
+  EXPECT_EQ(st.ps.NData, 32);
+  EXPECT_EQ(st.cs.EData(2), 0.025);  // applied, exact
+  EXPECT_GT(st.cs.IData(9, 1), 0);   // 0.2 V, oxidation positive as in the file
+  EXPECT_EQ(st.forms.At("FormImport", "CheckImportSign").value, 0);
+  EXPECT_EQ(st.forms.At("FormImport", "ComboImportCycle").SelectedItem(), "2");
+  EXPECT_TRUE(st.forms.At("FormImport", "txtImportE").text.empty());  // columns are per file
+
+  // Cancelled: the import says so and the store keeps its points.
+  previewAnswer = [](ImportPreview&) { return false; };
+  fileAnswers.push_back(nova);
+  window->MenuAction("mnuImport")->trigger();
+  EXPECT_EQ(messages, std::vector<std::string>{"ReadData Error: Cancel was selected."});
+  EXPECT_EQ(st.ps.NData, 32);
 }
 
 TEST_F(MainWindowTest, CommandNotBuiltYetSaysSo) {
@@ -405,6 +452,30 @@ TEST_F(MainWindowTest, Screenshot) {
   window->RunMenu("mnuAbout");
   Process(100);
   window->FormWindow("FormAbout")->grab().save(QString::fromUtf8(dir) + QStringLiteral("/about.png"));
+
+  // An Auto Fit of E°′, ks and α on a noisy quasi-reversible cycle, its
+  // report and the residual curve.
+  auto type = [this](const char* name, const char* text) {
+    SetText(st.forms, st.forms.At("FormExpr", name), text);
+  };
+  auto tick = [this](int slot, int on) {
+    SetValue(st.forms, st.forms.At("FormExpr", Indexed("CheckFitted", slot)), on);
+  };
+  type("ks(1)", "0.005");
+  type("alph(1)", "0.45");
+  type("Eze(1)", "0.05");
+  type("Noise", "1");
+  window->RunMenu("mnuSimulate");
+  type("ks(1)", "0.01");
+  type("alph(1)", "0.5");
+  type("Eze(1)", "0");
+  tick(1, 0);
+  for (int slot : {5, 8, 11}) tick(slot, 1);
+  window->RunMenu("mnuAutoFit");
+  window->RunMenu("mnuResiduals");
+  Process(200);
+  window->FormWindow("FormResult")->grab().save(QString::fromUtf8(dir) + QStringLiteral("/fit_report.png"));
+  window->grab().save(QString::fromUtf8(dir) + QStringLiteral("/fit_residuals.png"));
 }
 
 }  // namespace

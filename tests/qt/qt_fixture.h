@@ -12,6 +12,7 @@
 #include <QString>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "app/app_state.h"
 #include "app/state.h"
+#include "qt/import_preview.h"
 #include "qt/main_window.h"
 #include "qt/qt_platform.h"
 
@@ -32,6 +34,9 @@ class QtFixture : public ::testing::Test {
   std::vector<std::string> messages;
   std::deque<std::optional<std::string>> fileAnswers;
   std::vector<QString> fileFilters;
+  // Answers the import preview; without one the preview is accepted as shown.
+  std::function<bool(ImportPreview&)> previewAnswer;
+  int previews = 0;
 
   void SetUp() override {
     platform.messageSink = [this](const std::string& m) { messages.push_back(m); };
@@ -41,6 +46,10 @@ class QtFixture : public ::testing::Test {
       auto a = fileAnswers.front();
       fileAnswers.pop_front();
       return a;
+    };
+    platform.previewSink = [this](ImportPreview& p) {
+      ++previews;
+      return previewAnswer ? previewAnswer(p) : true;
     };
     InitState(st);
     window = std::make_unique<MainWindow>(st, platform);
