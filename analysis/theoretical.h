@@ -25,7 +25,7 @@ struct TheoreticalResult {
 // catalytic current Q n sqrt(D k) whatever the technique and electrode;
 // every other mechanism leaves all four empty.
 //
-// Choices of this system:
+// Three of the formulas need a word:
 // - microdisc under linear sweep: the steady-state current of a disc,
 //   4 n F D C r0, written with Q as Q n D 4 / (pi r0) (Q holds the disc
 //   area pi r0^2);

@@ -23,12 +23,6 @@ namespace zorvan {
 
 namespace {
 
-// The commands that need a module which this build may not carry yet. While a
-// flag is false its commands answer NotBuilt instead of linking against the
-// missing module.
-constexpr bool kSimulationDriverBuilt = true;  // sim/driver.cpp: Simulate, RecomputeAndPlot
-constexpr bool kPlotDrawingBuilt = true;       // ui/plot_draw.cpp: DrawPlot
-
 // The mouse pointer is the hourglass while a long command runs, and back to
 // the default however the command ends.
 struct Hourglass {
@@ -39,9 +33,7 @@ struct Hourglass {
   State& st;
 };
 
-void Plot(State& st) {
-  if constexpr (kPlotDrawingBuilt) DrawPlot(st);
-}
+void Plot(State& st) { DrawPlot(st); }
 
 void CmdSave(State& st) { SaveParameterFile(st); }
 
@@ -136,22 +128,20 @@ const std::string& ShownText(State& st, const std::string& name) {
 }
 
 void CmdSimulate(State& st) {
-  if constexpr (kSimulationDriverBuilt) {
-    Hourglass hourglass(st);
-    ReadParameters(st);
-    // Inputs no run can use are refused before anything changes.
-    if (const auto refused = CheckRunInputs(st.ps)) {
-      st.platform.Message(SimulationErrorPrefix(st.ps) +
-                          RefusalText(*refused, ShownText(st, refused->control)) + kSimulationErrorTail);
-      return;
-    }
-    // A run the driver refused leaves the store as it was: converting the
-    // old work table again would overwrite the current curve (a transformed
-    // or imported one), and the data menus open only after a successful run.
-    if (!Simulate(st)) return;
-    RecomputeAndPlot(st);
-    EnableDataMenus(st);
+  Hourglass hourglass(st);
+  ReadParameters(st);
+  // Inputs no run can use are refused before anything changes.
+  if (const auto refused = CheckRunInputs(st.ps)) {
+    st.platform.Message(SimulationErrorPrefix(st.ps) +
+                        RefusalText(*refused, ShownText(st, refused->control)) + kSimulationErrorTail);
+    return;
   }
+  // A run the driver refused leaves the store as it was: converting the
+  // old work table again would overwrite the current curve (a transformed
+  // or imported one), and the data menus open only after a successful run.
+  if (!Simulate(st)) return;
+  RecomputeAndPlot(st);
+  EnableDataMenus(st);
 }
 
 void CmdOption(State& st) { ShowForm(st, "formOption"); }
@@ -214,14 +204,14 @@ using CommandProc = void (*)(State&);
 
 struct MenuCommand {
   std::string_view item;
-  CommandProc run;  // nullptr: not built yet
+  CommandProc run;
 };
 
 // Every menu item that carries a command, in the order of the menu tree.
 // Submenus and separators carry none.
 const MenuCommand kCommands[] = {
     {"mnuSave", CmdSave},
-    {"mnuImport", kPlotDrawingBuilt ? CmdImport : nullptr},
+    {"mnuImport", CmdImport},
     {"mnuExport", CmdExport},
     {"mnuCopyto", CmdCopyto},
     {"mnuPrint", CmdPrint},
@@ -230,13 +220,13 @@ const MenuCommand kCommands[] = {
     {"mnuTech", CmdTech},
     {"mnuMechamism", CmdMechanism},
     {"mnuExperimental", CmdExperimental},
-    {"mnuSimulate", kSimulationDriverBuilt&& kPlotDrawingBuilt ? CmdSimulate : nullptr},
+    {"mnuSimulate", CmdSimulate},
     {"mnuManualFit", ManualFitCommand},
     {"mnuAutoFit", AutoFitCommand},
     {"mnuManualSeparate", ManualSeparateCommand},
     {"mnuAutoSeparate", AutoSeparateCommand},
     {"mnuOption", CmdOption},
-    {"mnuPlot", kPlotDrawingBuilt ? CmdPlot : nullptr},
+    {"mnuPlot", CmdPlot},
     {"mnuNextCurve", CmdNextCurve},
     {"mnuClear", CmdClear},
     {"mnuResiduals", ResidualsCommand},
@@ -267,7 +257,6 @@ const MenuCommand kCommands[] = {
 CommandResult RunMenuCommand(State& st, std::string_view item) {
   for (const MenuCommand& c : kCommands) {
     if (c.item != item) continue;
-    if (!c.run) return CommandResult::NotBuilt;
     // The operations report their own failures; a run-time error that still
     // escapes (a number too large for a field, say) ends the command with a
     // message box instead of ending the program.

@@ -8,12 +8,11 @@ namespace zorvan {
 
 struct State;
 
-enum class CommandResult { Done, NotBuilt, Unknown };
+enum class CommandResult { Done, Unknown };
 
 // Runs the menu command of the item named item (for example "mnuSimulate").
-// NotBuilt: the command exists but this build does not carry it yet; Unknown:
-// no such menu item. A command's own failures are reported through the
-// platform (message boxes) and it returns Done.
+// Unknown: no such menu item. A command's own failures are reported through
+// the platform (message boxes) and it returns Done.
 CommandResult RunMenuCommand(State& st, std::string_view item);
 
 // Enables the Display and Analysis submenus (after the first successful

@@ -212,11 +212,11 @@ double FieldNumber(const Control& c) {
 
 void UpdateInitialConcentrations(State& st, int k) {
   UpdateFRT(st);
-  // 1. The typed bulk value.
+  // The typed bulk value.
   if (k >= 1 && k <= 4) Write(st, X(st, "Cinit", k), Number(st, "C", k), kConcPattern);
-  // 2. Pre-equilibration at the start potential.
+  // Pre-equilibration at the start potential.
   if (X(st, "CheckPreEqu").value) ApplyPreEquilibration(st);
-  // 3. Preconcentration of A into the electrode as B.
+  // Preconcentration of A into the electrode as B.
   if (X(st, "CheckPreCon").value) {
     Val c1 = Number(st, "C", 1);
     Write(st, X(st, "Cinit", 2), Calc([&] { return c1.value() * PreconcentrationFactor(st); }), kConcPattern);
@@ -260,11 +260,11 @@ void ApplyPreconcentrationBox(State& st) {
 
 void ArrangeExperimentalDialog(State& st) {
   ParameterSet& ps = st.ps;
-  // 1. The current technique and mechanism.
+  // The current technique and mechanism.
   Step([&] { SetMechanismCounts(st); });
-  // 2. The pre-treatment frame, a fresh load and the initial concentrations.
+  // The pre-treatment frame, a fresh load and the initial concentrations.
   ApplyPreconcentrationBox(st);
-  // 3. Technique fields; their labels stay.
+  // Technique fields; their labels stay.
   switch (AsInt(ps.Technique)) {
     case 1:
     case 2:
@@ -290,16 +290,15 @@ void ArrangeExperimentalDialog(State& st) {
     default:
       break;
   }
-  // 4. Species rows.
+  // Species rows.
   auto speciesRow = [&st](int k, bool shown) {
     for (const char* base : {"specie", "D", "C", "Cinit", "CheckFitted"}) ShowIf(st, Indexed(base, k), shown);
     ShowIf(st, Indexed("Cond", k - 1), shown);
   };
   for (int k = 2; k <= 4; ++k) speciesRow(k, false);
   for (int k = 1; k <= Count(ps.MechSpecies, 4); ++k) speciesRow(k, true);
-  // 5.
   UpdateInitialConcentrations(st, 1);
-  // 6. Electrode-reaction rows.
+  // Electrode-reaction rows.
   auto electrodeRow = [&st](int r, bool shown) {
     for (const char* base : {"heter", "ks", "alph", "NEL", "Eze"}) ShowIf(st, Indexed(base, r), shown);
     for (int s : {FitSlot(FitParam::StdRate, r), FitSlot(FitParam::Alpha, r), FitSlot(FitParam::EFormal, r)})
@@ -307,7 +306,7 @@ void ArrangeExperimentalDialog(State& st) {
   };
   for (int r = 1; r <= 3; ++r) electrodeRow(r, false);
   for (int r = 1; r <= Count(ps.NHet, 3); ++r) electrodeRow(r, true);
-  // 7. Homogeneous rows.
+  // Homogeneous rows.
   auto homogeneousRow = [&st](int h, bool shown) {
     for (const char* base : {"pl", "homo", "kb", "kf", "LabelKeq"}) ShowIf(st, Indexed(base, h), shown);
     for (int s : {FitSlot(FitParam::ForwardRate, h), FitSlot(FitParam::BackwardRate, h)})
@@ -318,7 +317,7 @@ void ArrangeExperimentalDialog(State& st) {
     homogeneousRow(h, true);
     UpdateEquilibriumConstant(st, h);
   }
-  // 8. The reaction equations of the mechanism.
+  // The reaction equations of the mechanism.
   Step([&] { ShowMechanismReactions(st); });
 }
 

@@ -54,7 +54,7 @@ double PreconcentrationFactor(State& st);
 void ApplyPreconcentrationBox(State& st);
 
 // ---- Plot options (formOption) --------------------------------------------
-// ApplyPlotOptions is declared in ui/plot.h.
+// ApplyPlotOptions is declared in app/plot.h.
 
 // The Xauto / Yauto click handlers: the typed limits are shown only while the
 // automatic box is not ticked.
@@ -65,7 +65,7 @@ void ApplyYauto(State& st);
 
 // Runs the handler of a control of the window the function is named for;
 // false when the control has no handler for the event. The forms model's
-// onEvent routes here by window (ui/app_state.cpp). Menu items have no
+// onEvent routes here by window (app/app_state.cpp). Menu items have no
 // handler here: the front ends run them through RunMenuCommand.
 bool HandleTechMechEvent(State& st, Control& c, ControlEvent e);
 bool HandleExprEvent(State& st, Control& c, ControlEvent e);

@@ -363,7 +363,7 @@ void BuildExportDialog(FormsModel& f) {
 
 }  // namespace
 
-// Declared in ui/app_state.cpp: routes the forms model's events to the
+// Defined in app/app_state.cpp: routes the forms model's events to the
 // dialogs' handlers.
 void InstallFormHandlers(State& st);
 

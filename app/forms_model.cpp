@@ -56,13 +56,6 @@ Control* FormsModel::Find(std::string_view form, std::string_view name) {
   return q == byQualified.end() ? nullptr : &controls[q->second];
 }
 
-Control& FormsModel::At(std::string_view name) {
-  bool ambiguous = false;
-  Control* c = Find(name, &ambiguous);
-  if (!c) throw std::logic_error("unknown or ambiguous control " + std::string(name));
-  return *c;
-}
-
 Control& FormsModel::At(std::string_view form, std::string_view name) {
   Control* c = Find(form, name);
   if (!c) throw std::logic_error("unknown control " + std::string(form) + "." + std::string(name));

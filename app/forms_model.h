@@ -64,7 +64,6 @@ struct FormsModel {
   Control* Find(std::string_view form, std::string_view name);
   // As Find, for names the program itself uses: an unknown name is a
   // programming error (std::logic_error).
-  Control& At(std::string_view name);
   Control& At(std::string_view form, std::string_view name);
 };
 

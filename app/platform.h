@@ -1,6 +1,7 @@
-// The platform seam: what the core needs from the window system. There is a
-// Qt implementation (ui/qt), a batch implementation (app) and a recording one
-// for tests (ui/recording_platform.h).
+// The platform: what the application needs from the window system. There is a
+// Qt implementation (qt/qt_platform.h), a batch implementation
+// (batch/batch_platform.h) and a recording one for tests
+// (app/recording_platform.h).
 #pragma once
 
 #include <functional>
@@ -86,8 +87,8 @@ class Platform {
     quietRepeats_ = on;
     shownQuietly_.clear();
   }
-  // The common file dialog; nullopt when the user cancels. filter is the
-  // system's "description|pattern|..." text.
+  // The common file dialog; nullopt when the user cancels. filter is a
+  // "description|pattern|..." text.
   virtual std::optional<std::string> OpenFileName(const std::string& filter) = 0;
   virtual std::optional<std::string> SaveFileName(const std::string& filter) = 0;
   // Import Data's preview of the chosen file's bytes, where the user may

@@ -101,7 +101,7 @@ bool Draw(State& st, Canvas& cv) {
   const auto& E = cs.EData;
   const auto& I = cs.IData;
 
-  // 2. Automatic X limits.
+  // Automatic X limits.
   if (xAuto) {
     double xMax = E(first), xMin = E(last);
     for (int i = first; i <= last; ++i) {
@@ -112,7 +112,7 @@ bool Draw(State& st, Canvas& cv) {
     ps.XMin = xMin;
   }
 
-  // 3. Automatic Y limits: the range always contains 0.
+  // Automatic Y limits: the range always contains 0.
   if (yAuto) {
     double yMax = 0.0, yMin = 0.0;
     for (int c = 1; c <= curves; ++c)
@@ -124,7 +124,7 @@ bool Draw(State& st, Canvas& cv) {
     ps.YMin = yMin;
   }
 
-  // 4. Decade unit u of the larger limit; automatic limits go out to the
+  // Decade unit u of the larger limit; automatic limits go out to the
   // next whole multiple of u. Without a matching decade u stays 1e6.
   const double m = std::max<double>(ps.YMax, std::fabs(ps.YMin));
   double u = 1.0;
@@ -139,7 +139,7 @@ bool Draw(State& st, Canvas& cv) {
     }
   }
 
-  // 5., 6. Ranges, box size, and the empty picture.
+  // Ranges, box size, and the empty picture.
   const double dY = Finite(ps.YMax - ps.YMin);
   const double dX = Finite(ps.XMax - ps.XMin);
   const double bx = 0.01 * dX;
@@ -149,7 +149,7 @@ bool Draw(State& st, Canvas& cv) {
     return false;
   }
 
-  // 7. Window coordinates.
+  // Window coordinates.
   double bottom, top;
   if (zoomed.on) {
     // A zoomed range is framed by a margin of its own size; the curves stay
@@ -173,13 +173,13 @@ bool Draw(State& st, Canvas& cv) {
 
   const double xMin = ps.XMin, xMax = ps.XMax, yMin = ps.YMin, yMax = ps.YMax;
 
-  // 8. Y-axis texts.
+  // Y-axis texts.
   const std::string label = QuantityLabel(quantity);
   if (!label.empty()) cv.Text(left, top, label);
   cv.Text(left, Finite(1.05 * yMax), FormatPattern(yMax, "0.#E-0"));
   cv.Text(left, Finite(0.95 * yMin), FormatPattern(yMin, "0.#E-0"));
 
-  // 9. Dashed zero line and its label.
+  // Dashed zero line and its label.
   if (yMin < 0.0 && yMax > 0.0) {
     cv.SetDashed(true);
     cv.Line(xMin, 0.0, xMax, 0.0);
@@ -187,13 +187,13 @@ bool Draw(State& st, Canvas& cv) {
     cv.Text(left, 0.0, NumberText(0.0));
   }
 
-  // 10. X direction + -> -: potentials decrease from left to right from here on.
+  // X direction + -> -: potentials decrease from left to right from here on.
   if (xDir) cv.SetWindow(right, top, left, bottom);
 
-  // 11. Frame.
+  // Frame.
   cv.Rect(xMin, yMin, xMax, yMax);
 
-  // 12. X-axis texts.
+  // X-axis texts.
   const double r = u / 8.0;
   const double labelY = Finite(yMin - r);
   cv.Text(xMin, labelY, NumberText(xMin));
@@ -201,7 +201,7 @@ bool Draw(State& st, Canvas& cv) {
   cv.Text(xMax, labelY, NumberText(xMax));
   cv.Text(Finite((xMin + xMax) / 2.0), Finite(yMin - u), "E /V");
 
-  // 13. Curves by their line style.
+  // Curves by their line style.
   st.zoom.shown = true;
   st.zoom.shownXMin = xMin;
   st.zoom.shownXMax = xMax;
@@ -223,13 +223,13 @@ bool Draw(State& st, Canvas& cv) {
   }
   if (zoomed.on) cv.ClearClip();
 
-  // 14. X ticks: the step nearest to 0.1 that divides XMax into whole steps.
+  // X ticks: the step nearest to 0.1 that divides XMax into whole steps.
   const double xStep = Div(xMax, RoundHalfEven(10.0 * xMax));
   int marks = 0;
   const double tickTop = Finite(yMin + 0.02 * dY);
   for (double x = xMin; x < xMax; x = NextMark(x, xStep, marks)) cv.Line(x, yMin, x, tickTop);
 
-  // 15. Y ticks on the frame side that is on the left of the screen.
+  // Y ticks on the frame side that is on the left of the screen.
   marks = 0;
   if (xDir) {
     const double s = Div(yMin, RoundHalfEven(Div(yMin, u)));
@@ -241,7 +241,7 @@ bool Draw(State& st, Canvas& cv) {
     for (double y = yMin; y < yMax; y = NextMark(y, s, marks)) cv.Line(inner, y, xMin, y);
   }
 
-  // 16. Grid.
+  // Grid.
   if (ps.GridOn == 1.0) {
     const double gx = Div(xMax, RoundHalfEven(10.0 * xMax));
     marks = 0;
@@ -271,7 +271,7 @@ bool ColourStyle(State& st) {
 }
 
 void DrawPlot(State& st) {
-  // 1. Options into the parameter set; show and erase the window.
+  // Options into the parameter set; show and erase the window.
   try {
     ApplyPlotOptions(st);
   } catch (const RuntimeError&) {

@@ -268,7 +268,6 @@ bool RunMenuLine(State& st, BatchPlatform& bp, std::string_view item, std::strin
   if (!file.empty()) bp.fileAnswer = S(file);
   CommandResult r = RunMenuCommand(st, item);
   bp.fileAnswer.reset();
-  if (r == CommandResult::NotBuilt) throw ScriptError{S(item) + ": this command is not built yet"};
   if (r == CommandResult::Unknown) throw ScriptError{"unknown command " + S(item)};
   return item != "mnuExit";
 }

@@ -22,7 +22,7 @@ using namespace zorvan;
 // electrode e (the engine tests' parameter set); a single sweep of `points`
 // points from 0.3 V down, the drop time one potential step.
 ParameterSet Defaults(int m, int t, int e, int points) {
-  ParameterSet ps = digital_test::BaseParameters(m, t, e);
+  ParameterSet ps = digital_test::DefaultParameters(m, t, e);
   const double step = points == 121 ? 0.005 : 0.0002;
   digital_test::SetSweep(ps, 0.3, 0.3 - step * (points - 1), step, 0.01);
   return ps;

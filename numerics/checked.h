@@ -9,7 +9,8 @@
 
 namespace zorvan {
 
-// The system's descriptions of run-time errors, as shown after a message prefix.
+// The descriptions of the run-time errors, as the messages show them after
+// their prefix.
 namespace err {
 inline constexpr const char* kDivisionByZero = "Division by zero";
 inline constexpr const char* kOverflow = "Overflow";
@@ -22,7 +23,7 @@ inline constexpr const char* kPathAccess = "Path/File access error";
 inline constexpr const char* kPermission = "Permission denied";
 }  // namespace err
 
-// A run-time error with the system's description. Raised wherever the
+// A run-time error with its description. Raised wherever the
 // arithmetic would fail (division by zero, overflow, invalid argument) or an
 // index would leave a table, and caught at the top of each long operation.
 class RuntimeError : public std::runtime_error {
@@ -31,8 +32,8 @@ class RuntimeError : public std::runtime_error {
   const char* Description() const noexcept { return what(); }
 };
 
-// Checked arithmetic: each raises the error the operation would be in the
-// system's own terms instead of producing an infinity or a NaN.
+// Checked arithmetic: each raises the error the operation runs into instead
+// of producing an infinity or a NaN.
 inline double Finite(double x) {
   if (!std::isfinite(x)) throw RuntimeError(err::kOverflow);
   return x;

@@ -77,7 +77,7 @@ struct Table2 {
   void Fill(const T& x) { d.fill(x); }
 };
 
-// Physical constants as the system writes them everywhere.
+// Physical constants, with the digits every formula of the program uses.
 inline constexpr double kFaraday = 96484.6;
 inline constexpr double kGasConst = 8.31441;
 inline constexpr double kKelvinOffset = 273.14;

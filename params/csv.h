@@ -9,7 +9,7 @@
 // are taken strictly in order, two per point, so a point may span lines. A
 // leading UTF-8 byte-order mark is skipped.
 //
-// Reading stops at the first failure, with the system's description:
+// Reading stops at the first failure, with one of these descriptions:
 //   "Type mismatch"           a field that is not a finite number: text,
 //                             an empty field next to a comma, "nan", "inf",
 //                             a value outside the double range, or a field

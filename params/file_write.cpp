@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 // ".", ".NNN.tmp" around it.
 constexpr size_t kLongestTempStem = 200;
 
-// As many links in a row as the system itself follows before it gives up.
+// As many links in a row as the operating system follows before it gives up.
 constexpr int kMostLinks = 40;
 
 std::string ErrnoText(int code) { return std::generic_category().message(code); }

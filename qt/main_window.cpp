@@ -41,16 +41,6 @@ constexpr const char* kMainForm = "MDIForm1";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// A caption without its access-key marks, for messages.
-std::string PlainCaption(const std::string& caption) {
-  std::string s;
-  for (size_t i = 0; i < caption.size(); ++i) {
-    if (caption[i] == '&' && i + 1 < caption.size() && caption[i + 1] != '&') continue;
-    s += caption[i];
-  }
-  return s;
-}
-
 std::string FormCaption(State& st, const std::string& form) {
   const Form* f = st.forms.FindForm(form);
   return f ? f->caption : form;
@@ -166,11 +156,6 @@ void MainWindow::RunMenu(const std::string& item) {
   try {
     {
       const CommandResult r = RunMenuCommand(st_, item);
-      if (r == CommandResult::NotBuilt) {
-        const Control* c = st_.forms.Find(kMainForm, item);
-        const std::string caption = c ? PlainCaption(c->text) : item;
-        platform_.Message(caption + ": this command is not built yet in this version.");
-      }
       exit = item == "mnuExit" && r == CommandResult::Done;
     }
   } catch (const std::exception& e) {

@@ -63,7 +63,7 @@ class QtPlatform : public Platform {
   bool waiting_ = false;
 };
 
-// The system's file filter, "description|pattern|description|pattern...", as
+// A file filter of the commands, "description|pattern|description|pattern...", as
 // a Qt name filter list: "csv|*.csv|all|*.*" -> "csv (*.csv);;all (*)". A
 // description that already names its pattern in parentheses keeps its text;
 // ";" between patterns becomes a blank; "*.*" means every file.

@@ -252,19 +252,19 @@ void ApplyAnalyticalCorrections(const ParameterSet& ps, const Table<double, 0, k
   const bool catalytic = MechanismOf(ps).CatalyticColumn();
   const double q = Scale(ps);
 
-  // 1. Linear sweep at the electrodes whose sweep is built on the planar
-  //    sampled current: the sweep current is the semi-derivative in time of
-  //    the sampled-current curve, sqrt(pi * TDrop) * d^(1/2)/dt^(1/2) with
-  //    the time step h / ScanRate, hence the scale 2 * sqrt(TDrop *
-  //    ScanRate / h), which does not depend on the potential step. (The
-  //    rotating disk's function is already the steady-state sweep current.)
+  // Linear sweep at the electrodes whose sweep is built on the planar
+  // sampled current: the sweep current is the semi-derivative in time of
+  // the sampled-current curve, sqrt(pi * TDrop) * d^(1/2)/dt^(1/2) with
+  // the time step h / ScanRate, hence the scale 2 * sqrt(TDrop *
+  // ScanRate / h), which does not depend on the potential step. (The
+  // rotating disk's function is already the steady-state sweep current.)
   if (caseCode >= 11 && caseCode <= 16 && n >= 2) {
     const double g = 2.0 * Sqrt(Div(Finite(ps.TDrop * ps.ScanRate), StepOfProgram(e)));
     for (int c = 1; c <= tc; ++c) SemiDifferentiateWorkColumn(work, c, n, g);
   }
 
-  // 2. Non-planar linear sweep: the steady-state term of the geometry, for
-  //    every step the couple of species 2r-1 and 2r at EFormal(r).
+  // Non-planar linear sweep: the steady-state term of the geometry, for
+  // every step the couple of species 2r-1 and 2r at EFormal(r).
   if (caseCode >= 12 && caseCode <= 16) {
     for (int p = 1; p <= n; ++p) {
       double add = 0.0;
@@ -279,13 +279,13 @@ void ApplyAnalyticalCorrections(const ParameterSet& ps, const Table<double, 0, k
     }
   }
 
-  // 3. Thin film: the current is the potential derivative of the charge.
+  // Thin film: the current is the potential derivative of the charge.
   if (caseCode == 17 && n >= 2) {
     const double h = StepOfProgram(e);
     for (int c = 1; c <= tc; ++c) DifferentiateWorkColumn(work, c, n, h);
   }
 
-  // 4. The catalytic regeneration of A from B.
+  // The catalytic regeneration of A from B.
   if (catalytic) {
     if (tech >= 1 && tech <= 3) {
       for (int p = 1; p <= n; ++p) w(p, tc) = Finite(w(p, tc) + w(p, 7));

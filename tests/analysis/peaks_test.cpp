@@ -25,14 +25,7 @@
 namespace zorvan {
 namespace {
 
-// The number printed after label in line (lenient reading, as a user would
-// read it off the window).
-double NumberAfter(const std::string& line, const std::string& label) {
-  const size_t at = line.find(label);
-  EXPECT_NE(at, std::string::npos) << "no \"" << label << "\" in \"" << line << "\"";
-  if (at == std::string::npos) return NAN;
-  return ReadNumber(std::string_view(line).substr(at + label.size()));
-}
+using testing::NumberAfter;
 
 // A triangle of height h and half-width w (in points) centred on point p.
 std::function<double(int)> Triangle(int p, double h, int w) {

@@ -23,12 +23,7 @@
 namespace zorvan {
 namespace {
 
-double NumberAfter(const std::string& line, const std::string& label) {
-  const size_t at = line.find(label);
-  EXPECT_NE(at, std::string::npos) << "no \"" << label << "\" in \"" << line << "\"";
-  if (at == std::string::npos) return NAN;
-  return ReadNumber(std::string_view(line).substr(at + label.size()));
-}
+using testing::NumberAfter;
 
 struct TheoryFixture : ::testing::Test {
   RecordingPlatform platform;
@@ -50,7 +45,7 @@ struct TheoryFixture : ::testing::Test {
 // Irev = Q 0.4463 sqrt(f v D) = 8.49548e-5 A (8.495e-5 to the example's four
 // digits) at E0' - 1.109 RT/F; the irreversible peak Q 0.4958 sqrt(alpha f v D)
 // at E0' - RT/(alpha F) (0.78 + ln(sqrt(D alpha v F/RT) / ks)). The values
-// were worked by hand with the system's constants; the lines carry 15 digits,
+// were worked by hand with the program's constants; the lines carry 15 digits,
 // so 1e-6 leaves room only for the last digit of the working.
 TEST_F(TheoryFixture, WorkedExampleOfTheLinearSweep) {
   TheoreticalPeak(st);

@@ -18,6 +18,7 @@
 #include "app/state.h"
 #include "params/number_text.h"
 #include "sim/driver.h"
+#include "test_util.h"
 
 namespace zorvan::testing {
 
@@ -55,11 +56,7 @@ struct FitFixture : ::testing::Test {
     Simulate(st);
   }
 
-  std::vector<double> Slot(int c) const {
-    std::vector<double> v;
-    for (int p = 1; p <= AsInt(st.ps.NData); ++p) v.push_back(st.cs.IData.at(p, c));
-    return v;
-  }
+  std::vector<double> Slot(int c) const { return testing::SlotValues(st.ps, st.cs, c); }
 
   // The number that a report line holds in the zone starting at column col
   // (1, 15, 29, ...).

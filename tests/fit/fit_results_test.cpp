@@ -145,6 +145,15 @@ TEST_F(FitFixture, ResidualsOfTheLastFitBecomeACurveOfTheStore) {
   EXPECT_EQ(platform.messages, std::vector<std::string>{"Error: All curve slots are in use!"});
   platform.messages.clear();
 
+  // After a Manual Fit the residuals are those of the typed values.
+  ManualFitCommand(st);
+  ASSERT_TRUE(platform.messages.empty()) << platform.messages.front();
+  const std::vector<double> typed = Slot(2);
+  ResidualsCommand(st);
+  EXPECT_EQ(st.ps.CurveCount, 3.0);
+  const std::vector<double> manual = Slot(3);
+  for (size_t i = 0; i < typed.size(); ++i) EXPECT_EQ(manual[i], measured[i] - typed[i]) << i;
+
   // A simulation on other potentials leaves the fit's residuals without
   // their axis.
   Type("Estep", "0.02");

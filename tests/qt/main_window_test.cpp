@@ -9,7 +9,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -234,27 +233,6 @@ TEST_F(MainWindowTest, ImportPreviewShowsTheFileAndTakesTheUsersChoice) {
   EXPECT_EQ(st.ps.NData, 32);
 }
 
-TEST_F(MainWindowTest, CommandNotBuiltYetSaysSo) {
-  // Probe the dispatch on a scratch state for an item this build does not carry.
-  RecordingPlatform rp;
-  State scratch(rp);
-  InitState(scratch);
-  std::string notBuilt;
-  for (const char* item : {"mnuManualFit", "mnuAutoFit", "mnuManualSeparate", "mnuAutoSeparate",
-                           "mnuFindPeak", "mnuCompId", "mnuSemi"})
-    if (RunMenuCommand(scratch, item) == CommandResult::NotBuilt) {
-      notBuilt = item;
-      break;
-    }
-  if (notBuilt.empty()) GTEST_SKIP() << "every probed command is built";
-  EnableDataMenus(st);
-  window->SyncFromModel();
-  window->MenuAction(notBuilt)->trigger();
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_NE(messages[0].find("not built yet"), std::string::npos) << messages[0];
-  EXPECT_EQ(messages[0].find('&'), std::string::npos) << messages[0];
-}
-
 TEST_F(MainWindowTest, CopyToClipboardPlacesThePlotImage) {
   FillCv();
   DrawPlot(st);
@@ -333,11 +311,18 @@ TEST_F(MainWindowTest, ResultsWindowPrintsLinesInFixedPitchZones) {
             QStringLiteral("Number of data point =       121\n\nEp =           .25           -.1"));
   EXPECT_TRUE(results->isReadOnly());
   EXPECT_TRUE(results->textInteractionFlags() & Qt::TextSelectableByMouse);
-  EXPECT_TRUE(QFontInfo(results->font()).fixedPitch());
-  // Zones line up: every character is as wide as every other.
+  // Zones line up: every character a results line can hold is as wide as
+  // every other, so a zone of 14 characters is as wide as 14 zeros whatever
+  // it holds. (Measured, not taken from the font's fixed-pitch flag, which
+  // some monospace fonts do not set.)
   const QFontMetrics fm(results->font());
-  EXPECT_EQ(fm.horizontalAdvance(QStringLiteral("iiiiiiiiiiiiii")),
-            fm.horizontalAdvance(QStringLiteral("WWWWWWWWWWWWWW")));
+  const int width = fm.horizontalAdvance(QLatin1Char('0'));
+  ASSERT_GT(width, 0);
+  for (char c = ' '; c <= '~'; ++c)
+    EXPECT_EQ(fm.horizontalAdvance(QLatin1Char(c)), width) << "character '" << c << "'";
+  const int zoneWidth = fm.horizontalAdvance(QString(14, QLatin1Char('0')));
+  for (const char* zone : {"Ep =          ", "iiiiiiiiiiiiii", "WWWWWWWWWWWWWW", " 1.25E+20     "})
+    EXPECT_EQ(fm.horizontalAdvance(QString::fromLatin1(zone)), zoneWidth) << zone;
   // Only the clear empties it; the next line goes to the top.
   platform.ClearResults();
   platform.ResultLine("Curve Number is  2");

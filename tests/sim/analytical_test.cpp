@@ -32,8 +32,7 @@ namespace {
 
 // The true constants, for the closed-form references.
 const double kTruePi = std::acos(-1.0);
-constexpr double kTempK = 298.14;
-const double kFRT = kFaraday / (kGasConst * kTempK);
+const double kFRT = testing::kFrt;
 
 // ---- ScaledErfc -------------------------------------------------------------
 
@@ -154,40 +153,7 @@ struct Analytical : ::testing::Test {
   State st{platform};
 
   void SetUp() override {
-    ParameterSet& ps = st.ps;
-    ps.EStart = 0.3;
-    ps.EEnd = -0.3;
-    ps.EStep = 0.005;
-    ps.ScanRate = 0.01;
-    ps.TDrop = 0.5;
-    ps.TPulse = 0.05;
-    ps.EPulse = -0.05;
-    ps.TempK = kTempK;
-    ps.FRT = kFRT;
-    ps.RTF = 1.0 / kFRT;
-    ps.NCycles = 0.5;
-    ps.Area = 1;
-    ps.Radius = 0.2821;
-    ps.Length = 0.01;
-    ps.Viscosity = 0.01;
-    ps.Omega = 100 * kPi / 30;
-    for (int r = 1; r <= 3; ++r) {
-      ps.StdRate(r) = 1e4;
-      ps.Alpha(r) = 0.5;
-      ps.NElec(r) = 1;
-      ps.ForwardRate(r) = 10;
-      ps.BackwardRate(r) = 0.01;
-      ps.EquilConst(r) = 1000;
-      ps.PCoef(r) = 1;
-    }
-    ps.EFormal(1) = 0.1;
-    ps.EFormal(2) = -0.1;
-    ps.EFormal(3) = -0.2;
-    for (int k = 1; k <= 4; ++k) {
-      ps.DCoef(k) = 1e-5;
-      ps.CInit(k) = 0;
-    }
-    ps.CInit(1) = 1e-3;
+    st.ps = testing::DefaultParameters();
     Select(1, 1, 1);
     PreEquilibrate();
   }
@@ -569,7 +535,7 @@ TEST_F(Analytical, CatalyticMechanism) {
   for (int p = 1; p <= N(); ++p) plain.push_back(Total(p));
   SetUp();
   Select(4, 1, 9);
-  for (int p = 1; p <= N(); ++p) st.work.CurveWork(p, 7) = 123.0;
+  for (int p = 1; p <= kMaxPoints; ++p) st.work.CurveWork(p, 7) = 123.0;
   Run();
   double factor = std::sqrt(10 * 0.05) / 1.38;
   for (int p = 1; p <= N(); ++p) {

@@ -39,7 +39,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace zorvan {
 namespace {
 
-using digital_test::BaseParameters;
+using digital_test::DefaultParameters;
 using digital_test::DigitalRun;
 using digital_test::SetProgram;
 
@@ -66,7 +66,7 @@ TEST(DigitalAllocation, NothingAllocatesPerPointOrSubStep) {
   };
   for (const Case& c : {Case{1, 1, 1, 0}, Case{13, 4, 1, 0}, Case{16, 5, 2, 100}, Case{16, 2, 1, 0, 1e6},
                         Case{17, 3, 5, 0}, Case{8, 2, 1, 10}}) {
-    ParameterSet ps = BaseParameters(c.mech, c.tech, c.electrode);
+    ParameterSet ps = DefaultParameters(c.mech, c.tech, c.electrode);
     ps.ForwardRate[1] = c.kf;
     if (c.mech == 16) ps.CInit[3] = 1e-3;
     const long few = AllocationsOfRun(ps, 50, c.ru);

@@ -14,7 +14,7 @@
 namespace zorvan {
 namespace {
 
-using digital_test::BaseParameters;
+using digital_test::DefaultParameters;
 using digital_test::DigitalRun;
 using digital_test::FindPeak;
 using digital_test::kFrt;
@@ -72,7 +72,7 @@ TEST(DigitalConservation, ChemistryConservesMassOverACycle) {
       {7, {1e-3, 0, 0, 0}, 1e3, 1, 1, {1, 1, 1, 0}, {d, 2 * d, 0.5 * d, d}},  // B = C
   };
   for (const Case& c : cases) {
-    ParameterSet ps = BaseParameters(c.mech);
+    ParameterSet ps = DefaultParameters(c.mech);
     for (int k = 1; k <= 4; ++k) {
       ps.CInit[k] = c.cinit[static_cast<size_t>(k - 1)];
       ps.DCoef[k] = c.d[static_cast<size_t>(k - 1)];
@@ -109,7 +109,7 @@ TEST(DigitalConservation, ChemistryConservesMassOverACycle) {
 // and the exact solution 1 / (1 + kf t) within the implicit step's
 // first-order error (measured 1.3 %; 3 %). A + B stays 1 to rounding.
 TEST(DigitalConservation, SecondOrderCrossReactionFollowsItsRateLaw) {
-  ParameterSet ps = BaseParameters(16);
+  ParameterSet ps = DefaultParameters(16);
   SetSweep(ps, 0.3, -0.2, 0.005, 0.1);  // 101 points of 0.05 s
   ps.StdRate[1] = 0;
   ps.CInit[1] = 0;
@@ -144,13 +144,13 @@ TEST(DigitalConservation, SecondOrderCrossReactionFollowsItsRateLaw) {
 // second by up to 1e4 times, in cyclic voltammetry too.
 TEST(DigitalConservation, FastCrossReactionStaysPhysical) {
   for (int tech = 1; tech <= 5; ++tech) {
-    ParameterSet p1 = BaseParameters(1, tech);
+    ParameterSet p1 = DefaultParameters(1, tech);
     p1.EStep = 0.02;
     auto one = RunEngine(p1, 1.0);
     double limit = 0;
     for (int p = 1; p <= one->NData(); ++p) limit = std::fmax(limit, std::fabs(one->I(p)));
     for (double kf : {1e4, 1e6, 1e9}) {
-      ParameterSet ps = BaseParameters(16, tech);
+      ParameterSet ps = DefaultParameters(16, tech);
       ps.EStep = 0.02;
       ps.CInit[3] = 1e-3;
       ps.ForwardRate[1] = kf;
@@ -177,7 +177,7 @@ TEST(DigitalConservation, FastCrossReactionStaysPhysical) {
 // D / delta of about 0.1 cm/s the surface ratio is Nernstian,
 // A0 / B0 = exp(nF/RT (E - E0')) within 1e-4 where B0 is not negligible.
 TEST(DigitalConservation, SurfaceConcentrationsAreNernstian) {
-  ParameterSet ps = BaseParameters(1);
+  ParameterSet ps = DefaultParameters(1);
   auto run = RunEngine(ps, 1.0);
   for (int p = 1; p <= run->NData(); ++p) {
     const double a = run->work->SurfConc(p, 1), b = run->work->SurfConc(p, 2);
@@ -201,7 +201,7 @@ TEST(DigitalConservation, SubStepScheduleOfEachTechnique) {
   for (const Case& c :
        {Case{1, 0.5, 0.05, 1, 1}, Case{2, 0.5, 0.05, 10, 10}, Case{3, 1.0, 0.05, 20, 19 + 20},
         Case{4, 0.25, 0.05, 6, 5 + 20}, Case{4, 0.09, 0.05, 2, 1 + 20}, Case{5, 0.5, 0.05, 2, 2 * 20}}) {
-    ParameterSet ps = BaseParameters(1, c.tech);
+    ParameterSet ps = DefaultParameters(1, c.tech);
     ps.TDrop = c.tDrop;
     ps.TPulse = c.tPulse;
     ps.EStep = 0.006;
@@ -220,7 +220,7 @@ TEST(DigitalConservation, SubStepScheduleOfEachTechnique) {
 // The pulse is reversed on the reverse sweeps only, so the third sweep
 // repeats the first exactly and the fourth the second.
 TEST(DigitalConservation, DifferentialPulseReversesOnReverseSweepsOnly) {
-  ParameterSet ps = BaseParameters(1, 4);
+  ParameterSet ps = DefaultParameters(1, 4);
   ps.EStep = 0.01;
   auto run = RunEngine(ps, 2.0);
   const int sweep = AsInt(run->ps.SweepPoints);
@@ -234,11 +234,11 @@ TEST(DigitalConservation, DifferentialPulseReversesOnReverseSweepsOnly) {
 // Chemistry switched off (kf + kb = 0) is simulated with DM = 10 like a
 // mechanism without homogeneous steps: mechanism 7 then gives mechanism 1.
 TEST(DigitalConservation, ChemistrySwitchedOffIsMechanismOne) {
-  ParameterSet p7 = BaseParameters(7);
+  ParameterSet p7 = DefaultParameters(7);
   p7.ForwardRate[1] = 0;
   p7.BackwardRate[1] = 0;
   auto seven = RunEngine(p7, 1.0);
-  auto one = RunEngine(BaseParameters(1), 1.0);
+  auto one = RunEngine(DefaultParameters(1), 1.0);
   ASSERT_TRUE(seven->errors.empty());
   EXPECT_EQ(seven->info.dm, 10.0);
   for (int p = 1; p <= one->NData(); ++p) EXPECT_CLOSE_ABS(seven->I(p), one->I(p), 1e-12, 1e-20);
@@ -250,7 +250,7 @@ TEST(DigitalConservation, ChemistrySwitchedOffIsMechanismOne) {
 // by the previous step's current makes this case oscillate from point to
 // point with currents of either sign several times the peak.
 TEST(DigitalConservation, ResistanceCorrection) {
-  ParameterSet ps = BaseParameters(1);
+  ParameterSet ps = DefaultParameters(1);
   SetSweep(ps, 0.4, -0.2, 0.001, 0.1);
   auto plain = RunEngine(ps);
   auto negative = RunEngine(ps, 0.5, -5.0);

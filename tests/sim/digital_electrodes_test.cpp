@@ -15,7 +15,7 @@
 namespace zorvan {
 namespace {
 
-using digital_test::BaseParameters;
+using digital_test::DefaultParameters;
 using digital_test::FindPeak;
 using digital_test::HalfWavePotential;
 using digital_test::kFrt;
@@ -34,7 +34,7 @@ double Levich(double d, double rpm) {
 }
 
 ParameterSet Disk(double rpm, int mech = 1) {
-  ParameterSet ps = BaseParameters(mech, 1, 8);
+  ParameterSet ps = DefaultParameters(mech, 1, 8);
   ps.Omega = Omega(rpm);
   ps.Viscosity = kNu;
   return ps;
@@ -115,7 +115,7 @@ TEST(DigitalDisk, CatalyticPlateau) {
 }
 
 ParameterSet Film(double length, double n = 1) {
-  ParameterSet ps = BaseParameters(1, 1, 7);
+  ParameterSet ps = DefaultParameters(1, 1, 7);
   ps.Length = length;
   ps.NElec[1] = n;
   return ps;

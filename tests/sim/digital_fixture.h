@@ -14,50 +14,13 @@
 #include "params/parameter_set.h"
 #include "sim/digital_engine.h"
 #include "sim/mechanisms.h"
+#include "test_util.h"
 
 namespace zorvan::digital_test {
 
-inline constexpr double kTempK = 298.14;  // 25 degrees C
-inline const double kFrt = kFaraday / (kGasConst * kTempK);
-
-// The experimental dialog's defaults: 0.3 V to -0.3 V in 5 mV steps at
-// 10 mV/s, one electron, ks = 1e4 cm/s, D = 1e-5 cm2/s, 1 mM of A, 1 cm2.
-inline ParameterSet BaseParameters(int mech, int tech = 1, int electrode = 1) {
-  ParameterSet ps;
-  const MechanismInfo& info = Mechanism(mech);
-  ps.Mechanism = mech;
-  ps.MechSpecies = info.species;
-  ps.NSpecies = info.species;
-  ps.NHet = info.nHet;
-  ps.NHom = info.nHom;
-  ps.Technique = tech;
-  ps.Electrode = electrode;
-  ps.EStart = 0.3;
-  ps.EEnd = -0.3;
-  ps.EStep = 0.005;
-  ps.ScanRate = 0.01;
-  ps.TDrop = 0.5;
-  ps.TPulse = 0.05;
-  ps.EPulse = -0.05;
-  ps.TempK = kTempK;
-  ps.FRT = kFrt;
-  ps.RTF = 1.0 / kFrt;
-  ps.Area = 1.0;
-  ps.Radius = 0.2821;
-  const double formal[4] = {0.0, 0.1, -0.1, -0.2};
-  for (int r = 1; r <= 3; ++r) {
-    ps.StdRate[r] = 1e4;
-    ps.Alpha[r] = 0.5;
-    ps.NElec[r] = 1;
-    ps.EFormal[r] = formal[r];
-    ps.ForwardRate[r] = 10;
-    ps.BackwardRate[r] = 0.01;
-    ps.PCoef[r] = 1;
-  }
-  for (int k = 1; k <= 4; ++k) ps.DCoef[k] = 1e-5;
-  ps.CInit[1] = 1e-3;
-  return ps;
-}
+using testing::DefaultParameters;
+using testing::kFrt;
+using testing::kTempK;
 
 // A linear sweep whose drop time is the time of one potential step.
 inline void SetSweep(ParameterSet& ps, double eStart, double eEnd, double eStep, double scanRate) {

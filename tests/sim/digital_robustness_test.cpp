@@ -14,7 +14,7 @@
 namespace zorvan {
 namespace {
 
-using digital_test::BaseParameters;
+using digital_test::DefaultParameters;
 using digital_test::DigitalRun;
 using digital_test::RunEngine;
 using digital_test::SetProgram;
@@ -72,7 +72,7 @@ TEST(DigitalRobustness, EveryMechanismTechniqueAndElectrode) {
     for (int tech = 1; tech <= 5; ++tech) {
       std::unique_ptr<DigitalRun> family[9];
       for (int electrode = 1; electrode <= 8; ++electrode) {
-        ParameterSet ps = BaseParameters(mech, tech, electrode);
+        ParameterSet ps = DefaultParameters(mech, tech, electrode);
         ps.EStep = 0.05;
         ps.Radius = 0.005;
         ps.CInit[3] = 0.5e-3;  // C, for the mechanisms that start from it
@@ -137,7 +137,7 @@ TEST(DigitalRobustness, NonsenseInputsNeverGiveNonFiniteNumbers) {
     for (int mech : {1, 3, 13, 16, 17}) {
       for (int tech = 1; tech <= 5; ++tech) {
         for (int electrode : {1, 2, 5}) {
-          ParameterSet ps = BaseParameters(mech, tech, electrode);
+          ParameterSet ps = DefaultParameters(mech, tech, electrode);
           ps.EStep = 0.05;
           ps.CInit[3] = 0.5e-3;
           auto run = RunChanged(ps, c.apply, 0.5, c.ru);
@@ -195,7 +195,7 @@ TEST(DigitalRobustness, FailuresAreReportedOnceAndLeaveUnfinishedPoints) {
        "Division by zero"},
   };
   for (const Case& c : cases) {
-    auto run = RunChanged(BaseParameters(1), c.apply);
+    auto run = RunChanged(DefaultParameters(1), c.apply);
     ASSERT_EQ(run->errors.size(), 1u) << c.name;
     EXPECT_EQ(run->errors.front(), c.description) << c.name;
     for (int p = 1; p <= run->NData(); ++p) {
@@ -208,7 +208,7 @@ TEST(DigitalRobustness, FailuresAreReportedOnceAndLeaveUnfinishedPoints) {
 // An exponential that overflows at point 5 (a potential 100 V off): points
 // 1 to 4 hold what a clean run gives, points 5 onward are not touched.
 TEST(DigitalRobustness, OverflowMidwayKeepsFinishedPoints) {
-  const ParameterSet ps = BaseParameters(1);
+  const ParameterSet ps = DefaultParameters(1);
   auto clean = RunChanged(ps, nullptr);
   auto run = RunChanged(ps, [](DigitalRun& r) { r.eData(5) = -100.0; });
   ASSERT_EQ(run->errors.size(), 1u);
@@ -228,7 +228,7 @@ TEST(DigitalRobustness, OverflowMidwayKeepsFinishedPoints) {
 // d = 1) the row of A vanishes. The run ends there with the singular-matrix
 // error; nothing else is reported or written.
 TEST(DigitalRobustness, SingularMatrixEndsTheRun) {
-  ParameterSet ps = BaseParameters(13);
+  ParameterSet ps = DefaultParameters(13);
   ps.ForwardRate[2] = 0;
   ps.BackwardRate[2] = -1.0 / ps.TDrop;
   auto run = RunChanged(ps, nullptr);

@@ -12,7 +12,7 @@
 namespace zorvan {
 namespace {
 
-using digital_test::BaseParameters;
+using digital_test::DefaultParameters;
 using digital_test::FindPeak;
 using digital_test::HalfWavePotential;
 using digital_test::kFrt;
@@ -28,7 +28,7 @@ constexpr double kD = 1e-5;  // cm2/s
 // and coarse grid give 0.04 % and 0.07 mV; 1 % and half a potential step
 // leave room for rounding only.
 TEST(DigitalTheory, ReversibleSweepPeakIsRandlesSevcik) {
-  ParameterSet ps = BaseParameters(1);
+  ParameterSet ps = DefaultParameters(1);
   SetSweep(ps, 0.4, -0.2, 0.001, 0.1);
   auto run = RunEngine(ps);
   ASSERT_TRUE(run->errors.empty());
@@ -40,7 +40,7 @@ TEST(DigitalTheory, ReversibleSweepPeakIsRandlesSevcik) {
 // Totally irreversible wave (ks = 1e-6 cm/s, so ks / sqrt(D nFv/RT) = 5e-4):
 // ip = 0.4958 nFAC sqrt(alpha nFvD/RT). Measured 0.2 % low; 1 %.
 TEST(DigitalTheory, IrreversibleSweepPeak) {
-  ParameterSet ps = BaseParameters(1);
+  ParameterSet ps = DefaultParameters(1);
   SetSweep(ps, 0.5, -0.5, 0.001, 0.1);
   ps.StdRate[1] = 1e-6;
   ps.EFormal[1] = 0.3;
@@ -56,7 +56,7 @@ TEST(DigitalTheory, IrreversibleSweepPeak) {
 // Measured 0.34 % high for both pulse times; 1 %.
 TEST(DigitalTheory, NormalPulsePlateauIsCottrell) {
   for (double tp : {0.05, 0.01}) {
-    ParameterSet ps = BaseParameters(1, 3);
+    ParameterSet ps = DefaultParameters(1, 3);
     ps.EStart = 0.4;
     ps.EEnd = -0.3;
     ps.EStep = 0.01;
@@ -80,7 +80,7 @@ TEST(DigitalTheory, SphereReachesSteadyState) {
   const double r0 = 1e-3;
   double first = 0;
   for (int electrode : {2, 3, 4}) {
-    ParameterSet ps = BaseParameters(1, 1, electrode);
+    ParameterSet ps = DefaultParameters(1, 1, electrode);
     SetSweep(ps, 0.3, -0.5, 0.001, 0.001);
     ps.EFormal[1] = 0.0;
     ps.Radius = r0;
@@ -106,7 +106,7 @@ TEST(DigitalTheory, HalfWavePotentialFollowsDiffusionRatio) {
   };
   for (const Case& c : {Case{2, 1e-5, 2e-5}, Case{2, 2e-5, 1e-5}, Case{3, 1e-5, 2e-5}, Case{3, 2e-5, 1e-5},
                         Case{3, 1e-5, 4e-5}}) {
-    ParameterSet ps = BaseParameters(1, c.tech);
+    ParameterSet ps = DefaultParameters(1, c.tech);
     ps.EStart = 0.3;
     ps.EEnd = -0.3;
     ps.EStep = 0.001;
@@ -125,7 +125,7 @@ TEST(DigitalTheory, HalfWavePotentialFollowsDiffusionRatio) {
 // The same shift seen in a linear sweep: Ep = E1/2 - 1.109 RT/nF with
 // E1/2 = E0' + 8.90 mV; measured 0.4 mV off, tolerance 1 mV.
 TEST(DigitalTheory, SweepPeakFollowsDiffusionRatio) {
-  ParameterSet ps = BaseParameters(1);
+  ParameterSet ps = DefaultParameters(1);
   SetSweep(ps, 0.4, -0.2, 0.001, 0.1);
   ps.DCoef[2] = 2e-5;
   auto run = RunEngine(ps);
@@ -142,8 +142,8 @@ TEST(DigitalTheory, SweepPeakFollowsDiffusionRatio) {
 TEST(DigitalTheory, ThreeFastStepsCarryThreeTimesOneStep) {
   for (int tech : {1, 4, 5}) {
     for (int electrode : {1, 2, 5}) {
-      ParameterSet p1 = BaseParameters(1, tech, electrode);
-      ParameterSet p3 = BaseParameters(3, tech, electrode);
+      ParameterSet p1 = DefaultParameters(1, tech, electrode);
+      ParameterSet p3 = DefaultParameters(3, tech, electrode);
       for (int r = 1; r <= 3; ++r) p1.EFormal[r] = p3.EFormal[r] = 1.0;
       auto one = RunEngine(p1, 1.0);
       auto three = RunEngine(p3, 1.0);
@@ -166,7 +166,7 @@ TEST(DigitalTheory, ThreeFastStepsCarryThreeTimesOneStep) {
 TEST(DigitalTheory, CatalyticPlateau) {
   for (double k : {1e2, 1e4}) {
     for (int mech : {9, 16}) {
-      ParameterSet ps = BaseParameters(mech);
+      ParameterSet ps = DefaultParameters(mech);
       SetSweep(ps, 0.3, -0.3, 0.005, 1.0);
       ps.ForwardRate[1] = k;
       ps.BackwardRate[1] = 0;
@@ -187,7 +187,7 @@ TEST(DigitalTheory, CatalyticPlateau) {
 // once Ru dI/dE exceeds 1.)
 TEST(DigitalTheory, OhmicDropShiftsSteadyStateWave) {
   const double r0 = 1e-4;
-  ParameterSet ps = BaseParameters(1, 1, 2);
+  ParameterSet ps = DefaultParameters(1, 1, 2);
   SetSweep(ps, 0.3, -0.5, 0.001, 0.001);
   ps.EFormal[1] = 0.0;
   ps.Radius = r0;
@@ -210,7 +210,7 @@ TEST(DigitalTheory, OhmicDropShiftsSteadyStateWave) {
 // of the first bracket, E + Ru I(E), lies some 25 V away, where the rate
 // constants overflow.
 TEST(DigitalTheory, OhmicDropLimitsLargeCatalyticCurrent) {
-  ParameterSet ps = BaseParameters(9);
+  ParameterSet ps = DefaultParameters(9);
   SetSweep(ps, 0.3, -0.3, 0.005, 0.1);
   ps.ForwardRate[1] = 1e7;
   ps.BackwardRate[1] = 0;

@@ -42,11 +42,7 @@ struct DriverFixture : ::testing::Test {
     ReadParameters(st);
     Simulate(st);
   }
-  std::vector<double> Slot(int c) const {
-    std::vector<double> v;
-    for (int p = 1; p <= AsInt(st.ps.NData); ++p) v.push_back(st.cs.IData.at(p, c));
-    return v;
-  }
+  std::vector<double> Slot(int c) const { return testing::SlotValues(st.ps, st.cs, c); }
   std::vector<double> Totals() const {
     std::vector<double> v;
     for (int p = 1; p <= AsInt(st.ps.NData); ++p)
