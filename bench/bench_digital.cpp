@@ -1,8 +1,9 @@
-// The digital simulation engine: the default single sweep, and three full
-// 4000-point programs (differential pulse of the square scheme with
-// tdrop / tpulse = 20, square wave at a sphere, the second-order cross
-// reaction). Reported per simulation, with the cost of one box in one
-// implicit step (per_box_step: run time / (boxes x implicit steps)).
+// The digital simulation engine: the default single sweep, and full
+// 4000-point programs: sweeps with two and four species, the differential
+// pulse of the square scheme with tdrop / tpulse = 20, a square wave at a
+// sphere, and the second-order mechanisms 8, 10, 16 (the cross reaction) and
+// 17. Reported per simulation, with the cost of one box in one implicit step
+// (per_box_step: run time / (boxes x implicit steps)).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -56,6 +57,12 @@ void RunCase(benchmark::State& state, ParameterSet ps) {
 void BM_DigitalDefaultSweep(benchmark::State& state) { RunCase(state, Defaults(1, 1, 1, 121)); }
 BENCHMARK(BM_DigitalDefaultSweep)->Unit(benchmark::kMicrosecond);
 
+void BM_DigitalSweepTwoSpecies(benchmark::State& state) { RunCase(state, Defaults(1, 1, 1, 4000)); }
+BENCHMARK(BM_DigitalSweepTwoSpecies)->Unit(benchmark::kMillisecond);
+
+void BM_DigitalSweepFourSpecies(benchmark::State& state) { RunCase(state, Defaults(13, 1, 1, 4000)); }
+BENCHMARK(BM_DigitalSweepFourSpecies)->Unit(benchmark::kMillisecond);
+
 void BM_DigitalDifferentialPulseSquareScheme(benchmark::State& state) {
   ParameterSet ps = Defaults(13, 4, 1, 4000);
   ps.TDrop = 20 * ps.TPulse;
@@ -79,5 +86,20 @@ void BM_DigitalCrossReaction(benchmark::State& state) {
   RunCase(state, ps);
 }
 BENCHMARK(BM_DigitalCrossReaction)->Unit(benchmark::kMillisecond);
+
+// The other second-order mechanisms with fast chemistry: dimerisation 2B = C
+// (8), 2B = A (10) and C = A + pD (17, p = 2).
+void BM_DigitalSecondOrder(benchmark::State& state) {
+  const int mech = static_cast<int>(state.range(0));
+  ParameterSet ps = Defaults(mech, 1, 1, 4000);
+  ps.ForwardRate[1] = 1e3;
+  ps.BackwardRate[1] = 1e2;
+  if (mech == 17) {
+    ps.PCoef[1] = 2;
+    ps.CInit[3] = 1e-3;
+  }
+  RunCase(state, ps);
+}
+BENCHMARK(BM_DigitalSecondOrder)->Arg(8)->Arg(10)->Arg(17)->Unit(benchmark::kMillisecond);
 
 }  // namespace

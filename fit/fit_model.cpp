@@ -3,20 +3,32 @@
 
 namespace zorvan {
 
+FitSlotEntry FitSlotEntryOf(int slot) {
+  if (slot < 1 || slot > kFitSlots) throw RuntimeError(err::kSubscript);
+  // The groups in slot order, each starting after the one before.
+  constexpr FitParam kGroups[] = {FitParam::BackwardRate, FitParam::ForwardRate, FitParam::EFormal,
+                                  FitParam::Alpha,        FitParam::StdRate,     FitParam::CInit};
+  for (FitParam param : kGroups)
+    if (slot > FitSlot(param, 0)) return {param, slot - FitSlot(param, 0)};
+  throw RuntimeError(err::kSubscript);
+}
+
 Num& FitSlotMember(ParameterSet& ps, int slot) {
-  using P = FitParam;
-  if (slot >= FitSlot(P::CInit, 1) && slot <= FitSlot(P::CInit, 4))
-    return ps.CInit(slot - FitSlot(P::CInit, 0));
-  if (slot >= FitSlot(P::StdRate, 1) && slot <= FitSlot(P::StdRate, 3))
-    return ps.StdRate(slot - FitSlot(P::StdRate, 0));
-  if (slot >= FitSlot(P::Alpha, 1) && slot <= FitSlot(P::Alpha, 3))
-    return ps.Alpha(slot - FitSlot(P::Alpha, 0));
-  if (slot >= FitSlot(P::EFormal, 1) && slot <= FitSlot(P::EFormal, 3))
-    return ps.EFormal(slot - FitSlot(P::EFormal, 0));
-  if (slot >= FitSlot(P::ForwardRate, 1) && slot <= FitSlot(P::ForwardRate, 3))
-    return ps.ForwardRate(slot - FitSlot(P::ForwardRate, 0));
-  if (slot >= FitSlot(P::BackwardRate, 1) && slot <= FitSlot(P::BackwardRate, 3))
-    return ps.BackwardRate(slot - FitSlot(P::BackwardRate, 0));
+  const FitSlotEntry entry = FitSlotEntryOf(slot);
+  switch (entry.param) {
+    case FitParam::CInit:
+      return ps.CInit(entry.index);
+    case FitParam::StdRate:
+      return ps.StdRate(entry.index);
+    case FitParam::Alpha:
+      return ps.Alpha(entry.index);
+    case FitParam::EFormal:
+      return ps.EFormal(entry.index);
+    case FitParam::ForwardRate:
+      return ps.ForwardRate(entry.index);
+    case FitParam::BackwardRate:
+      return ps.BackwardRate(entry.index);
+  }
   throw RuntimeError(err::kSubscript);
 }
 

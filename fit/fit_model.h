@@ -21,6 +21,14 @@ constexpr int FitSlot(FitParam param, int i) {
   return kOffset[static_cast<int>(param)] + i;
 }
 
+// The member and index a slot stands for: the inverse of FitSlot.
+struct FitSlotEntry {
+  FitParam param = FitParam::CInit;
+  int index = 0;
+};
+// RuntimeError("Subscript out of range") for a slot outside 1..kFitSlots.
+FitSlotEntry FitSlotEntryOf(int slot);
+
 // The member of slot 1..kFitSlots; RuntimeError("Subscript out of range")
 // for any other slot.
 Num& FitSlotMember(ParameterSet& ps, int slot);

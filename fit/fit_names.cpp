@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "fit/fit_model.h"
 #include "sim/mechanisms.h"
 
 namespace zorvan {
@@ -47,22 +48,43 @@ void CheckSlot(int slot) {
 
 std::string FitParameterSymbol(int slot) {
   CheckSlot(slot);
-  if (slot <= 4) return std::string("C(") + static_cast<char>('A' + slot - 1) + ")";
-  if (slot <= 7) return "ks(" + std::to_string(slot - 4) + ")";
-  if (slot <= 10) return "\xCE\xB1(" + std::to_string(slot - 7) + ")";                // α
-  if (slot <= 13) return "E\xC2\xB0\xE2\x80\xB2(" + std::to_string(slot - 10) + ")";  // E°′
-  if (slot <= 16) return "kf(" + std::to_string(slot - 13) + ")";
-  return "kb(" + std::to_string(slot - 16) + ")";
+  const FitSlotEntry entry = FitSlotEntryOf(slot);
+  const std::string index = std::to_string(entry.index);
+  switch (entry.param) {
+    case FitParam::CInit:
+      return std::string("C(") + static_cast<char>('A' + entry.index - 1) + ")";
+    case FitParam::StdRate:
+      return "ks(" + index + ")";
+    case FitParam::Alpha:
+      return "\xCE\xB1(" + index + ")";  // α
+    case FitParam::EFormal:
+      return "E\xC2\xB0\xE2\x80\xB2(" + index + ")";  // E°′
+    case FitParam::ForwardRate:
+      return "kf(" + index + ")";
+    case FitParam::BackwardRate:
+      return "kb(" + index + ")";
+  }
+  return "";
 }
 
 std::string FitParameterName(int slot, int mechanism) {
   const std::string symbol = FitParameterSymbol(slot);
-  if (slot <= 4) return WithUnit(symbol, "M");
-  if (slot <= 7) return WithUnit(symbol, "cm s\xE2\x81\xBB\xC2\xB9");  // cm s⁻¹
-  if (slot <= 10) return symbol;
-  if (slot <= 13) return WithUnit(symbol, "V");
-  if (slot <= 16) return WithUnit(symbol, HomogeneousUnit(mechanism, slot - 13, true));
-  return WithUnit(symbol, HomogeneousUnit(mechanism, slot - 16, false));
+  const FitSlotEntry entry = FitSlotEntryOf(slot);
+  switch (entry.param) {
+    case FitParam::CInit:
+      return WithUnit(symbol, "M");
+    case FitParam::StdRate:
+      return WithUnit(symbol, "cm s\xE2\x81\xBB\xC2\xB9");  // cm s⁻¹
+    case FitParam::Alpha:
+      return symbol;
+    case FitParam::EFormal:
+      return WithUnit(symbol, "V");
+    case FitParam::ForwardRate:
+      return WithUnit(symbol, HomogeneousUnit(mechanism, entry.index, true));
+    case FitParam::BackwardRate:
+      return WithUnit(symbol, HomogeneousUnit(mechanism, entry.index, false));
+  }
+  return symbol;
 }
 
 int DisplayWidth(const std::string& text) {

@@ -26,61 +26,136 @@ enum class MatrixStatus {
 // The message the program shows for a singular matrix.
 inline constexpr const char* kSingularMatrixMessage = "Error: inverse matrix D=0";
 
+namespace gauss_jordan {
+
+// The largest of v[0 .. K-1] (none of them a NaN), compared in pairs so that
+// the comparisons do not wait for one another.
+template <int K>
+inline double LargestOf(const double* v) {
+  if constexpr (K == 1) {
+    return v[0];
+  } else {
+    const double x = LargestOf<K / 2>(v), y = LargestOf<K - K / 2>(v + K / 2);
+    return x > y ? x : y;
+  }
+}
+
+// Exchanges row P with row q (P <= q < N) and column P with column q. The
+// matrix lives in registers, so an exchange with a row known only at run
+// time is written as selections over every candidate row.
+template <int N, int P>
+inline void ExchangeRows(double (&m)[N][N], int q) {
+#pragma GCC unroll 6
+  for (int j = 0; j < N; ++j) {
+    const double here = m[P][j];
+    double there = here;
+#pragma GCC unroll 6
+    for (int i = P + 1; i < N; ++i) {
+      there = q == i ? m[i][j] : there;
+      m[i][j] = q == i ? here : m[i][j];
+    }
+    m[P][j] = there;
+  }
+}
+template <int N, int P>
+inline void ExchangeColumns(double (&m)[N][N], int q) {
+#pragma GCC unroll 6
+  for (int i = 0; i < N; ++i) {
+    const double here = m[i][P];
+    double there = here;
+#pragma GCC unroll 6
+    for (int j = P + 1; j < N; ++j) {
+      there = q == j ? m[i][j] : there;
+      m[i][j] = q == j ? here : m[i][j];
+    }
+    m[i][P] = there;
+  }
+}
+
+// Elimination stage L: the pivot is the first largest element of the
+// remaining block in row-major order (a NaN never wins); false when it is
+// negligible against 1.
+template <int N, int L>
+inline bool Stage(double (&m)[N][N], int (&pivotRow)[N], int (&pivotCol)[N]) {
+  constexpr int W = N - L;
+  double size[W * W];
+#pragma GCC unroll 36
+  for (int k = 0; k < W * W; ++k) {
+    const double f = std::fabs(m[L + k / W][L + k % W]);
+    size[k] = f > 0.0 ? f : 0.0;
+  }
+  const double big = LargestOf<W * W>(size);
+  if (big + 1.0 == 1.0) return false;
+  int pr = L, pc = L;
+#pragma GCC unroll 36
+  for (int k = W * W - 1; k >= 0; --k) {
+    const bool first = size[k] == big;
+    pr = first ? L + k / W : pr;
+    pc = first ? L + k % W : pc;
+  }
+  pivotRow[L] = pr;
+  pivotCol[L] = pc;
+  ExchangeRows<N, L>(m, pr);
+  ExchangeColumns<N, L>(m, pc);
+
+  m[L][L] = 1.0 / m[L][L];
+  const double pivot = m[L][L];
+#pragma GCC unroll 6
+  for (int j = 0; j < N; ++j)
+    if (j != L) m[L][j] = m[L][j] * pivot;
+#pragma GCC unroll 6
+  for (int i = 0; i < N; ++i) {
+    if (i == L) continue;
+    const double ail = m[i][L];
+#pragma GCC unroll 6
+    for (int j = 0; j < N; ++j)
+      if (j != L) m[i][j] = m[i][j] - ail * m[L][j];
+  }
+#pragma GCC unroll 6
+  for (int i = 0; i < N; ++i)
+    if (i != L) m[i][L] = -m[i][L] * pivot;
+  return true;
+}
+
+// Undoes the exchanges of stage L: a row exchange of the matrix is a column
+// exchange of its inverse and vice versa.
+template <int N, int L>
+inline void Unscramble(double (&m)[N][N], const int (&pivotRow)[N], const int (&pivotCol)[N]) {
+  ExchangeRows<N, L>(m, pivotCol[L]);
+  ExchangeColumns<N, L>(m, pivotRow[L]);
+}
+
+}  // namespace gauss_jordan
+
 // Replaces a(0..N-1, 0..N-1) by its inverse (Gauss-Jordan, full pivoting).
 // Returns kSingular, leaving a partly transformed matrix, when the largest
-// remaining element is negligible against 1.
+// remaining element is negligible against 1. Every stage is unrolled with
+// the matrix in registers; the operations and their order are those of the
+// textbook loop, so the result is the same to the last bit.
 template <int N>
 [[nodiscard]] inline MatrixStatus InvertFixed(SmallMatrix& a) {
   static_assert(N >= 1 && N <= 6);
-  std::array<int, N> pivotRow{};
-  std::array<int, N> pivotCol{};
-  for (int l = 0; l < N; ++l) {
-    // Pivot search over the remaining block, row by row; the strict
-    // comparison keeps the first largest element.
-    double big = 0.0;
-    int pr = l, pc = l;
-    for (int i = l; i < N; ++i) {
-      for (int j = l; j < N; ++j) {
-        const double size = std::fabs(a[i][j]);
-        if (size > big) {
-          big = size;
-          pr = i;
-          pc = j;
-        }
-      }
-    }
-    if (big + 1.0 == 1.0) return MatrixStatus::kSingular;
-    pivotRow[l] = pr;
-    pivotCol[l] = pc;
-    if (pr != l)
-      for (int j = 0; j < N; ++j) std::swap(a[l][j], a[pr][j]);
-    if (pc != l)
-      for (int i = 0; i < N; ++i) std::swap(a[i][l], a[i][pc]);
-
-    a[l][l] = 1.0 / a[l][l];
-    const double pivot = a[l][l];
-    for (int j = 0; j < N; ++j)
-      if (j != l) a[l][j] = a[l][j] * pivot;
-    for (int i = 0; i < N; ++i) {
-      if (i == l) continue;
-      const double ail = a[i][l];
-      for (int j = 0; j < N; ++j)
-        if (j != l) a[i][j] = a[i][j] - ail * a[l][j];
-    }
-    for (int i = 0; i < N; ++i)
-      if (i != l) a[i][l] = -a[i][l] * pivot;
+  double m[N][N];
+#pragma GCC unroll 6
+  for (int i = 0; i < N; ++i)
+#pragma GCC unroll 6
+    for (int j = 0; j < N; ++j) m[i][j] = a[i][j];
+  int pivotRow[N], pivotCol[N];
+  const bool regular = [&]<int... L>(std::integer_sequence<int, L...>) {
+    return (gauss_jordan::Stage<N, L>(m, pivotRow, pivotCol) && ...);
   }
-  // Unscramble: a row exchange of the matrix is a column exchange of its
-  // inverse and vice versa, undone in reverse order.
-  for (int l = N - 1; l >= 0; --l) {
-    const int pc = pivotCol[l];
-    if (pc != l)
-      for (int j = 0; j < N; ++j) std::swap(a[l][j], a[pc][j]);
-    const int pr = pivotRow[l];
-    if (pr != l)
-      for (int i = 0; i < N; ++i) std::swap(a[i][l], a[i][pr]);
+  (std::make_integer_sequence<int, N>{});
+  if (regular) {
+    [&]<int... L>(std::integer_sequence<int, L...>) {
+      (gauss_jordan::Unscramble<N, N - 1 - L>(m, pivotRow, pivotCol), ...);
+    }
+    (std::make_integer_sequence<int, N>{});
   }
-  return MatrixStatus::kRegular;
+#pragma GCC unroll 6
+  for (int i = 0; i < N; ++i)
+#pragma GCC unroll 6
+    for (int j = 0; j < N; ++j) a[i][j] = m[i][j];
+  return regular ? MatrixStatus::kRegular : MatrixStatus::kSingular;
 }
 
 // The reciprocal of a diagonal element, with the checks of the program's

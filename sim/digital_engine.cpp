@@ -25,8 +25,23 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
   CoefficientSet& set = pulse ? g.part : g.full;
   const int parts = pulse ? kPulseParts : 1;
   const bool secondOrder = IsSecondOrder(g.mech);
-  Kinetics k;
-  if (g.ru <= 0.0) SetKinetics(g, e, k);
+  Kinetics& k = g.kinetics;
+  // Without an ohmic drop the surface relations follow the applied
+  // potential alone, and without second-order chemistry the reduction is
+  // that of Prepare: both are formed once for a run of sub-steps at one
+  // potential.
+  const bool fixedOperator = g.ru <= 0.0 && !secondOrder;
+  if (g.ru <= 0.0 && !(g.kineticsKept && e == g.kineticsAt)) {
+    g.kineticsKept = false;
+    g.operatorSet = nullptr;
+    SetKinetics(g, e, k);
+    g.kineticsAt = e;
+    g.kineticsKept = true;
+  }
+  if (fixedOperator && g.operatorSet != &set) {
+    Require(SurfaceOperator(set.sys, k.matrix, g.surfaceOperator));
+    g.operatorSet = &set;
+  }
   for (int i = 0; i < parts; ++i) {
     if (secondOrder) {
       Relinearise(g, set, g.conc);
@@ -40,7 +55,10 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
     }
     ReduceRightHandSides(set.sys, *start, g.rhs);
     if (g.ru > 0.0) OhmicPotential(g, set.sys, e, k);
-    Require(SolveSurface(set.sys, k.matrix, g.rhs, g.conc[0]));
+    if (fixedOperator)
+      ApplySurfaceOperator(set.sys, g.surfaceOperator, g.rhs, g.conc[0]);
+    else
+      Require(SolveSurface(set.sys, k.matrix, g.rhs, g.conc[0]));
     BackSubstitute(set.sys, g.rhs, g.conc);
     if (g.mech == 16 && Lowest(g, g.conc) < -kNegligible) SolveCrossReaction(g, set, k);
     ++g.solves;

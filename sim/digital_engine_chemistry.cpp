@@ -9,6 +9,23 @@
 
 namespace zorvan::digital {
 
+namespace {
+
+// x^p; an integer p from 0 to 8 by multiplications (x itself for p = 1, as
+// pow gives it).
+double Power(double x, double p) {
+  if (p >= 0.0 && p <= 8.0 && p == std::floor(p)) {
+    const int n = static_cast<int>(p);
+    if (n == 0) return 1.0;
+    double y = x;
+    for (int i = 1; i < n; ++i) y *= x;
+    return y;
+  }
+  return std::pow(x, p);
+}
+
+}  // namespace
+
 bool IsSecondOrder(int m) { return m == 8 || m == 10 || m == 16 || m == 17; }
 
 void AddFirstOrderTerms(const Run& g, const CoefficientSet& set, SmallMatrix& m) {
@@ -123,7 +140,7 @@ void Relinearise(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& 
         }
         break;
       case 17: {  // C = A + pD at r = kf C - kb Do^p A: A gains r, D gains p r, C loses r
-        const double back = kb * std::pow(o[D], g.pCoef);
+        const double back = kb * Power(o[D], g.pCoef);
         m[A][A] += back;
         m[C][A] = -back;
         m[D][A] = g.pCoef * back;

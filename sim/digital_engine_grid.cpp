@@ -218,6 +218,7 @@ void Prepare(Run& g, const ParameterSet& ps) {
     const LinkEntry& e = g.rows.link[i];
     g.link[e.row][e.col] = Div(g.dcoef[e.col], g.dcoef[e.row]);
   }
+  g.kinetics.matrix = g.link;
   g.linkInverse = g.link;
   Require(InvertSmallMatrix(g.linkInverse, g.last));
 

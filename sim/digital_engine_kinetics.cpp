@@ -43,7 +43,6 @@ SurfaceRows RowsOf(int m) {
 }
 
 void SetKinetics(const Run& g, double e, Kinetics& k) {
-  k.matrix = g.link;
   for (int r = 1; r <= g.nHet; ++r) {
     const double eta = g.nElec[r] * g.frt * (e - g.eFormal[r]);
     k.kf[r] = Finite(g.ks[r] * Exp(-g.alpha[r] * eta));

@@ -19,7 +19,8 @@ namespace zorvan::digital {
 // reduced right-hand sides are already in g.rhs; each trial is one surface
 // solve. The current falls as x rises, so h rises by at least 1 per volt and
 // [e, e + Ru I(e)] brackets the root; the Illinois variant of regula falsi
-// closes the bracket. Leaves k at the returned potential.
+// closes the bracket. Every return is at the last potential tried, so k is
+// left at the returned potential.
 double OhmicPotential(Run& g, const BlockSystem& sys, double e, Kinetics& k) {
   SpeciesVector trial{}, current{};
   auto h = [&](double x) {
@@ -65,8 +66,7 @@ double OhmicPotential(Run& g, const BlockSystem& sys, double e, Kinetics& k) {
     b = c;
     fb = fc;
   }
-  SetKinetics(g, b, k);
-  return b;
+  return b;  // the last potential tried: k holds its kinetics
 }
 
 }  // namespace zorvan::digital

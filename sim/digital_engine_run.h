@@ -56,6 +56,15 @@ struct CoefficientSet {
   bool used = false;
 };
 
+// The electrode kinetics at one potential: Butler-Volmer rate constants of
+// every electrode step and M_kin. M_kin starts as M_link; SetKinetics
+// rewrites only the entries of the kinetic rows, which are the same for
+// every potential.
+struct Kinetics {
+  std::array<double, 4> kf{}, kb{};
+  SmallMatrix matrix{};
+};
+
 struct Run {
   // Selections and copies of the parameter set.
   int mech = 0, tech = 0, electrode = 0, species = 0, last = 0, nHet = 0, nHom = 0;
@@ -79,13 +88,16 @@ struct Run {
   // trial solution.
   std::vector<SpeciesVector> old, source, shifted, trial;
   long solves = 0;
-};
 
-// The electrode kinetics at one potential: Butler-Volmer rate constants of
-// every electrode step and M_kin with their kinetic rows.
-struct Kinetics {
-  std::array<double, 4> kf{}, kb{};
-  SmallMatrix matrix{};
+  // The surface relations of the last potential (kept across sub-steps at
+  // the same potential), and for mechanisms whose blocks do not follow the
+  // concentrations the surface operator of that potential and coefficient
+  // set.
+  Kinetics kinetics;
+  double kineticsAt = 0;
+  bool kineticsKept = false;
+  SmallMatrix surfaceOperator{};
+  const CoefficientSet* operatorSet = nullptr;
 };
 
 inline double Member(const Num& x) { return x.v; }
@@ -119,7 +131,8 @@ void AddConvection(const BoxGrid& grid, int j, double scale, double& lower, doub
 // --- Electrode kinetics and surface relations (digital_engine_kinetics.cpp)
 
 SurfaceRows RowsOf(int mech);
-// M_kin and the rate constants at electrode potential e.
+// M_kin and the rate constants at electrode potential e; k.matrix must hold
+// M_link or an earlier M_kin of the run.
 void SetKinetics(const Run& g, double e, Kinetics& k);
 // Current of every electrode step for the surface concentrations c0; returns
 // the total.

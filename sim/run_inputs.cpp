@@ -36,6 +36,16 @@ std::optional<RefusedInput> CheckRunInputs(const ParameterSet& ps) {
     if (!std::isfinite(*area))
       return RefusedInput{"radius", ps.Radius, "the electrode's area lies outside the range of numbers"};
   }
+  if (electrode == 7 && !(ps.Length > 0.0))
+    return RefusedInput{"leng", ps.Length, "the thickness of a thin film must be greater than 0"};
+  if (electrode == 8) {
+    if (!(ps.Omega > 0.0))
+      return RefusedInput{"TextRrate", ps.Omega * 30.0 / kPi,
+                          "a rotating disk needs a rotation rate greater than 0"};
+    if (!(ps.Viscosity > 0.0))
+      return RefusedInput{"TextVis", ps.Viscosity,
+                          "a rotating disk needs a kinematic viscosity greater than 0"};
+  }
 
   const int species = AsInt(ps.MechSpecies);
   for (int k = 1; k <= species && k <= 4; ++k) {
@@ -69,8 +79,10 @@ std::optional<RefusedInput> CheckRunInputs(const ParameterSet& ps) {
 
 std::string RefusalText(const RefusedInput& refused, const std::string& controlText) {
   std::string text = refused.control + " = " + PlainNumber(refused.value);
+  // The same number in the text's own digits needs no repeating (the rotation
+  // rate comes back from the angular velocity the run uses).
   double typed = 0.0;
-  if (!ReadNumberStrict(controlText, typed) || typed != refused.value)
+  if (!ReadNumberStrict(controlText, typed) || PlainNumber(typed) != PlainNumber(refused.value))
     text += " (read from \"" + controlText + "\")";
   return text + ": " + refused.rule;
 }

@@ -1,9 +1,9 @@
 """Zorvan from Python: simulations, fits and curve analyses with NumPy arrays.
 
-Every function works on a program state of its own, set up as the program
-starts, and drives it through the dialogs' controls and the menu commands
-exactly as a zorvan-batch script does, so the numbers are the batch's and the
-desktop's, bit for bit. The state is released when the call returns; the
+Every call works on a program state as the program starts (each thread
+keeps one and makes it fresh for each call), and drives it through the
+dialogs' controls and the menu commands exactly as a zorvan-batch script
+does, so the numbers are the batch's and the desktop's, bit for bit. The
 interpreter's lock is released while a simulation or a fit runs, so threads
 (and Dask workers) run calls in parallel.
 
@@ -106,17 +106,7 @@ _FIELDS = {
 
 # Per reaction or species: a scalar sets index 1, a sequence indexes 1, 2, ...,
 # a dict the indexes it names.
-_INDEXED = {
-    "n": ("NEL", 1),
-    "ks": ("ks", 1),
-    "alpha": ("alph", 1),
-    "e0": ("Eze", 1),
-    "kf": ("kf", 1),
-    "kb": ("kb", 1),
-    "p": ("pl", 1),
-    "D": ("D", 1),
-    "C": ("C", 1),
-}
+_INDEXED = {"n": "NEL", "ks": "ks", "alpha": "alph", "e0": "Eze", "kf": "kf", "kb": "kb", "p": "pl", "D": "D", "C": "C"}
 
 _SELECTIONS = ("digital", "technique", "mechanism", "electrode")
 
@@ -146,10 +136,14 @@ def _control_name(name, origin):
     return name
 
 
-def _choice(value, origin, low, high):
-    if isinstance(value, bool) or not isinstance(value, numbers.Integral) or not low <= value <= high:
-        raise ControlError(f"{origin}: {value!r} is not one of {low} to {high}")
-    return int(value)
+def _choice(value, origin, low, high, flag=False):
+    """A whole number low..high (a flag: True, False, 1 or 0)."""
+    if isinstance(value, (bool, np.bool_)):
+        if flag:
+            return int(bool(value))
+    elif isinstance(value, numbers.Integral) and low <= value <= high:
+        return int(value)
+    raise ControlError(f"{origin}: {value!r} is not " + ("True or False" if flag else f"one of {low} to {high}"))
 
 
 def _items(controls):
@@ -171,7 +165,7 @@ def _setting_lines(controls, params):
         raise TypeError(f"unknown keyword argument {unknown[0]!r}")
     lines = []
     if params.get("digital") is not None:
-        lines.append((f"set CheckDigital {_text(bool(params['digital']), 'digital')}", "digital"))
+        lines.append((f"set CheckDigital {_choice(params['digital'], 'digital', 0, 1, flag=True)}", "digital"))
     if params.get("technique") is not None:
         t = _choice(params["technique"], "technique", 1, 5)
         lines += [(f"click optTech({t})", "technique"), ("click CmdOK", "technique")]
@@ -191,18 +185,19 @@ def _setting_lines(controls, params):
         if key in _FIELDS:
             lines.append((f"set {_FIELDS[key]} {_text(value, key)}", key))
             continue
-        base, first = _INDEXED[key]
+        base = _INDEXED[key]
         if isinstance(value, dict):
             pairs = list(value.items())
         elif isinstance(value, (list, tuple, np.ndarray)):
-            pairs = list(enumerate(value, start=first))
+            pairs = list(enumerate(value, start=1))
         else:
-            pairs = [(first, value)]
+            pairs = [(1, value)]
         for index, v in pairs:
             if v is None:
                 continue
-            origin = f"{key}[{index}]"
-            lines.append((f"set {base}({int(index)}) {_text(v, origin)}", origin))
+            origin = f"{key}[{index!r}]"
+            index = _choice(index, origin, 1, 9)
+            lines.append((f"set {base}({index}) {_text(v, origin)}", origin))
     return lines + _control_lines(controls)
 
 
@@ -404,7 +399,10 @@ def _bound_pairs(bounds, names):
     for name, pair in pairs:
         if name not in names:
             raise ControlError(f"bounds: {name!r} is not among the fitted parameters")
-        lo, hi = pair
+        try:
+            lo, hi = pair
+        except (TypeError, ValueError):
+            raise ControlError(f"bounds[{name!r}]: {pair!r} is not a pair (min, max)") from None
         out.append((_fit_slot(name), name, lo, hi))
     return out
 

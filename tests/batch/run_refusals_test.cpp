@@ -56,6 +56,18 @@ TEST(RunRefusals, EachRuleNamesTheFieldAndTheValue) {
        std::string("radius = 0: ") + kRadiusRule, kAnalytical},
       {"show FormExpr\nclick optElectrode(5)\nset leng -1\n",
        "leng = -1: the length of a cylindrical electrode must not be negative"},
+      // A thin film's thickness, a rotating disk's rotation rate and viscosity.
+      {std::string(kAnalyticalMode) + "click optElectrode(7)\nset leng -0.01\n",
+       "leng = -0.01: the thickness of a thin film must be greater than 0", kAnalytical},
+      {"show FormExpr\nclick optElectrode(7)\nset leng 0\n",
+       "leng = 0: the thickness of a thin film must be greater than 0"},
+      {"show FormExpr\nclick optElectrode(8)\nset TextRrate -100\n",
+       "TextRrate = -100: a rotating disk needs a rotation rate greater than 0"},
+      {std::string(kAnalyticalMode) + "click optElectrode(8)\nset TextRrate abc\n",
+       "TextRrate = 0 (read from \"abc\"): a rotating disk needs a rotation rate greater than 0",
+       kAnalytical},
+      {"show FormExpr\nclick optElectrode(8)\nset TextVis 0\n",
+       "TextVis = 0: a rotating disk needs a kinematic viscosity greater than 0"},
       // Diffusion coefficients of the species the mechanism uses: negative, 0, text.
       {"set D(1) -1e-5\n", "D(1) = -1E-05: the diffusion coefficient of species A must be greater than 0"},
       {"set D(2) 0\n", "D(2) = 0: the diffusion coefficient of species B must be greater than 0"},

@@ -355,6 +355,27 @@ struct MidnightPlatform : RecordingPlatform {
   double MonotonicSeconds() override { return monotonicCalls++ == 0 ? 1000.0 : 1001.5; }
 };
 
+// The fit slot table: slots 1..19 are C(A..D), ks(1..3), alpha(1..3),
+// E0'(1..3), kf(1..3) and kb(1..3) in that order, FitSlot and FitSlotEntryOf
+// invert each other, and FitSlotMember writes the member the slot names.
+TEST(FitSlotTable, SlotsNameTheirMembersInOrder) {
+  ParameterSet ps;
+  for (int slot = 1; slot <= kFitSlots; ++slot) {
+    const FitSlotEntry entry = FitSlotEntryOf(slot);
+    EXPECT_EQ(FitSlot(entry.param, entry.index), slot);
+    FitSlotMember(ps, slot) = slot;
+  }
+  std::vector<double> inOrder;
+  for (int k = 1; k <= 4; ++k) inOrder.push_back(ps.CInit(k));
+  for (const ParamTable* t : {&ps.StdRate, &ps.Alpha, &ps.EFormal, &ps.ForwardRate, &ps.BackwardRate})
+    for (int r = 1; r <= 3; ++r) inOrder.push_back((*t)(r));
+  std::vector<double> expected;
+  for (int slot = 1; slot <= kFitSlots; ++slot) expected.push_back(slot);
+  EXPECT_EQ(inOrder, expected);
+  EXPECT_THROW(FitSlotEntryOf(0), RuntimeError);
+  EXPECT_THROW(FitSlotMember(ps, 20), RuntimeError);
+}
+
 TEST(FitClock, FitAcrossMidnightReportsItsDuration) {
   MidnightPlatform platform;
   State st(platform);
