@@ -7,6 +7,7 @@
 #include "app/plot.h"
 #include "fit/fit_report.h"
 #include "fit/marquardt.h"
+#include "numerics/run_control.h"
 #include "params/curve_store.h"
 #include "params/parameter_set.h"
 
@@ -22,6 +23,10 @@ struct State {
   WorkTables work;
   FormsModel forms;
   PlotZoom zoom;  // the plot window's zoom
+  // How every simulation of a command tells its points done and learns of a
+  // cancel (the desktop runs Simulate, the fits and the separations on a
+  // worker thread); empty by default: the command runs to its end.
+  RunControl simulationControl;
   Platform& platform;
 
   // How Auto Fit tells its progress and learns of a cancel: a front end that

@@ -17,6 +17,7 @@ struct CurveTag {
   bool measured = false;  // imported data (drawn as markers), not a simulation
   double scale = 1.0;     // product of the Y scalings applied
   std::string transform;  // "", "integral", "derivative", "semi-derivative", "semi-integral"
+  bool operator==(const CurveTag&) const = default;
 };
 
 struct CurveStore {
