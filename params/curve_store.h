@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -37,6 +38,13 @@ struct CurveStore {
     if (CurveTag* t = TagOf(slot)) *t = std::move(tag);
   }
 };
+
+// Two stores hold the same curves: the tables bit for bit, and the same tags.
+inline bool SameCurves(const CurveStore& a, const CurveStore& b) {
+  return std::memcmp(&a.EData, &b.EData, sizeof a.EData) == 0 &&
+         std::memcmp(&a.IData, &b.IData, sizeof a.IData) == 0 && a.Tag == b.Tag &&
+         std::memcmp(&a.EScale, &b.EScale, sizeof a.EScale) == 0;
+}
 
 // Left behind by every simulation: per point one current column per electrode
 // reaction (1..NHet), the total in TotalColumn = NHet + 1, column 7 for the

@@ -111,6 +111,16 @@ TEST_F(DesktopTest, ClosedPlotAndResultWindowsComeBackWithTheirContent) {
   EXPECT_TRUE(Child("FormResult")->isVisible());
   EXPECT_TRUE(window->Results()->isVisible());
   EXPECT_TRUE(Results().contains(QStringLiteral("Peak")));
+
+  // Window › Plot brings a closed plot back as it was, without a command.
+  const QImage before = platform.Image().Image().copy();
+  Child("FormPlot")->close();
+  Process(50);
+  window->findChild<QAction*>(QStringLiteral("mnuShowFormPlot"))->trigger();
+  Process(50);
+  EXPECT_TRUE(window->Plot()->isVisible());
+  EXPECT_TRUE(st.forms.FindForm("FormPlot")->visible);
+  EXPECT_EQ(platform.Image().Image(), before);
 }
 
 TEST_F(DesktopTest, FirstLayoutFillsTheFrameAndWindowMenuTilesAndCascades) {
@@ -211,6 +221,24 @@ TEST_F(DesktopTest, CancelledAutoFitLeavesEverythingAsItWas) {
   EXPECT_FALSE(Results().contains(QStringLiteral("Peak")));
 }
 
+// Closing the window while a long command runs stops the command first; the
+// window closes once it has, and the state is as before it.
+TEST_F(DesktopTest, ClosingDuringALongCommandCancelsItThenCloses) {
+  SlowSimulation();
+  const std::string before = SessionText(st);
+  bool closedWhileRunning = true;
+  QTimer::singleShot(100, window.get(), [&] {
+    window->close();
+    closedWhileRunning = !window->isVisible();
+  });
+  window->MenuAction("mnuSimulate")->trigger();
+  EXPECT_FALSE(closedWhileRunning);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(window->Runner()->Running());
+  EXPECT_EQ(FirstDifference(SessionText(st), before), "");
+  EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
 TEST_F(DesktopTest, SessionRoundTripRestoresEveryControlAndTheCurves) {
   // Change a good part of everything, through the dialogs' handlers.
   Click("FormTech", "optTech(2)");
@@ -280,10 +308,8 @@ TEST_F(DesktopTest, SessionRoundTripRestoresEveryControlAndTheCurves) {
   EXPECT_EQ(fileFilters.back(), QStringLiteral("session (*.json);;parameter (*.par);;all (*)"));
   EXPECT_EQ(Controls(st), controls);
   EXPECT_EQ(FirstDifference(SessionText(st), text), "");
-  EXPECT_EQ(std::memcmp(&st.cs.EData, &curves.EData, sizeof curves.EData), 0);
-  EXPECT_EQ(std::memcmp(&st.cs.IData, &curves.IData, sizeof curves.IData), 0);
-  EXPECT_EQ(st.cs.Tag, curves.Tag);
-  EXPECT_EQ(st.cs.EScale, curves.EScale);
+  EXPECT_TRUE(SameCurves(st.cs, curves));
+  EXPECT_FALSE(st.cs.Tag[1].name.empty());  // the legend's names come back too
   // The dialogs show it, and the plot is drawn again.
   auto* temp = window->FormWindow("FormExpr")->findChild<QLineEdit*>(QStringLiteral("txttemp"));
   ASSERT_TRUE(temp);
