@@ -23,7 +23,9 @@ struct Colour {
 // only the first group of operations (black lines one pixel wide, the
 // window's font); the readable style also chooses colours, markers, aligned
 // texts and a clip rectangle. A surface that cannot do these falls back to
-// the classic operations.
+// the classic operations. The desktop's worker thread records these calls
+// and draws them afterwards (qt/command_runner.cpp): a new operation is
+// recorded there too.
 class Canvas {
  public:
   virtual ~Canvas() = default;
