@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/digital_engine_run.h"
+#include "sim/potential_program.h"
 
 namespace zorvan {
 
@@ -24,7 +25,7 @@ namespace {
 void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
   CoefficientSet& set = pulse ? g.part : g.full;
   const int parts = pulse ? kPulseParts : 1;
-  const bool secondOrder = IsSecondOrder(g.mech);
+  const bool secondOrder = g.secondOrder;
   Kinetics& k = g.kinetics;
   // Without an ohmic drop the surface relations follow the applied
   // potential alone, and without second-order chemistry the reduction is
@@ -48,7 +49,7 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
       Require(EliminateBlocks(set.sys, g.linkInverse));
     }
     const std::vector<SpeciesVector>* start = &g.conc;
-    if (g.mech == 16) {
+    if (g.cross) {
       std::copy(g.conc.begin(), g.conc.end(), g.old.begin());
       ShiftBySource(g, g.old);
       start = &g.shifted;
@@ -60,7 +61,7 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
     else
       Require(SolveSurface(set.sys, k.matrix, g.rhs, g.conc[0]));
     BackSubstitute(set.sys, g.rhs, g.conc);
-    if (g.mech == 16 && Lowest(g, g.conc) < -kNegligible) SolveCrossReaction(g, set, k);
+    if (g.cross && Lowest(g, g.conc) < -kNegligible) SolveCrossReaction(g, set, k);
     ++g.solves;
   }
   for (int s = 0; s <= g.last; ++s) Finite(g.conc[0][s]);
@@ -75,8 +76,7 @@ void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& wor
     if (g.tech >= 2 && g.tech <= 4)  // a new drop
       for (auto& box : g.conc) box = g.c0;
     // Differential pulse: the pulse is reversed on the reverse sweeps.
-    const bool reverse = (p > g.sweepPoints && p <= 2 * g.sweepPoints) || p > 3 * g.sweepPoints;
-    const double pulseHeight = reverse ? -g.ePulse : g.ePulse;
+    const double pulseHeight = IsReverseSweep(p, g.sweepPoints) ? -g.ePulse : g.ePulse;
 
     SpeciesVector current{}, before{};
     for (int k = 1; k <= K; ++k) {

@@ -26,60 +26,34 @@ double Power(double x, double p) {
 
 }  // namespace
 
-bool IsSecondOrder(int m) { return m == 8 || m == 10 || m == 16 || m == 17; }
-
 void AddFirstOrderTerms(const Run& g, const CoefficientSet& set, SmallMatrix& m) {
-  // Homogeneous terms that do not depend on the concentrations. A row
-  // is the species whose balance it is, a column the species it
-  // multiplies; a forward step X -> Y consumes X at kf * X.
-  const double kf1 = set.kf[1], kb1 = set.kb[1], kf2 = set.kf[2], kb2 = set.kb[2];
-  auto exchange = [&m](int x, int y, double kxy, double kyx) {  // X -> Y at kxy, Y -> X at kyx
-    m[x][x] += kxy;
-    m[x][y] = -kyx;
-    m[y][x] = -kxy;
-    m[y][y] += kyx;
-  };
-  switch (g.mech) {
-    case 5:
-      exchange(C, A, kf1, kb1);
-      break;
-    case 6:
-      exchange(C, A, kf1, kb1);
-      exchange(B, D, kf2, kb2);
-      break;
-    case 7:
-    case 11:
-      exchange(B, C, kf1, kb1);
-      break;
-    case 8:  // 2B -> C; the B entries follow B (Relinearise)
-      m[B][C] = -2.0 * kb1;
-      m[C][C] += kb1;
-      break;
-    case 9:
-      exchange(B, A, kf1, kb1);
-      break;
-    case 10:  // 2B -> A; the B entries follow B (Relinearise)
-      m[A][A] += kb1;
-      m[B][A] = -2.0 * kb1;
-      break;
-    case 12:
-    case 15:
-      exchange(B, D, kf1, kb1);
-      break;
-    case 13:
-      exchange(B, D, kf1, kb1);
-      exchange(C, A, kf2, kb2);
-      break;
-    case 14:
-      exchange(C, D, kf1, kb1);
-      break;
-    case 17:  // C -> A + pD; the A entries follow D (Relinearise)
-      m[A][C] = -kf1;
-      m[C][C] += kf1;
-      m[D][C] = -g.pCoef * kf1;
-      break;
-    default:  // 1 .. 4 and 16 (16 is wholly concentration-dependent)
-      break;
+  // Homogeneous terms that do not depend on the concentrations. A row is the
+  // species whose balance it is, a column the species it multiplies; a
+  // forward step X -> Y consumes X at kf * X.
+  for (int h = 1; h <= g.nHom; ++h) {
+    const HomogeneousStep& reaction = g.mechanism->Reaction(h);
+    const int x = reaction.from, y = reaction.to;
+    const double kf = set.kf[h], kb = set.kb[h];
+    switch (reaction.kind) {
+      case Homogeneous::Exchange:  // X -> Y at kf, Y -> X at kb
+        m[x][x] += kf;
+        m[x][y] = -kb;
+        m[y][x] = -kf;
+        m[y][y] += kb;
+        break;
+      case Homogeneous::Dimerisation:  // 2X -> Y; the X entries follow X (Relinearise)
+        m[x][y] = -2.0 * kb;
+        m[y][y] += kb;
+        break;
+      case Homogeneous::Dissociation:  // X -> Y + pD; the Y entries follow D (Relinearise)
+        m[y][x] = -kf;
+        m[x][x] += kf;
+        m[D][x] = -g.pCoef * kf;
+        break;
+      case Homogeneous::Cross:  // wholly concentration-dependent
+      case Homogeneous::None:
+        break;
+    }
   }
 }
 
@@ -96,16 +70,14 @@ void Relinearise(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& 
     for (int s = 0; s < S; ++s)
       for (int t = 0; t < S; ++t) m[s][t] = base[s][t];
     const SpeciesVector& o = point[j];
-    switch (g.mech) {
-      case 8:  // 2B = C at r = kf Bo B - kb C: B loses 2r, C gains r
-        m[B][B] += 2.0 * kf * o[B];
-        m[C][B] = -kf * o[B];
+    const HomogeneousStep& reaction = g.mechanism->Reaction(1);
+    const int x = reaction.from, y = reaction.to;
+    switch (reaction.kind) {
+      case Homogeneous::Dimerisation:  // 2X = Y at r = kf Xo X - kb Y: X loses 2r, Y gains r
+        m[x][x] += 2.0 * kf * o[x];
+        m[y][x] = -kf * o[x];
         break;
-      case 10:  // 2B = A at r = kf Bo B - kb A: B loses 2r, A gains r
-        m[B][B] += 2.0 * kf * o[B];
-        m[A][B] = -kf * o[B];
-        break;
-      case 16:
+      case Homogeneous::Cross:
         if (form == CrossForm::Linearised) {
           // B + C = A + D at r = kf B C - kb A D, linearised about o:
           // r = kf (Co B + Bo C) - kb (Do A + Ao D) - z with
@@ -139,14 +111,16 @@ void Relinearise(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& 
           m[C][D] = -ba;
         }
         break;
-      case 17: {  // C = A + pD at r = kf C - kb Do^p A: A gains r, D gains p r, C loses r
+      case Homogeneous::Dissociation: {
+        // X = Y + pD at r = kf X - kb Do^p Y: Y gains r, D gains p r, X loses r
         const double back = kb * Power(o[D], g.pCoef);
-        m[A][A] += back;
-        m[C][A] = -back;
-        m[D][A] = g.pCoef * back;
+        m[y][y] += back;
+        m[x][y] = -back;
+        m[D][y] = g.pCoef * back;
         break;
       }
-      default:
+      case Homogeneous::Exchange:
+      case Homogeneous::None:
         break;
     }
   }

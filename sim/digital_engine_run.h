@@ -16,10 +16,11 @@
 #include "params/core.h"
 #include "params/parameter_set.h"
 #include "sim/digital_engine.h"
+#include "sim/mechanisms.h"
 
 namespace zorvan::digital {
 
-constexpr int A = 0, B = 1, C = 2, D = 3;
+constexpr int A = kSpeciesA, B = kSpeciesB, C = kSpeciesC, D = kSpeciesD;
 
 // Raises the run-time error of an inversion that did not succeed.
 inline void Require(MatrixStatus status) {
@@ -34,18 +35,6 @@ inline void Require(MatrixStatus status) {
       throw RuntimeError(err::kOverflow);
   }
 }
-
-// The surface concentrations C(., 0) are tied to the first box by
-// M_link C(., 1) = M_kin C(., 0): one kinetic row per electrode step, the
-// other rows link rows (see digital_engine_kinetics.cpp).
-struct LinkEntry {
-  int row, col;
-};
-struct SurfaceRows {
-  std::array<int, 4> kineticRow;  // index r = 1 .. NHet
-  int links;
-  std::array<LinkEntry, 4> link;
-};
 
 // The box coefficients and homogeneous terms of one time-step length: the
 // full sub-step, or the part of a pulse sub-step (kPulseParts of them).
@@ -67,13 +56,16 @@ struct Kinetics {
 
 struct Run {
   // Selections and copies of the parameter set.
+  const MechanismInfo* mechanism = nullptr;  // the catalogue entry
+  bool secondOrder = false;                  // its blocks follow the concentrations
+  bool cross = false;                        // its reaction is B + C = A + D
   int mech = 0, tech = 0, electrode = 0, species = 0, last = 0, nHet = 0, nHom = 0;
   int nData = 0, sweepPoints = 0;
   double ru = 0, frt = 0, eStart = 0, ePulse = 0, pCoef = 0;
   SpeciesVector c0{}, dcoef{}, rho{};
   std::array<double, 4> ks{}, alpha{}, nElec{}, eFormal{};
   std::array<std::array<int, 2>, 4> pair{};
-  SurfaceRows rows{};
+  std::array<int, 4> kineticRow{};  // the surface row of electrode step r = 1 .. NHet
 
   // Grid and scales.
   int subSteps = 0, boxes = 0;
@@ -130,7 +122,6 @@ void AddConvection(const BoxGrid& grid, int j, double scale, double& lower, doub
 
 // --- Electrode kinetics and surface relations (digital_engine_kinetics.cpp)
 
-SurfaceRows RowsOf(int mech);
 // M_kin and the rate constants at electrode potential e; k.matrix must hold
 // M_link or an earlier M_kin of the run.
 void SetKinetics(const Run& g, double e, Kinetics& k);
@@ -140,9 +131,6 @@ double Currents(const Run& g, const Kinetics& k, const SpeciesVector& c0, Specie
 
 // --- Homogeneous chemistry (digital_engine_chemistry.cpp) -----------------
 
-// Mechanisms whose block entries follow the concentrations (second-order
-// homogeneous steps) and are re-linearised before every implicit step.
-bool IsSecondOrder(int mech);
 // Adds the homogeneous terms that do not depend on the concentrations to the
 // block m of one box, with the dimensionless rate constants of set.
 void AddFirstOrderTerms(const Run& g, const CoefficientSet& set, SmallMatrix& m);
