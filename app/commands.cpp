@@ -9,6 +9,7 @@
 #include "app/fit_commands.h"
 #include "app/plot.h"
 #include "app/read_parameters.h"
+#include "app/session.h"
 #include "app/simulate.h"
 #include "app/state.h"
 #include "params/core.h"
@@ -127,6 +128,8 @@ struct MenuCommand {
 // Every menu item that carries a command, in the order of the menu tree.
 // Submenus and separators carry none.
 const MenuCommand kCommands[] = {
+    {"mnuOpenSession", OpenSessionCommand},
+    {"mnuSaveSession", SaveSessionCommand},
     {"mnuSave", CmdSave},
     {"mnuImport", CmdImport},
     {"mnuExport", CmdExport},

@@ -123,8 +123,11 @@ void PrintDetails(State& st, const ModelCurve& model, FitRun& run, const FitVect
 }  // namespace
 
 void FitModel(State& st, const FitVector& q, FitCurve& yc) {
+  // A cancelled fit ends at its next simulation, as a run-time error would.
+  st.simulationControl.CheckCancel();
   WriteFitTrial(st.ps, q);
   Simulate(st);
+  st.simulationControl.CheckCancel();
   WriteFitTrial(st.ps, q);
   // The fit's curve slot; a simulation that failed leaves what the slot held.
   const int m = AsInt(st.ps.NData);

@@ -83,6 +83,9 @@ void BuildMainWindow(FormsModel& f) {
   };
   static const Item kItems[] = {
       {"mnuFile", "&File", ""},
+      {"mnuOpenSession", "&Open Session...", "mnuFile"},
+      {"mnuSaveSession", "Sa&ve Session...", "mnuFile"},
+      {"mnuBar0", "-", "mnuFile"},
       {"mnuSave", "&Save...", "mnuFile"},
       {"mnuBar1", "-", "mnuFile"},
       {"mnuImport", "&Import Data...", "mnuFile"},
@@ -102,7 +105,7 @@ void BuildMainWindow(FormsModel& f) {
       {"mnuManualFit", "&Manual Fit", "mnuRun"},
       {"mnuAutoFit", "&Auto Fit", "mnuRun"},
       {"mnuBar32", "-", "mnuRun"},
-      {"mnuManualSeparate", "M&anual Seprarte", "mnuRun"},
+      {"mnuManualSeparate", "Ma&nual Seprarte", "mnuRun"},
       {"mnuAutoSeparate", "Auto S&eparate", "mnuRun"},
       {"mnuDisplay", "&Display", ""},
       {"mnuOption", "&Option...", "mnuDisplay"},

@@ -68,9 +68,11 @@ class Platform {
   // Copy to Clipboard: empties the clipboard and places the plot window's
   // persistent image on it as a bitmap.
   virtual void CopyPlot() {}
-  // Print: prints the plot window on the default printer as it shows it; a
-  // system without a printer says so in a message.
+  // Print: prints the plot window as it shows it (the desktop asks where in
+  // the print dialog).
   virtual void PrintPlot() {}
+  // A session file was saved or opened (the desktop keeps a recent-files list).
+  virtual void SessionUsed(const std::string& /*path*/) {}
 
  protected:
   virtual void ShowMessage(const std::string& text) = 0;

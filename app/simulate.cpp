@@ -35,6 +35,7 @@ bool Simulate(State& st) {
     }
   }
   options.report = [&st](const std::string& message) { st.platform.Message(message); };
+  options.control = st.simulationControl;
   try {
     SimulateCurve(st.ps, st.cs.EData, st.work, options);
   } catch (const RuntimeError& e) {

@@ -6,6 +6,7 @@
 #include "app/platform.h"
 #include "fit/fit_report.h"
 #include "fit/marquardt.h"
+#include "numerics/run_control.h"
 #include "params/curve_store.h"
 #include "params/parameter_set.h"
 
@@ -20,6 +21,10 @@ struct State {
   CurveStore cs;
   WorkTables work;
   FormsModel forms;
+  // How every simulation of a command tells its points done and learns of a
+  // cancel (the desktop runs Simulate, the fits and the separations on a
+  // worker thread); empty by default: the command runs to its end.
+  RunControl simulationControl;
   Platform& platform;
 
   // How Auto Fit tells its progress and learns of a cancel: a front end that

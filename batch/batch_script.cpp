@@ -38,10 +38,10 @@ const char* const kBatchHelp =
     "                       none). Menu items answer Caption and Enabled only.\n"
     "  MENUITEM [FILE]      run a menu command (mnuSimulate, mnuExport, ...). FILE is the\n"
     "                       name chosen in the command's file dialog (mnuSave, mnuImport,\n"
-    "                       mnuExport), the rest of the line; without it the dialog is\n"
-    "                       cancelled. mnuCopyto FILE writes the plot as a PNG file,\n"
-    "                       mnuPrint FILE prints it into a PDF file. mnuExit ends the\n"
-    "                       script.\n"
+    "                       mnuExport, mnuOpenSession, mnuSaveSession), the rest of the\n"
+    "                       line; without it the dialog is cancelled. mnuCopyto FILE\n"
+    "                       writes the plot as a PNG file, mnuPrint FILE prints it\n"
+    "                       into a PDF file. mnuExit ends the script.\n"
     "\n"
     "CONTROL is the control's name with its index for a control array (Estart,\n"
     "optTech(4), Cond(0)); a name that several windows share is qualified by its\n"
@@ -237,8 +237,8 @@ void RunGet(State& st, BatchPlatform& bp, std::string_view name, std::string_vie
 
 // The menu items whose command opens a file dialog, answered by FILE.
 bool TakesFile(std::string_view item) {
-  return item == "mnuSave" || item == "mnuImport" || item == "mnuExport" || item == "mnuCopyto" ||
-         item == "mnuPrint";
+  return item == "mnuSave" || item == "mnuOpenSession" || item == "mnuSaveSession" || item == "mnuImport" ||
+         item == "mnuExport" || item == "mnuCopyto" || item == "mnuPrint";
 }
 
 // Runs a menu-item line; false when the command ends the program.

@@ -1,26 +1,45 @@
 #include "qt/form_view.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
 #include "app/forms_model.h"
 #include "app/state.h"
+#include "params/core.h"
+#include "params/number_text.h"
 
 namespace zorvan {
 
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The fields are read leniently (the longest numeric prefix, 0 without one).
+// A text that does not read as written gets the value actually used in its
+// tooltip; the reading itself is not changed.
+QString LenientNote(const std::string& text) {
+  double strict = 0.0;
+  if (ReadNumberStrict(text, strict)) return {};
+  try {
+    return QStringLiteral("Read as %1: the text is not a number as written.")
+        .arg(Q(PlainNumber(ReadNumber(text))));
+  } catch (const RuntimeError&) {
+    return QStringLiteral("Too large: reading this text is an \"Overflow\" error.");
+  }
+}
 
 }  // namespace
 
@@ -74,7 +93,9 @@ QWidget* FormView::Bind(const std::string& name) {
     case ControlKind::Option: {
       auto* option = new QRadioButton(this);
       // The model keeps the options of a group exclusive; the widget shows it.
+      // The arrow keys select within the group (see eventFilter).
       option->setAutoExclusive(false);
+      option->installEventFilter(this);
       connect(option, &QRadioButton::clicked, this,
               [this, index] { Edit([&] { SelectOption(st_.forms, ControlAt(index)); }); });
       w = option;
@@ -115,6 +136,16 @@ void FormView::Refresh() {
         auto* edit = static_cast<QLineEdit*>(w);
         if (edit->text() != text) edit->setText(text);
         edit->setReadOnly(c.locked);
+        const QString note = LenientNote(c.text);
+        const bool marked = !note.isEmpty();
+        if (edit->property("readAsOther").toBool() != marked || edit->toolTip() != note) {
+          edit->setProperty("readAsOther", marked);
+          edit->setToolTip(note);
+          // An amber field; the plain palette again once the text reads as written.
+          QPalette palette = QApplication::palette(edit);
+          if (marked) palette.setColor(QPalette::Base, QColor(255, 226, 160));
+          edit->setPalette(palette);
+        }
         break;
       }
       case ControlKind::Label: {
@@ -158,6 +189,36 @@ void FormView::Refresh() {
       w->setVisible(c.visible);
   }
   refreshing_ = false;
+}
+
+bool FormView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  const bool back = key == Qt::Key_Up || key == Qt::Key_Left;
+  if (!back && key != Qt::Key_Down && key != Qt::Key_Right) return QWidget::eventFilter(watched, event);
+  // The arrow keys move to the previous or next option of the same group that
+  // is shown and enabled, and select it as a click does.
+  const Bound* from = nullptr;
+  for (const Bound& b : bound_)
+    if (b.widget == watched) from = &b;
+  if (!from || ControlAt(from->index).kind != ControlKind::Option)
+    return QWidget::eventFilter(watched, event);
+  const std::string group = ControlAt(from->index).group;
+  std::vector<const Bound*> options;
+  for (const Bound& b : bound_) {
+    const Control& c = ControlAt(b.index);
+    if (c.kind == ControlKind::Option && c.group == group && c.visible && c.enabled) options.push_back(&b);
+  }
+  std::sort(options.begin(), options.end(),
+            [](const Bound* a, const Bound* b) { return a->index < b->index; });
+  auto it = std::find(options.begin(), options.end(), from);
+  if (it == options.end()) return true;
+  if (back ? it == options.begin() : it + 1 == options.end()) return true;  // the group's end
+  const Bound* to = back ? *(it - 1) : *(it + 1);
+  to->widget->setFocus(Qt::TabFocusReason);
+  const size_t index = to->index;
+  Edit([&] { SelectOption(st_.forms, ControlAt(index)); });
+  return true;
 }
 
 void FormView::BuildGenericLayout(int columns) {

@@ -38,6 +38,9 @@ class FormView : public QWidget {
   // in `columns` columns, in the model's order.
   void BuildGenericLayout(int columns);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   struct Bound {
     size_t index;  // into the forms model's controls

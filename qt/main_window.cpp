@@ -5,14 +5,24 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
+#include <QKeySequence>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -21,9 +31,12 @@
 
 #include "app/app_state.h"
 #include "app/commands.h"
+#include "app/fit_commands.h"
 #include "app/forms_model.h"
 #include "app/plot.h"
 #include "app/state.h"
+#include "params/number_text.h"
+#include "qt/command_runner.h"
 #include "qt/dialog_views.h"
 #include "qt/form_view.h"
 #include "qt/image_canvas.h"
@@ -31,6 +44,7 @@
 #include "qt/plot_window.h"
 #include "qt/qt_platform.h"
 #include "qt/result_view.h"
+#include "readme_text.h"
 
 namespace zorvan {
 
@@ -43,6 +57,27 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string FormCaption(State& st, const std::string& form) {
   const Form* f = st.forms.FindForm(form);
   return f ? f->caption : form;
+}
+
+// Room for a window on the screen, less its title bar and frame.
+QSize ScreenRoom(const QWidget* w) {
+  const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  return screen->availableGeometry().size() - QSize(16, 48);
+}
+
+constexpr int kRecentSessions = 8;
+
+// The README's section on using the program, without its pictures.
+QString UsageSection() {
+  const QString readme = QString::fromUtf8(kReadmeText);
+  const qsizetype start = readme.indexOf(QStringLiteral("\n## Using it"));
+  if (start < 0) return readme;
+  qsizetype end = readme.indexOf(QStringLiteral("\n## "), start + 1);
+  if (end < 0) end = readme.size();
+  QStringList lines;
+  for (const QString& line : readme.mid(start + 1, end - start - 1).split(QLatin1Char('\n')))
+    if (!line.startsWith(QStringLiteral("!["))) lines << line;
+  return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -62,9 +97,15 @@ MainWindow::MainWindow(State& st, QtPlatform& platform, QWidget* parent)
   results_ = new ResultView;
   resultChild_ = AddChild(results_, "FormResult", results_->sizeHint());
 
+  runner_ = new CommandRunner(st_, platform_, this);
+  connect(runner_, &CommandRunner::started, this, &MainWindow::CommandStarted);
+  connect(runner_, &CommandRunner::ended, this, &MainWindow::CommandEnded);
+
   BuildMenus();
+  BuildExtraMenus();
+  BuildStatusBar();
   SyncFromModel();
-  resize(1180, 760);
+  resize(QSize(1180, 760).boundedTo(ScreenRoom(this)));
 }
 
 MainWindow::~MainWindow() {
@@ -120,17 +161,200 @@ void MainWindow::BuildMenus() {
   }
 }
 
+void MainWindow::BuildExtraMenus() {
+  // Shortcut keys; they work from the dialogs too.
+  const std::pair<const char*, QKeySequence> kShortcuts[] = {
+      {"mnuSimulate", QKeySequence(Qt::Key_F5)},
+      {"mnuOpenSession", QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {"mnuSaveSession", QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {"mnuPrint", QKeySequence(Qt::CTRL | Qt::Key_P)},
+      {"mnuExportPlot", QKeySequence(Qt::CTRL | Qt::Key_E)},
+  };
+  for (const auto& [item, keys] : kShortcuts) {
+    if (QAction* a = MenuAction(item)) {
+      a->setShortcut(keys);
+      a->setShortcutContext(Qt::ApplicationShortcut);
+    }
+  }
+
+  // File › Recent Sessions, after Save Session.
+  if (QAction* file = MenuAction("mnuFile"); file && file->menu()) {
+    recentMenu_ = new QMenu(QStringLiteral("Recent Sessio&ns"), this);
+    recentMenu_->menuAction()->setObjectName(QStringLiteral("mnuRecentSessions"));
+    file->menu()->insertMenu(MenuAction("mnuBar0"), recentMenu_);
+    RebuildRecentMenu();
+  }
+
+  // Window › Tile and Cascade, before Help.
+  auto* windows = new QMenu(QStringLiteral("&Window"), this);
+  windows->menuAction()->setObjectName(QStringLiteral("mnuWindow"));
+  QAction* tile = windows->addAction(QStringLiteral("&Tile"), area_, &QMdiArea::tileSubWindows);
+  tile->setObjectName(QStringLiteral("mnuTile"));
+  QAction* cascade = windows->addAction(QStringLiteral("&Cascade"), area_, &QMdiArea::cascadeSubWindows);
+  cascade->setObjectName(QStringLiteral("mnuCascade"));
+  QAction* help = MenuAction("mnuHelp");
+  menuBar()->insertMenu(help, windows);
+
+  // Help › Usage (F1), before About.
+  if (help && help->menu()) {
+    auto* usage = new QAction(QStringLiteral("&Usage"), this);
+    usage->setObjectName(QStringLiteral("mnuUsage"));
+    usage->setShortcut(QKeySequence(Qt::Key_F1));
+    usage->setShortcutContext(Qt::ApplicationShortcut);
+    connect(usage, &QAction::triggered, this, &MainWindow::ShowUsage);
+    help->menu()->insertAction(MenuAction("mnuAbout"), usage);
+  }
+}
+
+QString MainWindow::SettingsFile() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/zorvan.ini");
+}
+
+QStringList MainWindow::RecentSessions() const {
+  QSettings settings(SettingsFile(), QSettings::IniFormat);
+  return settings.value(QStringLiteral("recentSessions")).toStringList();
+}
+
+void MainWindow::AddRecentSession(const QString& path) {
+  const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+  QStringList list = RecentSessions();
+  list.removeAll(absolute);
+  list.prepend(absolute);
+  while (list.size() > kRecentSessions) list.removeLast();
+  QSettings settings(SettingsFile(), QSettings::IniFormat);
+  settings.setValue(QStringLiteral("recentSessions"), list);
+  settings.sync();
+  RebuildRecentMenu();
+}
+
+void MainWindow::RebuildRecentMenu() {
+  if (!recentMenu_) return;
+  recentMenu_->clear();
+  const QStringList list = RecentSessions();
+  int n = 0;
+  for (const QString& path : list) {
+    ++n;
+    QString label = path;
+    label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAction* a = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(n).arg(label));
+    connect(a, &QAction::triggered, this, [this, path] {
+      platform_.presetFile = path.toStdString();
+      RunMenu("mnuOpenSession");
+      platform_.presetFile.reset();
+    });
+  }
+  recentMenu_->setEnabled(!list.isEmpty());
+}
+
+void MainWindow::ShowUsage() {
+  if (!usage_) {
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("Usage"));
+    dialog->setWindowTitle(QStringLiteral("Zorvan: usage"));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* text = new QTextBrowser(dialog);
+    text->setObjectName(QStringLiteral("UsageText"));
+    text->setOpenExternalLinks(true);
+    text->setMarkdown(UsageSection());
+    layout->addWidget(text);
+    dialog->resize(QSize(760, 640).boundedTo(ScreenRoom(this)));
+    usage_ = dialog;
+  }
+  usage_->show();
+  usage_->raise();
+  usage_->activateWindow();
+}
+
 QAction* MainWindow::MenuAction(const std::string& item) const {
   for (const auto& [name, action] : menuActions_)
     if (name == item) return action;
   return nullptr;
 }
 
+void MainWindow::BuildStatusBar() {
+  progressLabel_ = new QLabel(this);
+  progressLabel_->setObjectName(QStringLiteral("CommandProgressLabel"));
+  progress_ = new QProgressBar(this);
+  progress_->setObjectName(QStringLiteral("CommandProgress"));
+  progress_->setRange(0, 1000);
+  progress_->setTextVisible(false);
+  progress_->setMaximumWidth(260);
+  cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+  cancelButton_->setObjectName(QStringLiteral("CommandCancel"));
+  connect(cancelButton_, &QPushButton::clicked, this, [this] {
+    runner_->Cancel();
+    cancelButton_->setEnabled(false);
+    progressLabel_->setText(progressLabel_->text() + QStringLiteral(" (cancelling)"));
+  });
+  statusBar()->addPermanentWidget(progressLabel_);
+  statusBar()->addPermanentWidget(progress_);
+  statusBar()->addPermanentWidget(cancelButton_);
+  for (QWidget* w : {static_cast<QWidget*>(progressLabel_), static_cast<QWidget*>(progress_),
+                     static_cast<QWidget*>(cancelButton_)})
+    w->hide();
+  progressTimer_ = new QTimer(this);
+  progressTimer_->setInterval(100);
+  connect(progressTimer_, &QTimer::timeout, this, &MainWindow::ShowProgress);
+}
+
+void MainWindow::ShowProgress() {
+  if (!runner_->Running()) return;
+  const CommandStatus s = runner_->Status();
+  const Control* c = st_.forms.Find(kMainForm, runner_->Item());
+  const QString caption = Q(c ? c->text : runner_->Item()).remove(QLatin1Char('&'));
+  const bool fit = runner_->Item() == "mnuAutoFit" || runner_->Item() == "mnuAutoSeparate";
+  if (fit && s.iteration > 0) {
+    progress_->setValue(std::min(1000, s.iteration * 1000 / (kMaxFitIterations + 1)));
+    progressLabel_->setText(QStringLiteral("%1: iteration %2, least square %3")
+                                .arg(caption)
+                                .arg(s.iteration)
+                                .arg(Q(PlainNumber(s.leastSquare))));
+  } else if (fit) {
+    progress_->setValue(0);
+    progressLabel_->setText(caption + QStringLiteral(": first iteration"));
+  } else {
+    progress_->setValue(static_cast<int>(s.fraction * 1000.0));
+    progressLabel_->setText(
+        QStringLiteral("%1: %2 % of the points").arg(caption).arg(static_cast<int>(s.fraction * 100.0)));
+  }
+}
+
+void MainWindow::CommandStarted() {
+  cancelButton_->setEnabled(true);
+  progress_->setValue(0);
+  ShowProgress();
+  for (QWidget* w : {static_cast<QWidget*>(progressLabel_), static_cast<QWidget*>(progress_),
+                     static_cast<QWidget*>(cancelButton_)})
+    w->show();
+  progressTimer_->start();
+  SyncFromModel();
+}
+
+void MainWindow::CommandEnded() {
+  progressTimer_->stop();
+  for (QWidget* w : {static_cast<QWidget*>(progressLabel_), static_cast<QWidget*>(progress_),
+                     static_cast<QWidget*>(cancelButton_)})
+    w->hide();
+}
+
+bool MainWindow::AllowedWhileRunning(const std::string& item) const {
+  // What reads the state without changing it; the submenus stay open so that
+  // these can be reached.
+  static const char* const kAllowed[] = {"mnuSave",   "mnuSaveSession", "mnuExport", "mnuExportPlot",
+                                         "mnuCopyto", "mnuPrint",       "mnuExit"};
+  for (const char* allowed : kAllowed)
+    if (item == allowed) return true;
+  for (const Control& c : st_.forms.controls)
+    if (c.form == kMainForm && c.kind == ControlKind::MenuItem && c.parent == item) return true;
+  return false;
+}
+
 void MainWindow::SyncMenus() {
+  const bool running = runner_ && runner_->Running();
   for (const auto& [name, action] : menuActions_) {
     const Control* c = st_.forms.Find(kMainForm, name);
     if (!c) continue;
-    action->setEnabled(c->enabled);
+    action->setEnabled(c->enabled && (!running || AllowedWhileRunning(name)));
     action->setVisible(c->visible);
     if (!action->isSeparator() && action->text() != Q(c->text)) action->setText(Q(c->text));
   }
@@ -138,12 +362,27 @@ void MainWindow::SyncMenus() {
 
 void MainWindow::SyncFromModel() {
   SyncMenus();
-  for (FormView* view : views_) view->Refresh();
+  const bool running = runner_ && runner_->Running();
+  if (recentMenu_) recentMenu_->setEnabled(!running && !recentMenu_->actions().isEmpty());
+  for (FormView* view : views_) {
+    // The dialogs cannot be edited while a command works on a copy of them.
+    view->setEnabled(!running);
+    view->Refresh();
+  }
 }
 
 void MainWindow::RunMenu(const std::string& item) {
-  // A command runs to completion before the next user action is taken.
+  // A command runs to completion before the next user action is taken; while
+  // a long one runs on the worker thread, only those that leave the state as
+  // it is.
   if (busy_) return;
+  if (runner_->Running() && !AllowedWhileRunning(item)) return;
+  if (CommandRunner::IsLong(item) && !runner_->Running()) {
+    runner_->Run(item);
+    SyncFromModel();
+    if (exitAfterRun_) close();
+    return;
+  }
   busy_ = true;
   bool exit = false;
   try {
@@ -161,7 +400,7 @@ void MainWindow::RunMenu(const std::string& item) {
 }
 
 void MainWindow::RunEdit(const std::function<void()>& write) {
-  if (busy_) {
+  if (busy_ || runner_->Running()) {
     // Not while a command runs: the widget goes back to what the model holds.
     SyncFromModel();
     return;
@@ -203,27 +442,33 @@ QDialog* MainWindow::AddDialog(const std::string& form) {
   FormView* view = nullptr;
   if (form == "formOption") {
     view = BuildOptionView(st_, sync, dialog);
-    layout->addWidget(view);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-  } else if (form == "FormTech" || form == "FormMech") {
-    view = form == "FormTech" ? BuildTechView(st_, sync, dialog) : BuildMechView(st_, sync, dialog);
-    layout->addWidget(view);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+  } else if (form == "FormTech") {
+    view = BuildTechView(st_, sync, dialog);
+  } else if (form == "FormMech") {
+    view = BuildMechView(st_, sync, dialog);
   } else if (form == "FormExpr") {
     view = BuildExprView(st_, sync, dialog);
-    // Whole on a screen of 1280x800 or more; a smaller screen scrolls it.
+  } else {
+    view = new FormView(st_, form, sync);
+    view->BuildGenericLayout(1);
+  }
+  // Whole where the screen has room (the experimental dialog on 1280x800 or
+  // more); a smaller screen, or a larger text scale, scrolls it. The small
+  // dialogs keep the size of their content while it fits.
+  const QMargins m = layout->contentsMargins();
+  const QSize whole = view->sizeHint() + QSize(m.left() + m.right(), m.top() + m.bottom());
+  const QSize room = ScreenRoom(dialog);
+  if (form != "FormExpr" && whole.width() <= room.width() && whole.height() <= room.height()) {
+    layout->addWidget(view);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+  } else {
     auto* scroll = new QScrollArea(dialog);
     scroll->setWidget(view);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     layout->addWidget(scroll);
-    const QMargins m = layout->contentsMargins();
-    const QSize room = dialog->screen()->availableGeometry().size() - QSize(16, 48);
-    dialog->resize((view->sizeHint() + QSize(m.left() + m.right(), m.top() + m.bottom())).boundedTo(room));
-  } else {
-    view = new FormView(st_, form, sync);
-    view->BuildGenericLayout(1);
-    layout->addWidget(view);
+    dialog->setMaximumSize(whole);
+    dialog->resize(whole.boundedTo(room));
   }
   view->setObjectName(Q(form + ".view"));
   views_.push_back(view);
@@ -254,18 +499,10 @@ void MainWindow::ShowFormWindow(const std::string& form) {
   QWidget* w = FormWindow(form);
   if (!w) return;
   if (auto* child = qobject_cast<QMdiSubWindow*>(w)) {
-    if (!placed_ && (child == plotChild_ || child == resultChild_)) {
-      // The plot window at the top left, the results beside it where they fit.
-      placed_ = true;
-      plotChild_->move(0, 0);
-      const int x = plotChild_->width() + 4;
-      if (area_->width() >= x + 320) {
-        resultChild_->move(x, 0);
-        resultChild_->resize(std::min(resultChild_->width(), area_->width() - x), resultChild_->height());
-      } else {
-        resultChild_->move(30, 30);
-      }
-    }
+    if (!placed_ && (child == plotChild_ || child == resultChild_)) PlaceFirstLayout();
+    // Closing the child with its title-bar button closed (hid) its widget
+    // too: show both.
+    child->widget()->show();
     child->show();
     child->raise();
     area_->setActiveSubWindow(child);
@@ -275,6 +512,22 @@ void MainWindow::ShowFormWindow(const std::string& form) {
   w->show();
   w->raise();
   w->activateWindow();
+}
+
+void MainWindow::PlaceFirstLayout() {
+  // The first layout fills the frame: the plot large, the results beside it,
+  // or below it in a narrow frame.
+  placed_ = true;
+  const QSize room = area_->viewport()->size();
+  if (room.width() >= 900) {
+    const int plotWidth = room.width() * 64 / 100;
+    plotChild_->setGeometry(0, 0, plotWidth, room.height());
+    resultChild_->setGeometry(plotWidth, 0, room.width() - plotWidth, room.height());
+  } else {
+    const int plotHeight = room.height() * 62 / 100;
+    plotChild_->setGeometry(0, 0, room.width(), plotHeight);
+    resultChild_->setGeometry(0, plotHeight, room.width(), room.height() - plotHeight);
+  }
 }
 
 void MainWindow::HideFormWindow(const std::string& form) {
@@ -298,17 +551,29 @@ void MainWindow::CopyPlotToClipboard() {
 }
 
 void MainWindow::PrintPlot() {
-  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-  if (info.isNull()) {
-    platform_.Message("No printer is set up on this system, so the plot cannot be printed.");
-    return;
-  }
-  QPrinter printer(info, QPrinter::HighResolution);
+  QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(QStringLiteral("Zorvan plot"));
+  if (QPrinterInfo::availablePrinters().isEmpty()) {
+    // Without a printer the dialog offers printing into a PDF file.
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QDir::home().filePath(QStringLiteral("plot.pdf")));
+  }
+  bool accepted = false;
+  if (printDialog) {
+    accepted = printDialog(printer);
+  } else {
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Print"));
+    accepted = dialog.exec() == QDialog::Accepted;
+  }
+  if (!accepted) return;
   const QImage& image = platform_.Image().Image();
   QPainter p;
   if (!p.begin(&printer)) {
-    platform_.Message("The plot could not be sent to the printer " + info.printerName().toStdString() + ".");
+    const QString where = printer.outputFileName().isEmpty()
+                              ? QStringLiteral("to the printer ") + printer.printerName()
+                              : QStringLiteral("into the file ") + printer.outputFileName();
+    platform_.Message("The plot could not be printed " + where.toStdString() + ".");
     return;
   }
   DrawImageOnPage(p, image);
@@ -316,6 +581,13 @@ void MainWindow::PrintPlot() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (runner_->Running()) {
+    // The long command stops first; the window closes when it has.
+    exitAfterRun_ = true;
+    runner_->Cancel();
+    event->ignore();
+    return;
+  }
   // The program ends at once: no question, nothing saved, every window closes.
   for (auto& [form, dialog] : dialogs_) dialog->hide();
   event->accept();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <string>
@@ -14,13 +15,20 @@
 
 class QAction;
 class QDialog;
+class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QMenu;
+class QPrinter;
+class QProgressBar;
+class QPushButton;
+class QTimer;
 
 namespace zorvan {
 
 struct State;
 class QtPlatform;
+class CommandRunner;
 class FormView;
 class PlotWindow;
 class ResultView;
@@ -43,6 +51,13 @@ class MainWindow : public QMainWindow {
   // Runs a write of a user's edit in a dialog, as RunMenu runs a command.
   void RunEdit(const std::function<void()>& write);
 
+  // The long command running on the worker thread, if any (its progress bar
+  // and Cancel button are in the status bar).
+  CommandRunner* Runner() const { return runner_; }
+  QPushButton* CancelButton() const { return cancelButton_; }
+  QProgressBar* ProgressBar() const { return progress_; }
+  QLabel* ProgressLabel() const { return progressLabel_; }
+
   // The action of a menu item (for a submenu, its menu's action).
   QAction* MenuAction(const std::string& item) const;
   PlotWindow* Plot() const { return plot_; }
@@ -55,9 +70,22 @@ class MainWindow : public QMainWindow {
   void ShowFormWindow(const std::string& form);
   void HideFormWindow(const std::string& form);
 
-  // Copy to Clipboard and Print: the plot window's persistent image.
+  // Copy to Clipboard and Print: the plot window's persistent image. Print
+  // asks in the print dialog where to print (a printer or a PDF file).
   void CopyPlotToClipboard();
   void PrintPlot();
+  // When set, answers the print dialog instead of showing it (tests): false
+  // cancels, true prints on the printer as set up.
+  std::function<bool(QPrinter&)> printDialog;
+
+  // The settings file (the recent sessions).
+  static QString SettingsFile();
+  // The recent session files, most recent first, as the File menu lists them.
+  QStringList RecentSessions() const;
+  void AddRecentSession(const QString& path);
+  // Help › Usage: the README's section on using the program.
+  void ShowUsage();
+  QWidget* UsageWindow() const { return usage_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -65,7 +93,15 @@ class MainWindow : public QMainWindow {
 
  private:
   void BuildMenus();
+  void BuildExtraMenus();
+  void RebuildRecentMenu();
+  void PlaceFirstLayout();
   void SyncMenus();
+  void BuildStatusBar();
+  void ShowProgress();
+  void CommandStarted();
+  void CommandEnded();
+  bool AllowedWhileRunning(const std::string& item) const;
   QMdiSubWindow* AddChild(QWidget* widget, const std::string& form, QSize size);
   QDialog* AddDialog(const std::string& form);
   void RedrawPlot();
@@ -80,6 +116,14 @@ class MainWindow : public QMainWindow {
   std::vector<std::pair<std::string, QAction*>> menuActions_;
   std::map<std::string, QDialog*> dialogs_;
   std::vector<FormView*> views_;
+  QMenu* recentMenu_ = nullptr;
+  CommandRunner* runner_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QLabel* progressLabel_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
+  QTimer* progressTimer_ = nullptr;
+  bool exitAfterRun_ = false;
+  QWidget* usage_ = nullptr;
   bool busy_ = false;  // a command or a redraw is running
   bool placed_ = false;
 };

@@ -58,14 +58,38 @@ QString QtFileFilter(const std::string& filter) {
   return filters.join(QStringLiteral(";;"));
 }
 
+QString FilterSuffix(const QString& nameFilter) {
+  const qsizetype open = nameFilter.lastIndexOf(QLatin1Char('('));
+  const qsizetype close = nameFilter.lastIndexOf(QLatin1Char(')'));
+  if (open < 0 || close < open) return {};
+  const QString first = nameFilter.mid(open + 1, close - open - 1).section(QLatin1Char(' '), 0, 0);
+  if (!first.startsWith(QStringLiteral("*.")) || first.size() < 3 || first.indexOf(QLatin1Char('*'), 1) >= 0)
+    return {};
+  return first.mid(2);
+}
+
 std::optional<std::string> QtPlatform::FileName(bool save, const std::string& filter) {
+  if (presetFile) {
+    auto preset = std::move(presetFile);
+    presetFile.reset();
+    return preset;
+  }
   const QString filters = QtFileFilter(filter);
   if (fileSink) return fileSink(save, filters);
   if (waiting_) QApplication::setOverrideCursor(Qt::ArrowCursor);
-  const QString name =
-      save ? QFileDialog::getSaveFileName(window_, QStringLiteral("Save As"), QString(), filters)
-           : QFileDialog::getOpenFileName(window_, QStringLiteral("Open"), QString(), filters);
+  QFileDialog dialog(window_, save ? QStringLiteral("Save As") : QStringLiteral("Open"), QString(), filters);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (save) {
+    // A typed name without an extension gets the chosen filter's.
+    dialog.setDefaultSuffix(FilterSuffix(filters.section(QStringLiteral(";;"), 0, 0)));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString& f) { dialog.setDefaultSuffix(FilterSuffix(f)); });
+  }
+  const bool accepted = dialog.exec() == QDialog::Accepted;
   if (waiting_) QApplication::restoreOverrideCursor();
+  if (!accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const QString name = dialog.selectedFiles().constFirst();
   if (name.isEmpty()) return std::nullopt;
   return name.toStdString();
 }
@@ -127,6 +151,10 @@ void QtPlatform::CopyPlot() {
 
 void QtPlatform::PrintPlot() {
   if (window_) window_->PrintPlot();
+}
+
+void QtPlatform::SessionUsed(const std::string& path) {
+  if (window_) window_->AddRecentSession(QString::fromStdString(path));
 }
 
 }  // namespace zorvan

@@ -47,6 +47,10 @@ class QtPlatform : public Platform {
   Canvas& PlotCanvas() override { return canvas_; }
   void CopyPlot() override;
   void PrintPlot() override;
+  void SessionUsed(const std::string& path) override;
+
+  // When set, the next file dialog is answered with it (a recent file).
+  std::optional<std::string> presetFile;
 
  private:
   std::optional<std::string> FileName(bool save, const std::string& filter);
@@ -62,5 +66,9 @@ class QtPlatform : public Platform {
 // description that already names its pattern in parentheses keeps its text;
 // ";" between patterns becomes a blank; "*.*" means every file.
 QString QtFileFilter(const std::string& filter);
+
+// The extension a save dialog adds to a typed name that has none, from the
+// chosen name filter: "csv (*.csv)" -> "csv"; "" for every file ("all (*)").
+QString FilterSuffix(const QString& nameFilter);
 
 }  // namespace zorvan

@@ -69,7 +69,8 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
 }
 
 // The data-point loop.
-void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& work) {
+void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& work,
+              const RunControl& control) {
   const int K = g.subSteps;
   for (int p = 1; p <= g.nData; ++p) {
     const double e0 = eData(p);
@@ -109,6 +110,8 @@ void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& wor
     for (int r = 1; r <= g.nHet; ++r)
       work.CurveWork(p, r) = difference ? Finite(current[r] - before[r]) : current[r];
     for (int s = 0; s <= g.last; ++s) work.SurfConc(p, s + 1) = Finite(g.conc[0][s] * g.cmax);
+    control.Progress(static_cast<double>(p) / g.nData);
+    control.CheckCancel();
   }
 }
 
@@ -116,7 +119,7 @@ void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& wor
 }  // namespace digital
 
 void DigitalSimulate(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
-                     WorkTables& work, DigitalRunInfo* info) {
+                     WorkTables& work, DigitalRunInfo* info, const RunControl& control) {
   using namespace digital;
   Run g;
   auto describe = [&] {
@@ -134,7 +137,7 @@ void DigitalSimulate(const ParameterSet& ps, double ru, const Table<double, 0, k
   try {
     ReadSelections(g, ps, ru);
     Prepare(g, ps);
-    Simulate(g, eData, work);
+    Simulate(g, eData, work, control);
   } catch (const RuntimeError&) {
     describe();
     throw;

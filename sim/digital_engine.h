@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "numerics/block_solver.h"
+#include "numerics/run_control.h"
 #include "params/core.h"
 #include "params/curve_store.h"
 #include "params/parameter_set.h"
@@ -44,9 +45,10 @@ struct DigitalRunInfo {
 // run-time error ends the run with RuntimeError (SingularMatrixError for a
 // singular matrix): the points finished before it keep their values, the
 // others are not touched. info, when given, describes the run's grid as it
-// stood at the end, also after an error.
+// stood at the end, also after an error. control hears of each finished point
+// and stops the run at its cancel flag (RuntimeError(kCancelled)).
 void DigitalSimulate(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
-                     WorkTables& work, DigitalRunInfo* info = nullptr);
+                     WorkTables& work, DigitalRunInfo* info = nullptr, const RunControl& control = {});
 
 // Implicit steps into which every sampled pulse sub-step is divided.
 inline constexpr int kPulseParts = 20;

@@ -150,10 +150,11 @@ void SimulateCurve(ParameterSet& ps, Table<double, 0, kMaxPoints>& eData, WorkTa
       report(kEnginePrefix + options.ruError + kSimulationErrorTail);
     } else {
       try {
-        DigitalSimulate(ps, options.ru, eData, work);
+        DigitalSimulate(ps, options.ru, eData, work, nullptr, control);
       } catch (const SingularMatrixError& e) {
         report(e.Description());
       } catch (const RuntimeError& e) {
+        if (control.Cancelled()) throw;  // not a failure of the engine
         report(kEnginePrefix + std::string(e.Description()) + kSimulationErrorTail);
       }
     }

@@ -33,6 +33,14 @@ def peak_separations(ks, rates):
     return out
 
 
+def timed_peak_separations(ks, rates):
+    """peak_separations and the processor time its thread spent on it: the
+    throughput per worker even on a machine that other work shares."""
+    start = time.thread_time()
+    out = peak_separations(ks, rates)
+    return out, time.thread_time() - start
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--scheduler", help="address of a running Dask scheduler (default: a local cluster)")
@@ -49,7 +57,7 @@ def main():
         client = Client(args.scheduler)
     else:
         # Dask's workers hand freed memory back to the system at once, so
-        # each simulation's large tables would be mapped afresh (about three
+        # each simulation's large tables would be mapped afresh (two to three
         # times slower): large blocks come from the heap instead.
         dask.config.set({"distributed.nanny.pre-spawn-environ.MALLOC_MMAP_THRESHOLD_": 16777216})
         cluster = LocalCluster(n_workers=args.workers, threads_per_worker=1, dashboard_address=":0")
@@ -59,12 +67,15 @@ def main():
     # Warm the workers up (imports), then time the sweep.
     client.gather(client.map(peak_separations, ks_values[:workers], [rates[:1]] * workers, pure=False))
     start = time.perf_counter()
-    futures = [client.submit(peak_separations, ks, rates, pure=False) for ks in ks_values]
-    separation = np.array(client.gather(futures))
+    futures = [client.submit(timed_peak_separations, ks, rates, pure=False) for ks in ks_values]
+    results = client.gather(futures)
     seconds = time.perf_counter() - start
+    separation = np.array([r[0] for r in results])
+    cpu = sum(r[1] for r in results)
     n = separation.size
     print(f"{n} simulations on {workers} workers in {seconds:.2f} s: "
-          f"{n / seconds:.0f} per second, {n / seconds / workers:.0f} per second per worker")
+          f"{n / seconds:.0f} per second, {n / seconds / workers:.0f} per second per worker "
+          f"({n / cpu:.0f} per second of a worker's processor time)")
 
     if args.plot:
         import matplotlib

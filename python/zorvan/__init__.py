@@ -399,7 +399,10 @@ def _bound_pairs(bounds, names):
     for name, pair in pairs:
         if name not in names:
             raise ControlError(f"bounds: {name!r} is not among the fitted parameters")
-        lo, hi = pair
+        try:
+            lo, hi = pair
+        except (TypeError, ValueError):
+            raise ControlError(f"bounds[{name!r}]: {pair!r} is not a pair (min, max)") from None
         out.append((_fit_slot(name), name, lo, hi))
     return out
 

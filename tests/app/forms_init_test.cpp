@@ -48,7 +48,7 @@ TEST_F(StartedState, MenuTree) {
   EXPECT_TRUE(At("MDIForm1", "mnuSimulate").enabled);
   int items = 0;
   for (const Control& c : st.forms.controls) items += c.form == "MDIForm1";
-  EXPECT_EQ(items, 52);
+  EXPECT_EQ(items, 55);  // with Open Session, Save Session and their separator
   EXPECT_EQ(At("MDIForm1", "mnuResiduals").parent, "mnuDisplay");
 }
 

@@ -263,3 +263,44 @@ TEST(BatchImport, InstrumentFilesFromAScript) {
   EXPECT_EQ(gamry[0], " 0 ,           3.2E-07 ");
   fs::remove_all(dir);
 }
+
+namespace {
+
+// A session saved from a script and opened again after every field was
+// changed: the fields and the curve come back (the peak is found on the
+// restored curve without a new simulation).
+TEST_F(BatchExe, SessionSavedAndOpenedAgain) {
+  RunResult r = Script(
+      "set Estart 0.25\n"
+      "set ComboScan cycle\n"
+      "set CheckFitted(5) 1\n"
+      "mnuSimulate\n"
+      "mnuSaveSession run.json\n"
+      "mnuFindPeak\n"
+      "set Estart 0.1\n"
+      "set ComboScan single\n"
+      "set CheckFitted(5) 0\n"
+      "mnuSimulate\n"
+      "mnuOpenSession run.json\n"
+      "get Estart\n"
+      "get ComboScan\n"
+      "get CheckFitted(5)\n"
+      "get TextCmin(5) Visible\n"
+      "mnuFindPeak\n"
+      "mnuOpenSession params.par\n");
+  ASSERT_EQ(r.status, 1) << r.err;  // the missing file's message
+  EXPECT_EQ(r.err, "Cannot open session params.par: No such file or directory\n");
+  const std::string peaks = r.out.substr(0, r.out.find("Estart"));
+  ASSERT_FALSE(peaks.empty());
+  EXPECT_EQ(r.out, peaks +
+                       "Estart Text = 0.25\n"
+                       "ComboScan Text = cycle\n"
+                       "CheckFitted(5) Value = 1\n"
+                       "TextCmin(5) Visible = True\n" +
+                       peaks);
+  const std::string json = ReadAll(Path("run.json"));
+  EXPECT_NE(json.find("\"format\": \"Zorvan session\""), std::string::npos);
+  EXPECT_NE(json.find("\"Estart\": {\n    \"text\": \"0.25\""), std::string::npos);
+}
+
+}  // namespace

@@ -57,6 +57,8 @@ def test_fit_report_equals_the_batch_fit_of_the_imported_points(measured, run_ba
         (dict(fit=["ks(1)", "ks"]), "fit: a parameter is named twice"),
         (dict(fit=["ks(2)"]), "fit: ks(2): CheckFitted(6) is hidden"),
         (dict(fit=["ks(1)"], bounds={"E0(1)": (0, 1)}), "bounds: 'E0(1)' is not among the fitted parameters"),
+        (dict(fit=["ks(1)"], bounds={"ks(1)": 0.1}), "bounds['ks(1)']: 0.1 is not a pair (min, max)"),
+        (dict(fit=["ks(1)"], bounds=[(0, 1), (0, 1)]), "bounds: 2 pairs for 1 fitted parameters"),
     ],
 )
 def test_fit_settings_a_user_could_not_make(measured, kwargs, text):

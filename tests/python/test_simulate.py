@@ -51,6 +51,10 @@ CASES = [
     (dict(temperature=50, scan="cycle"), "show FormExpr\nset txttemp 50\nset ComboScan cycle\n"),
     (dict(technique=4, scan="2 cycles"), "click optTech(4)\nclick CmdOK\nshow FormExpr\nset ComboScan 2 cycles\n"),
     (dict(controls=[("CheckPreCon", True)]), "show FormExpr\nclick CheckPreCon\n"),
+    (
+        dict(scan="cycle", controls={"ComboY": "surface concentration C"}),
+        "show FormExpr\nset ComboScan cycle\nset ComboY surface concentration C\n",
+    ),
     (dict(mechanism=2, n=[2], e_step=0.001, controls={"NEL(2)": "3"}),
      "click mech(2)\nclick Command1\nshow FormExpr\nset NEL(1) 2\nset Estep 0.001\nset NEL(2) 3\n"),
     (dict(e_start=0.5, e_end=-0.5, e_step=0.0003), "show FormExpr\nset Estart 0.5\nset Eend -0.5\nset Estep 0.0003\n"),

@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
@@ -63,6 +64,11 @@ TEST_F(MainWindowTest, MenuTreeAndStatesAtStartUp) {
     tree.push_back("</");
   }
   const std::vector<std::string> expected = {"&File>",
+                                             "&Open Session...",
+                                             "Sa&ve Session...",
+                                             "Recent Sessio&ns>",
+                                             "</",
+                                             "-",
                                              "&Save...",
                                              "-",
                                              "&Import Data...",
@@ -84,7 +90,7 @@ TEST_F(MainWindowTest, MenuTreeAndStatesAtStartUp) {
                                              "&Manual Fit",
                                              "&Auto Fit",
                                              "-",
-                                             "M&anual Seprarte",
+                                             "Ma&nual Seprarte",
                                              "Auto S&eparate",
                                              "</",
                                              "&Display>",
@@ -119,13 +125,18 @@ TEST_F(MainWindowTest, MenuTreeAndStatesAtStartUp) {
                                              "-Y",
                                              "</",
                                              "</",
+                                             "&Window>",
+                                             "&Tile",
+                                             "&Cascade",
+                                             "</",
                                              "&Help>",
+                                             "&Usage",
                                              "&About...",
                                              "</"};
   EXPECT_EQ(tree, expected);
 
   // Display and Analysis are greyed out; everything else can be chosen, and
-  // nothing has a shortcut key or a check mark.
+  // nothing has a check mark.
   for (QAction* top : window->menuBar()->actions()) {
     const bool dataMenu =
         top->objectName() == QStringLiteral("mnuDisplay") || top->objectName() == QStringLiteral("mnuData");
@@ -135,7 +146,6 @@ TEST_F(MainWindowTest, MenuTreeAndStatesAtStartUp) {
     QAction* a = window->MenuAction(item);
     ASSERT_TRUE(a) << item;
     EXPECT_TRUE(a->isEnabled()) << item;
-    EXPECT_TRUE(a->shortcut().isEmpty()) << item;
     EXPECT_FALSE(a->isCheckable()) << item;
   }
   // Nothing is shown or plotted at start-up.
@@ -243,7 +253,7 @@ TEST_F(MainWindowTest, CopyToClipboardPlacesThePlotImage) {
   EXPECT_LT(ink, 0.5);
 }
 
-TEST_F(MainWindowTest, PrintToPdfIsNotBlankAndPrintWithoutPrinterSaysSo) {
+TEST_F(MainWindowTest, PrintToPdfIsNotBlankAndPrintAsksInThePrintDialog) {
   FillCv();
   DrawPlot(st);
   QTemporaryDir dir;
@@ -264,11 +274,39 @@ TEST_F(MainWindowTest, PrintToPdfIsNotBlankAndPrintWithoutPrinterSaysSo) {
       PrintImageToPdf(platform.Image().Image(), dir.filePath(QStringLiteral("no/such/dir/p.pdf")), &error));
   EXPECT_FALSE(error.isEmpty());
 
-  if (QPrinterInfo::defaultPrinter().isNull()) {
-    window->MenuAction("mnuPrint")->trigger();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("printer"), std::string::npos) << messages[0];
-  }
+  // Print opens the print dialog; without a printer it offers a PDF file.
+  const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+  int asked = 0;
+  window->printDialog = [&](QPrinter& printer) {
+    ++asked;
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+      EXPECT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
+    }
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(printed);
+    return asked == 1;  // printed the first time, cancelled the second
+  };
+  window->MenuAction("mnuPrint")->trigger();
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  QFile out(printed);
+  ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(out.readAll().startsWith("%PDF"));
+  out.close();
+  QFile::remove(printed);
+  window->MenuAction("mnuPrint")->trigger();
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(QFile::exists(printed));
+  EXPECT_TRUE(messages.empty());
+
+  // A file the printer cannot open says so.
+  window->printDialog = [&](QPrinter& printer) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("no/such/dir/p.pdf")));
+    return true;
+  };
+  window->MenuAction("mnuPrint")->trigger();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("could not be printed into the file"), std::string::npos) << messages[0];
 }
 
 TEST_F(MainWindowTest, ResizingThePlotWindowRedrawsAtTheNewSize) {

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -52,6 +53,8 @@ class QtFixture : public ::testing::Test {
       return previewAnswer ? previewAnswer(p) : true;
     };
     InitState(st);
+    // No recent sessions left over from another test.
+    QFile::remove(MainWindow::SettingsFile());
     window = std::make_unique<MainWindow>(st, platform);
     window->show();
     Process(0);

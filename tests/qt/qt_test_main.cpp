@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
 #include <QString>
 #include <cstdio>
 
@@ -24,6 +26,12 @@ int main(int argc, char** argv) {
   // without one either).
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // Settings (the recent sessions) go into a test folder, not the user's,
+  // one for each test process (CTest runs them side by side).
+  QStandardPaths::setTestModeEnabled(true);
+  QCoreApplication::setApplicationName(QStringLiteral("test_qt-%1").arg(QCoreApplication::applicationPid()));
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).removeRecursively();
+  return status;
 }

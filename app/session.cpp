@@ -1,0 +1,490 @@
+#include "app/session.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "app/dialogs.h"
+#include "app/file_report.h"
+#include "app/forms_model.h"
+#include "app/plot.h"
+#include "app/state.h"
+#include "params/core.h"
+#include "params/number_text.h"
+
+namespace zorvan {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kFormat = "Zorvan session";
+constexpr const char* kSessionFilter = "session (*.json)|*.json|all|*.*";
+constexpr const char* kOpenFilter = "session (*.json)|*.json|parameter (*.par)|*.par|all|*.*";
+// Far beyond any session (every curve full is about 2 MB).
+constexpr std::streamoff kMaxFileBytes = 64 << 20;
+
+[[noreturn]] void Fail(const std::string& why) { throw std::runtime_error(why); }
+
+// ---- Values ------------------------------------------------------------------
+
+Json ToJson(const Num& x) { return x.Empty() ? Json(nullptr) : Json(x.v); }
+Json ToJson(double x) { return Json(x); }
+
+double FiniteNumber(const Json& j, const std::string& where) {
+  if (!j.is_number()) Fail(where + " is not a number");
+  const double x = j.get<double>();
+  if (!std::isfinite(x)) Fail(where + " is out of range");
+  return x;
+}
+
+void FromJson(const Json& j, Num& x, const std::string& where) {
+  if (j.is_null())
+    x.Clear();
+  else
+    x = FiniteNumber(j, where);
+}
+void FromJson(const Json& j, double& x, const std::string& where) { x = FiniteNumber(j, where); }
+
+template <class T, int Lo, int Hi>
+Json ToJson(const Table<T, Lo, Hi>& t) {
+  Json a = Json::array();
+  for (const T& x : t.d) a.push_back(ToJson(x));
+  return a;
+}
+template <class T, int Lo, int Hi>
+void FromJson(const Json& j, Table<T, Lo, Hi>& t, const std::string& where) {
+  if (!j.is_array() || j.size() != t.d.size())
+    Fail(where + " is not a list of " + std::to_string(t.d.size()) + " numbers");
+  for (size_t i = 0; i < t.d.size(); ++i) FromJson(j[i], t.d[i], where);
+}
+
+template <class T, int R0, int R1, int C0, int C1>
+Json ToJson(const Table2<T, R0, R1, C0, C1>& t, int lastRow = R1) {
+  Json rows = Json::array();
+  for (int r = R0; r <= lastRow; ++r) {
+    Json row = Json::array();
+    for (int c = C0; c <= C1; ++c) row.push_back(ToJson(t.at(r, c)));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+// Rows past those in the file are zero.
+template <class T, int R0, int R1, int C0, int C1>
+void FromJson(const Json& j, Table2<T, R0, R1, C0, C1>& t, const std::string& where) {
+  using Tab = Table2<T, R0, R1, C0, C1>;
+  if (!j.is_array() || j.size() > static_cast<size_t>(Tab::kRows)) Fail(where + " has too many rows");
+  t.Fill(T{});
+  for (size_t r = 0; r < j.size(); ++r) {
+    const Json& row = j[r];
+    if (!row.is_array() || row.size() != static_cast<size_t>(Tab::kCols))
+      Fail(where + " row " + std::to_string(r) + " is not a list of " + std::to_string(Tab::kCols) +
+           " numbers");
+    for (int c = 0; c < Tab::kCols; ++c)
+      FromJson(row[static_cast<size_t>(c)], t.at(R0 + static_cast<int>(r), C0 + c), where);
+  }
+}
+
+// ---- The parameter set, member by member ----------------------------------
+
+// Calls f(name, member) for every member of the parameter set.
+template <class PS, class F>
+void ForEachMember(PS& ps, F&& f) {
+#define ZORVAN_MEMBER(m) f(#m, ps.m)
+  ZORVAN_MEMBER(EStart);
+  ZORVAN_MEMBER(EEnd);
+  ZORVAN_MEMBER(EStep);
+  ZORVAN_MEMBER(ScanRate);
+  ZORVAN_MEMBER(TPulse);
+  ZORVAN_MEMBER(TDrop);
+  ZORVAN_MEMBER(EPulse);
+  ZORVAN_MEMBER(NoisePct);
+  ZORVAN_MEMBER(Cdl);
+  ZORVAN_MEMBER(TempK);
+  ZORVAN_MEMBER(NCycles);
+  ZORVAN_MEMBER(Area);
+  ZORVAN_MEMBER(Radius);
+  ZORVAN_MEMBER(Length);
+  ZORVAN_MEMBER(Viscosity);
+  ZORVAN_MEMBER(Omega);
+  ZORVAN_MEMBER(SupportConc);
+  ZORVAN_MEMBER(SupportCond);
+  ZORVAN_MEMBER(FRT);
+  ZORVAN_MEMBER(RTF);
+  ZORVAN_MEMBER(CaseCode);
+  ZORVAN_MEMBER(ElectrodeVolume);
+  ZORVAN_MEMBER(StdRate);
+  ZORVAN_MEMBER(Alpha);
+  ZORVAN_MEMBER(NElec);
+  ZORVAN_MEMBER(EFormal);
+  ZORVAN_MEMBER(ForwardRate);
+  ZORVAN_MEMBER(BackwardRate);
+  ZORVAN_MEMBER(EquilConst);
+  ZORVAN_MEMBER(PCoef);
+  ZORVAN_MEMBER(DCoef);
+  ZORVAN_MEMBER(CInit);
+  ZORVAN_MEMBER(SpeciesCond);
+  ZORVAN_MEMBER(Technique);
+  ZORVAN_MEMBER(Mechanism);
+  ZORVAN_MEMBER(Electrode);
+  ZORVAN_MEMBER(MechSpecies);
+  ZORVAN_MEMBER(NHet);
+  ZORVAN_MEMBER(NHom);
+  ZORVAN_MEMBER(NSpecies);
+  ZORVAN_MEMBER(DigitalSim);
+  ZORVAN_MEMBER(NData);
+  ZORVAN_MEMBER(FirstIndex);
+  ZORVAN_MEMBER(LastIndex);
+  ZORVAN_MEMBER(CurveCount);
+  ZORVAN_MEMBER(CurrentCurve);
+  ZORVAN_MEMBER(TargetCurve);
+  ZORVAN_MEMBER(SweepPoints);
+  ZORVAN_MEMBER(ScanSign);
+  ZORVAN_MEMBER(TotalColumn);
+  ZORVAN_MEMBER(XMin);
+  ZORVAN_MEMBER(XMax);
+  ZORVAN_MEMBER(YMin);
+  ZORVAN_MEMBER(YMax);
+  ZORVAN_MEMBER(GridOn);
+  ZORVAN_MEMBER(Overlap);
+  ZORVAN_MEMBER(LineStyle);
+  ZORVAN_MEMBER(PeakCount);
+  ZORVAN_MEMBER(PeakE);
+  ZORVAN_MEMBER(PeakI);
+  ZORVAN_MEMBER(FitActive);
+  ZORVAN_MEMBER(FitSlots);
+  ZORVAN_MEMBER(FitCount);
+  ZORVAN_MEMBER(DataStdDev);
+  ZORVAN_MEMBER(ObjectiveCount);
+  ZORVAN_MEMBER(FitWork.TrialParams);
+  ZORVAN_MEMBER(FitWork.StepVector);
+  ZORVAN_MEMBER(FitWork.Lambda);
+#undef ZORVAN_MEMBER
+}
+
+// The last point index that holds anything: the curves and work tables are
+// written up to it.
+int LastUsedPoint(const State& st) {
+  int last = 0;
+  for (int i = kMaxPoints; i >= 1 && last == 0; --i) {
+    bool used = st.cs.EData[i] != 0.0;
+    for (int s = 0; s <= kMaxCurves && !used; ++s) used = st.cs.IData.at(i, s) != 0.0;
+    for (int c = 0; c <= 7 && !used; ++c) used = st.work.CurveWork.at(i, c) != 0.0;
+    for (int k = 0; k <= 4 && !used; ++k) used = st.work.SurfConc.at(i, k) != 0.0;
+    if (used) last = i;
+  }
+  return std::max({last, AsInt(st.ps.NData), AsInt(st.ps.LastIndex), 0});
+}
+
+// ---- Controls ----------------------------------------------------------------
+
+// The program's own captions (menu items, buttons) come from the program, not
+// from the file, so a file written by another version cannot change them.
+bool RestoresText(ControlKind kind) { return kind != ControlKind::MenuItem && kind != ControlKind::Button; }
+
+Json ControlJson(const Control& c) {
+  Json j;
+  j["text"] = c.text;
+  if (c.kind == ControlKind::CheckBox || c.kind == ControlKind::Option) j["value"] = c.value;
+  if (c.kind == ControlKind::ComboBox) j["listIndex"] = c.listIndex;
+  j["visible"] = c.visible;
+  j["enabled"] = c.enabled;
+  if (c.kind == ControlKind::TextBox) j["locked"] = c.locked;
+  return j;
+}
+
+bool Flag(const Json& j, const char* key, bool current, const std::string& where) {
+  if (!j.contains(key)) return current;
+  if (!j[key].is_boolean()) Fail(where + " " + key + " is not true or false");
+  return j[key].get<bool>();
+}
+
+void ControlFromJson(const Json& j, Control& c, const std::string& where) {
+  if (!j.is_object()) Fail(where + " is not an object");
+  if (RestoresText(c.kind) && j.contains("text")) {
+    if (!j["text"].is_string()) Fail(where + " text is not a text");
+    c.text = j["text"].get<std::string>();
+  }
+  if ((c.kind == ControlKind::CheckBox || c.kind == ControlKind::Option) && j.contains("value")) {
+    const Json& v = j["value"];
+    if (!v.is_number_integer() || (v.get<int>() != 0 && v.get<int>() != 1))
+      Fail(where + " value is not 0 or 1");
+    c.value = v.get<int>();
+  }
+  if (c.kind == ControlKind::ComboBox && j.contains("listIndex")) {
+    const Json& v = j["listIndex"];
+    if (!v.is_number_integer() || v.get<long long>() < -1 ||
+        v.get<long long>() >= static_cast<long long>(c.items.size()))
+      Fail(where + " listIndex is not an entry of the list");
+    c.listIndex = v.get<int>();
+  }
+  c.visible = Flag(j, "visible", c.visible, where);
+  c.enabled = Flag(j, "enabled", c.enabled, where);
+  if (c.kind == ControlKind::TextBox) c.locked = Flag(j, "locked", c.locked, where);
+}
+
+// ---- Files -----------------------------------------------------------------
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Fail(errno ? std::strerror(errno) : "cannot be read");
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) Fail("cannot be read");
+  if (size > kMaxFileBytes) Fail("the file is too large for a session");
+  in.seekg(0, std::ios::beg);
+  std::string text(static_cast<size_t>(size), '\0');
+  if (size > 0 && !in.read(text.data(), size)) Fail("cannot be read");
+  return text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char ch : text) {
+    if (ch == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += ch;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+bool IsParameterFile(const std::string& text) { return text.rfind("Technique :", 0) == 0; }
+
+}  // namespace
+
+std::string SessionText(const State& st) {
+  Json j;
+  j["format"] = kFormat;
+  j["version"] = kSessionVersion;
+
+  Json forms = Json::object();
+  for (const Form& f : st.forms.forms) {
+    Json controls = Json::object();
+    for (const Control& c : st.forms.controls)
+      if (c.form == f.name) controls[c.name] = ControlJson(c);
+    if (!controls.empty()) forms[f.name] = std::move(controls);
+  }
+  j["forms"] = std::move(forms);
+
+  Json ps = Json::object();
+  ForEachMember(st.ps, [&ps](const char* name, const auto& m) { ps[name] = ToJson(m); });
+  j["parameters"] = std::move(ps);
+
+  const int last = LastUsedPoint(st);
+  Json curves = Json::object();
+  Json e = Json::array();
+  for (int i = 0; i <= last; ++i) e.push_back(st.cs.EData[i]);
+  curves["E"] = std::move(e);
+  curves["I"] = ToJson(st.cs.IData, last);
+  j["curves"] = std::move(curves);
+
+  Json work = Json::object();
+  work["storeFromWork"] = st.work.storeFromWork;
+  work["CurveWork"] = ToJson(st.work.CurveWork, last);
+  work["SurfConc"] = ToJson(st.work.SurfConc, last);
+  j["work"] = std::move(work);
+  return j.dump(1) + "\n";
+}
+
+void RestoreSession(State& st, const std::string& text) {
+  Json j;
+  try {
+    j = Json::parse(text);
+  } catch (const Json::exception& e) {
+    // The library's text without its "[json.exception...] " tag.
+    std::string why = e.what();
+    if (const size_t tag = why.find("] "); why.rfind("[json.", 0) == 0 && tag != std::string::npos)
+      why.erase(0, tag + 2);
+    Fail("not a readable session file (" + why + ")");
+  }
+  if (!j.is_object() || !j.contains("format") || j["format"] != kFormat) Fail("not a session file");
+  if (!j.contains("version") || !j["version"].is_number_integer()) Fail("the session file has no version");
+  const int version = j["version"].get<int>();
+  if (version > kSessionVersion || version < 1)
+    Fail("the session file is of version " + std::to_string(version) + "; this program reads version " +
+         std::to_string(kSessionVersion));
+
+  // Everything is read into copies first; the state changes only once the
+  // whole file has been read.
+  auto ps = std::make_unique<ParameterSet>(st.ps);
+  auto cs = std::make_unique<CurveStore>(st.cs);
+  auto work = std::make_unique<WorkTables>(st.work);
+  std::vector<Control> controls = st.forms.controls;
+
+  if (j.contains("forms")) {
+    const Json& forms = j["forms"];
+    if (!forms.is_object()) Fail("forms is not an object");
+    for (const auto& [formName, formControls] : forms.items()) {
+      if (!formControls.is_object()) Fail(formName + " is not an object");
+      for (const auto& [name, value] : formControls.items()) {
+        const auto it = st.forms.byQualified.find(formName + "." + name);
+        if (it == st.forms.byQualified.end()) continue;  // a control this version does not have
+        ControlFromJson(value, controls[it->second], formName + "." + name);
+      }
+    }
+  }
+
+  if (j.contains("parameters")) {
+    const Json& p = j["parameters"];
+    if (!p.is_object()) Fail("parameters is not an object");
+    ForEachMember(*ps, [&p](const char* name, auto& m) {
+      if (p.contains(name)) FromJson(p[name], m, name);
+    });
+  }
+
+  if (j.contains("curves")) {
+    const Json& c = j["curves"];
+    if (!c.is_object()) Fail("curves is not an object");
+    cs->EData.Fill(0.0);
+    if (c.contains("E")) {
+      const Json& e = c["E"];
+      if (!e.is_array() || e.size() > cs->EData.d.size())
+        Fail("curves E is not a list of at most 4001 numbers");
+      for (size_t i = 0; i < e.size(); ++i) FromJson(e[i], cs->EData.d[i], "curves E");
+    }
+    if (c.contains("I")) FromJson(c["I"], cs->IData, "curves I");
+  }
+
+  if (j.contains("work")) {
+    const Json& w = j["work"];
+    if (!w.is_object()) Fail("work is not an object");
+    work->storeFromWork = Flag(w, "storeFromWork", false, "work");
+    if (w.contains("CurveWork")) FromJson(w["CurveWork"], work->CurveWork, "work CurveWork");
+    if (w.contains("SurfConc")) FromJson(w["SurfConc"], work->SurfConc, "work SurfConc");
+  }
+  // Whatever was saved, no fit is running now.
+  if (ps->FitActive != 0.0) ps->FitActive = 0;
+
+  st.ps = *ps;
+  st.cs = *cs;
+  st.work = *work;
+  st.forms.controls = std::move(controls);
+}
+
+namespace {
+
+void RestoreParameterEntries(State& st, const std::string& text) {
+  const std::vector<std::string> lines = Lines(text);
+  FormsModel& f = st.forms;
+  size_t at = 0;
+  // The next label line, which must be `label`, and the value after it.
+  auto entry = [&](std::string_view label) -> std::string {
+    if (at + 1 >= lines.size() || lines[at] != label)
+      Fail("line " + std::to_string(at + 1) + " is not \"" + std::string(label) + "\"");
+    const std::string value = lines[at + 1];
+    at += 2;
+    return value;
+  };
+  auto number = [&](std::string_view label, double& x) -> bool {
+    const std::string value = entry(label);
+    if (value.find_first_not_of(' ') == std::string::npos) return false;  // empty: nothing to restore
+    if (!ReadNumberStrict(value, x)) Fail("line " + std::to_string(at) + " is not a number");
+    return true;
+  };
+  auto field = [&](std::string_view label, const std::string& control) {
+    double x = 0.0;
+    if (number(label, x)) SetText(f, f.At("FormExpr", control), PlainNumber(x));
+  };
+  auto select = [&](std::string_view label, const char* form, const char* option, int count) {
+    double x = 0.0;
+    if (!number(label, x)) return;
+    const int i = static_cast<int>(std::lround(x));
+    if (i >= 1 && i <= count && x == i) SelectOption(f, f.At(form, Indexed(option, i)));
+  };
+
+  select("Technique :", "FormTech", "optTech", 5);
+  select("Mechisim :", "FormMech", "mech", 17);
+  // As OK in the mechanism dialog applies both selections.
+  ApplyMechanismSelection(st);
+  select("Electorde", "FormExpr", "optElectrode", 8);
+  field("E start :", "Estart");
+  field("E end :", "Eend");
+  field("E Step :", "Estep");
+  field("t pulse :", "tp");
+  field("t drop :", "td");
+  field("Area Of Electrode :", "ARE");
+  field("E pulse :", "Epulse");
+  field("Noise (%) :", "Noise");
+  double ignored = 0.0;
+  number("No. OF DATA :", ignored);
+  double species = 0.0;
+  number("NUMBER OF SPECIES :", species);
+  const int n = std::clamp(static_cast<int>(std::lround(species)), 0, 4);
+  for (int k = 1; k <= n; ++k) {
+    double index = 0.0;
+    number("Species ", index);
+    field("D :", Indexed("D", k));
+    field("C :", Indexed("C", k));
+    // The reaction rows of the file follow the species; the dialog has three.
+    if (k <= 3) {
+      field("ks :", Indexed("ks", k));
+      field("Alpha :", Indexed("alph", k));
+      double electrons = 0.0;
+      if (number("n :", electrons)) {
+        const int e = static_cast<int>(std::lround(electrons));
+        if (e >= 1 && e <= 3 && electrons == e) SetListIndex(f, f.At("FormExpr", Indexed("NEL", k)), e - 1);
+      }
+      field("E' :", Indexed("Eze", k));
+    } else {
+      for (const char* label : {"ks :", "Alpha :", "n :", "E' :"}) entry(label);
+    }
+    field("Conductivity :", Indexed("Cond", k - 1));
+  }
+}
+
+}  // namespace
+
+void RestoreParameterFile(State& st, const std::string& text) {
+  // The handlers write only the controls and the parameter set: a file that
+  // fails part-way puts both back.
+  const std::vector<Control> controls = st.forms.controls;
+  const auto ps = std::make_unique<ParameterSet>(st.ps);
+  try {
+    RestoreParameterEntries(st, text);
+  } catch (...) {
+    st.forms.controls = controls;
+    st.ps = *ps;
+    throw;
+  }
+}
+
+void SaveSessionCommand(State& st) {
+  const auto name = st.platform.SaveFileName(kSessionFilter);
+  if (!name) return;
+  if (WriteFileOrReport(st.platform, *name, SessionText(st))) st.platform.SessionUsed(*name);
+}
+
+void OpenSessionCommand(State& st) {
+  const auto name = st.platform.OpenFileName(kOpenFilter);
+  if (!name) return;
+  try {
+    const std::string text = ReadWholeFile(*name);
+    if (IsParameterFile(text)) {
+      RestoreParameterFile(st, text);
+    } else {
+      RestoreSession(st, text);
+      // The restored curves are shown as they were.
+      if (st.forms.At("MDIForm1", "mnuDisplay").enabled && st.ps.CurveCount >= 1) DrawPlot(st);
+    }
+  } catch (const std::runtime_error& e) {
+    st.platform.Message("Cannot open session " + *name + ": " + e.what());
+    return;
+  }
+  st.platform.SessionUsed(*name);
+}
+
+}  // namespace zorvan
