@@ -49,8 +49,8 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
       Require(EliminateBlocks(set.sys, g.linkInverse));
     }
     const std::vector<SpeciesVector>* start = &g.conc;
+    if (secondOrder) std::copy(g.conc.begin(), g.conc.end(), g.old.begin());
     if (g.cross) {
-      std::copy(g.conc.begin(), g.conc.end(), g.old.begin());
       ShiftBySource(g, g.old);
       start = &g.shifted;
     }
@@ -61,7 +61,10 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
     else
       Require(SolveSurface(set.sys, k.matrix, g.rhs, g.conc[0]));
     BackSubstitute(set.sys, g.rhs, g.conc);
-    if (g.cross && Lowest(g, g.conc) < -kNegligible) SolveCrossReaction(g, set, k);
+    if (secondOrder && Lowest(g, g.conc) < -kNegligible) {
+      SolveByNewton(g, set, k);
+      ++g.retaken;
+    }
     ++g.solves;
   }
   for (int s = 0; s <= g.last; ++s) Finite(g.conc[0][s]);
@@ -127,6 +130,7 @@ void DigitalSimulate(const ParameterSet& ps, double ru, const Table<double, 0, k
     info->boxes = g.boxes;
     info->subSteps = g.subSteps;
     info->solves = g.solves;
+    info->retaken = g.retaken;
     info->dx = g.dx;
     info->dt = g.dt;
     info->cmax = g.cmax;

@@ -233,7 +233,7 @@ void Prepare(Run& g, const ParameterSet& ps) {
 
   g.conc.assign(static_cast<size_t>(N) + 2, g.c0);
   g.rhs.assign(static_cast<size_t>(N) + 2, SpeciesVector{});
-  if (g.cross)
+  if (g.secondOrder)
     for (auto* v : {&g.old, &g.source, &g.shifted, &g.trial})
       v->assign(static_cast<size_t>(N) + 2, SpeciesVector{});
 }

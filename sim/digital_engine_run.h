@@ -79,7 +79,7 @@ struct Run {
   // constant part of its linearisation, the right-hand side with it, and a
   // trial solution.
   std::vector<SpeciesVector> old, source, shifted, trial;
-  long solves = 0;
+  long solves = 0, retaken = 0;
 
   // The surface relations of the last potential (kept across sub-steps at
   // the same potential), and for mechanisms whose blocks do not follow the
@@ -136,22 +136,27 @@ double Currents(const Run& g, const Kinetics& k, const SpeciesVector& c0, Specie
 void AddFirstOrderTerms(const Run& g, const CoefficientSet& set, SmallMatrix& m);
 
 // The concentration-dependent entries of the second-order steps, linearised
-// about the concentrations `point`.
-enum class CrossForm { Linearised, Transfers };
+// about the concentrations `point`. Classic is the engine's semi-implicit
+// step (Newton's linearisation for the cross reaction, the rate written with
+// the other factors at `point` for the others); Newton is the linearisation
+// of the rate about `point`, whose constant part goes to g.source; Transfers
+// is the cross reaction's never-negative starting point.
+enum class Linearisation { Classic, Newton, Transfers };
 void Relinearise(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& point,
-                 CrossForm form = CrossForm::Linearised);
+                 Linearisation form = Linearisation::Classic);
 
-// The cross reaction B + C = A + D (mechanism 16).
-inline constexpr double kNegligible = 1e-9;  // normalised concentration below which a step is retaken
-// The right-hand side of the linearised cross reaction into g.shifted: the
-// state before the step plus the constant part of the linearisation.
+// A second-order step that leaves a normalised concentration below
+// -kNegligible is solved again.
+inline constexpr double kNegligible = 1e-9;
+// The right-hand side of a Newton step into g.shifted: the state before the
+// step plus the constant part of the linearisation.
 void ShiftBySource(Run& g, const std::vector<SpeciesVector>& before);
 // The lowest concentration of nodes 0 .. N (0 when none is negative).
 double Lowest(const Run& g, const std::vector<SpeciesVector>& c);
-// Solves the implicit step of the cross reaction from g.old into g.conc by
-// damped Newton steps; k holds the surface relations of the step's
+// Solves the implicit step of a second-order mechanism from g.old into
+// g.conc by damped Newton steps; k holds the surface relations of the step's
 // potential.
-void SolveCrossReaction(Run& g, CoefficientSet& set, const Kinetics& k);
+void SolveByNewton(Run& g, CoefficientSet& set, const Kinetics& k);
 
 // --- Ohmic drop (digital_engine_ohmic.cpp) --------------------------------
 
