@@ -13,7 +13,6 @@
 #include "app/simulate.h"
 #include "app/state.h"
 #include "params/core.h"
-#include "sim/run_inputs.h"
 
 namespace zorvan {
 
@@ -56,21 +55,11 @@ void CmdExperimental(State& st) {
   ShowForm(st, "FormExpr");
 }
 
-// The text of a dialog control as the user sees it: a list's picked entry.
-const std::string& ShownText(State& st, const std::string& name) {
-  const Control& c = st.forms.At("FormExpr", name);
-  return c.kind == ControlKind::ComboBox && c.listIndex >= 0 ? c.SelectedItem() : c.text;
-}
-
 void CmdSimulate(State& st) {
   Hourglass hourglass(st);
   ReadParameters(st);
   // Inputs no run can use are refused before anything changes.
-  if (const auto refused = CheckRunInputs(st.ps)) {
-    st.platform.Message(SimulationErrorPrefix(st.ps) +
-                        RefusalText(*refused, ShownText(st, refused->control)) + kSimulationErrorTail);
-    return;
-  }
+  if (RefuseUnusableInputs(st)) return;
   // A run the driver refused leaves the store as it was: converting the
   // old work table again would overwrite the current curve (a transformed
   // or imported one), and the data menus open only after a successful run.

@@ -246,6 +246,7 @@ void ManualFitCommand(State& st) {
   ReadParameters(st);
   st.platform.ClearResults();
   st.lastFit.points = 0;
+  if (RefuseUnusableInputs(st)) return;
   if (Simulate(st))
     KeepResidual(st, AsInt(st.ps.NData), [&st](int i) { return st.cs.IData(i, 1) - st.cs.IData(i, 2); });
   DrawPlot(st);
@@ -269,6 +270,8 @@ bool RunAutoFit(State& st) {
     st.platform.Message(kNoData);
     return false;
   }
+  // The start values must make a run the fit can begin from.
+  if (RefuseUnusableInputs(st)) return true;
   auto y = std::make_unique<FitCurve>();
   for (int i = 1; i <= m; ++i) (*y)(i) = st.cs.IData(i, 1);
   FitParameters(st, *y);

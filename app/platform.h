@@ -13,7 +13,9 @@ namespace zorvan {
 
 struct ImportOptions;
 
-// A drawing surface with a user coordinate system.
+// A drawing surface with a user coordinate system. The desktop's worker
+// thread records these calls and draws them afterwards
+// (qt/command_runner.cpp): a new operation is recorded there too.
 class Canvas {
  public:
   virtual ~Canvas() = default;

@@ -373,6 +373,8 @@ void RestoreSession(State& st, const std::string& text) {
   st.cs = *cs;
   st.work = *work;
   st.forms.controls = std::move(controls);
+  // The residuals belong to a fit run in this program, not to the file's curves.
+  st.lastFit.points = 0;
 }
 
 namespace {

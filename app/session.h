@@ -18,7 +18,8 @@ std::string SessionText(const State& st);
 // Restores a session file's text. All or nothing: on a malformed file,
 // another program's file or a newer version, throws std::runtime_error with
 // the reason and leaves the state exactly as it was. The controls are
-// restored as they were saved (no handler runs).
+// restored as they were saved (no handler runs); the last fit's residuals
+// are forgotten.
 void RestoreSession(State& st, const std::string& text);
 
 // Restores what a parameter file written by Save holds: the technique,

@@ -22,7 +22,21 @@ void Report(State& st, const RuntimeError& e) {
   st.platform.Message(text + kSimulationErrorTail);
 }
 
+// The text of a dialog control as the user sees it: a list's picked entry.
+const std::string& ShownText(State& st, const std::string& name) {
+  const Control& c = st.forms.At("FormExpr", name);
+  return c.kind == ControlKind::ComboBox && c.listIndex >= 0 ? c.SelectedItem() : c.text;
+}
+
 }  // namespace
+
+bool RefuseUnusableInputs(State& st) {
+  const auto refused = CheckRunInputs(st.ps);
+  if (!refused) return false;
+  st.platform.Message(SimulationErrorPrefix(st.ps) + RefusalText(*refused, ShownText(st, refused->control)) +
+                      kSimulationErrorTail);
+  return true;
+}
 
 bool Simulate(State& st) {
   SimulationOptions options;

@@ -14,6 +14,11 @@ struct State;
 // refused program leaves the store as it was); an engine failure part-way
 // counts as a run, with the points computed before it.
 bool Simulate(State& st);
+// The check before a run of the loaded parameter set: an input no run can
+// use (a radius of 0 where the area follows from it, a diffusion coefficient
+// <= 0, a negative rate constant ...) is refused with a message that names
+// the field, and the function returns true; nothing has changed then.
+bool RefuseUnusableInputs(State& st);
 // ReadParameters, then converts the last simulated result into the quantity
 // chosen in ComboY.
 void ComputeDisplayQuantity(State& st);

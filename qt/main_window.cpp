@@ -192,6 +192,18 @@ void MainWindow::BuildExtraMenus() {
   tile->setObjectName(QStringLiteral("mnuTile"));
   QAction* cascade = windows->addAction(QStringLiteral("&Cascade"), area_, &QMdiArea::cascadeSubWindows);
   cascade->setObjectName(QStringLiteral("mnuCascade"));
+  // The plot and results windows again after they were closed, as they were.
+  windows->addSeparator();
+  for (const auto& [form, caption] : {std::pair<const char*, const char*>{"FormPlot", "&Plot"},
+                                      std::pair<const char*, const char*>{"FormResult", "&Result"}}) {
+    QAction* show = windows->addAction(QString::fromLatin1(caption));
+    show->setObjectName(QStringLiteral("mnuShow") + QString::fromLatin1(form));
+    const std::string name = form;
+    connect(show, &QAction::triggered, this, [this, name] {
+      if (Form* f = st_.forms.FindForm(name)) f->visible = true;
+      ShowFormWindow(name);
+    });
+  }
   QAction* help = MenuAction("mnuHelp");
   menuBar()->insertMenu(help, windows);
 

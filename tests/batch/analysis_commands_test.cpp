@@ -114,5 +114,21 @@ TEST(AnalysisCommands, AutoFitFromAScriptRecoversTheFormalPotential) {
   EXPECT_EQ(static_cast<int>(b.st.ps.CurveCount), 3);
 }
 
+// The fits refuse start values no run can use exactly as Simulate does,
+// before anything changes: the measured curve stays alone in the store.
+TEST(AnalysisCommands, FitsRefuseUnusableStartValues) {
+  for (const char* command : {"mnuAutoFit", "mnuManualFit"}) {
+    SCOPED_TRACE(command);
+    Batch b;
+    ASSERT_EQ(b.Run("mnuSimulate\n"), 0) << b.err.str();
+    const double measured = b.st.cs.IData(30, 1);
+    EXPECT_EQ(b.Run(std::string("set D(1) -1e-5\n") + command + "\n"), 1);
+    EXPECT_NE(b.err.str().find("D(1) = -1E-05"), std::string::npos) << b.err.str();
+    EXPECT_EQ(b.err.str().find("Fit Error"), std::string::npos) << b.err.str();
+    EXPECT_EQ(static_cast<int>(b.st.ps.CurveCount), 1);
+    EXPECT_EQ(b.st.cs.IData(30, 1), measured);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan

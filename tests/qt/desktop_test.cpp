@@ -28,6 +28,7 @@
 
 #include "app/commands.h"
 #include "app/forms_model.h"
+#include "app/plot.h"
 #include "app/session.h"
 #include "qt/command_runner.h"
 #include "qt/form_view.h"
@@ -111,6 +112,36 @@ TEST_F(DesktopTest, ClosedPlotAndResultWindowsComeBackWithTheirContent) {
   EXPECT_TRUE(Child("FormResult")->isVisible());
   EXPECT_TRUE(window->Results()->isVisible());
   EXPECT_TRUE(Results().contains(QStringLiteral("Peak")));
+
+  // Window › Plot brings a closed plot back as it was, without a command.
+  const QImage before = platform.Image().Image().copy();
+  Child("FormPlot")->close();
+  Process(50);
+  window->findChild<QAction*>(QStringLiteral("mnuShowFormPlot"))->trigger();
+  Process(50);
+  EXPECT_TRUE(window->Plot()->isVisible());
+  EXPECT_TRUE(st.forms.FindForm("FormPlot")->visible);
+  EXPECT_EQ(platform.Image().Image(), before);
+}
+
+// What the worker thread draws is replayed on the real canvas: the same
+// picture as drawing the same state directly (grid, dashed zero line, text,
+// points and lines of two overlaid curves).
+TEST_F(DesktopTest, ThePlotDrawnByTheWorkerIsThePlotDrawnDirectly) {
+  Click("formOption", "CheckGrid");
+  Click("formOption", "overlap");
+  window->RunEdit([&] { SetListIndex(st.forms, st.forms.At("FormExpr", "ComboScan"), 1); });
+  window->RunMenu("mnuSimulate");
+  Set("FormExpr", "V", "0.1");
+  window->RunMenu("mnuSimulate");
+  ASSERT_TRUE(messages.empty()) << messages.front();
+  ASSERT_EQ(st.ps.CurveCount, 2.0);
+  Process(50);
+  const QImage fromWorker = platform.Image().Image().copy();
+  platform.Image().Erase();
+  DrawPlot(st);
+  EXPECT_EQ(platform.Image().Image(), fromWorker);
+  EXPECT_GT(InkShare(fromWorker), 0.01);
 }
 
 TEST_F(DesktopTest, FirstLayoutFillsTheFrameAndWindowMenuTilesAndCascades) {
@@ -209,6 +240,24 @@ TEST_F(DesktopTest, CancelledAutoFitLeavesEverythingAsItWas) {
   window->MenuAction("mnuManualFit")->trigger();
   EXPECT_NE(FirstDifference(SessionText(st), before), "");
   EXPECT_FALSE(Results().contains(QStringLiteral("Peak")));
+}
+
+// Closing the window while a long command runs stops the command first; the
+// window closes once it has, and the state is as before it.
+TEST_F(DesktopTest, ClosingDuringALongCommandCancelsItThenCloses) {
+  SlowSimulation();
+  const std::string before = SessionText(st);
+  bool closedWhileRunning = true;
+  QTimer::singleShot(100, window.get(), [&] {
+    window->close();
+    closedWhileRunning = !window->isVisible();
+  });
+  window->MenuAction("mnuSimulate")->trigger();
+  EXPECT_FALSE(closedWhileRunning);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(window->Runner()->Running());
+  EXPECT_EQ(FirstDifference(SessionText(st), before), "");
+  EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 TEST_F(DesktopTest, SessionRoundTripRestoresEveryControlAndTheCurves) {
