@@ -293,6 +293,8 @@ void MainWindow::BuildStatusBar() {
   progress_->setMaximumWidth(260);
   cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
   cancelButton_->setObjectName(QStringLiteral("CommandCancel"));
+  cancelButton_->setShortcut(QKeySequence(Qt::Key_Escape));
+  cancelButton_->setToolTip(QStringLiteral("Stops the command; everything stays as it was before it (Esc)"));
   connect(cancelButton_, &QPushButton::clicked, this, [this] {
     runner_->Cancel();
     cancelButton_->setEnabled(false);
@@ -315,15 +317,19 @@ void MainWindow::ShowProgress() {
   const Control* c = st_.forms.Find(kMainForm, runner_->Item());
   const QString caption = Q(c ? c->text : runner_->Item()).remove(QLatin1Char('&'));
   const bool fit = runner_->Item() == "mnuAutoFit" || runner_->Item() == "mnuAutoSeparate";
+  // A fit shows the iterations done on the bar, the last least square and
+  // how far its current simulation has come.
+  const QString simulation = QStringLiteral(" (simulation %1 %)").arg(static_cast<int>(s.fraction * 100.0));
   if (fit && s.iteration > 0) {
     progress_->setValue(std::min(1000, s.iteration * 1000 / (kMaxFitIterations + 1)));
     progressLabel_->setText(QStringLiteral("%1: iteration %2, least square %3")
                                 .arg(caption)
                                 .arg(s.iteration)
-                                .arg(Q(PlainNumber(s.leastSquare))));
+                                .arg(Q(PlainNumber(s.leastSquare))) +
+                            simulation);
   } else if (fit) {
     progress_->setValue(0);
-    progressLabel_->setText(caption + QStringLiteral(": first iteration"));
+    progressLabel_->setText(caption + QStringLiteral(": first iteration") + simulation);
   } else {
     progress_->setValue(static_cast<int>(s.fraction * 1000.0));
     progressLabel_->setText(
