@@ -35,11 +35,11 @@
 #include "app/forms_model.h"
 #include "app/plot.h"
 #include "app/state.h"
+#include "figures/image_canvas.h"
 #include "params/number_text.h"
 #include "qt/command_runner.h"
 #include "qt/dialog_views.h"
 #include "qt/form_view.h"
-#include "qt/image_canvas.h"
 #include "qt/option_view.h"
 #include "qt/plot_window.h"
 #include "qt/qt_platform.h"
@@ -93,6 +93,7 @@ MainWindow::MainWindow(State& st, QtPlatform& platform, QWidget* parent)
 
   plot_ = new PlotWindow(platform_.Image());
   plot_->redraw = [this] { RedrawPlot(); };
+  ConnectPlotMouse();
   plotChild_ = AddChild(plot_, "FormPlot", QSize(660, 480));
   results_ = new ResultView;
   resultChild_ = AddChild(results_, "FormResult", results_->sizeHint());
@@ -376,6 +377,11 @@ void MainWindow::SyncMenus() {
     action->setVisible(c->visible);
     if (!action->isSeparator() && action->text() != Q(c->text)) action->setText(Q(c->text));
   }
+  // Overlap New Curves shows the options dialog's Overlap box.
+  if (QAction* overlap = MenuAction("mnuOverlap")) {
+    overlap->setCheckable(true);
+    overlap->setChecked(st_.forms.At("formOption", "overlap").value != 0);
+  }
 }
 
 void MainWindow::SyncFromModel() {
@@ -432,6 +438,27 @@ void MainWindow::RunEdit(const std::function<void()>& write) {
   }
   busy_ = false;
   SyncFromModel();
+}
+
+void MainWindow::ConnectPlotMouse() {
+  plot_->zoomTo = [this](double x1, double y1, double x2, double y2) {
+    RunEdit([&] { ZoomPlotTo(st_, x1, y1, x2, y2); });
+  };
+  plot_->zoomAbout = [this](double x, double y, double f) { RunEdit([&] { ZoomPlotAbout(st_, x, y, f); }); };
+  plot_->zoomReset = [this] { RunEdit([&] { ResetPlotZoom(st_); }); };
+  plot_->pointerMoved = [this](bool valid, double x, double y) {
+    if (!valid) {
+      statusBar()->clearMessage();
+      return;
+    }
+    const std::string quantity = st_.forms.At("formOption", "ComboY").SelectedItem();
+    QString name = QStringLiteral("I"), unit = QStringLiteral(" A");
+    if (quantity == "resistance R") name = QStringLiteral("R"), unit = QStringLiteral(" Ohm");
+    if (quantity == "conductance Cond") name = QStringLiteral("Cond"), unit = QStringLiteral(" 1/Ohm");
+    if (quantity == "surface concentration C") name = QStringLiteral("C"), unit = QStringLiteral(" M");
+    statusBar()->showMessage(QStringLiteral("E = %1 V    %2 = %3%4")
+                                 .arg(QString::number(x, 'g', 5), name, QString::number(y, 'g', 4), unit));
+  };
 }
 
 void MainWindow::RedrawPlot() {
@@ -565,7 +592,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::CopyPlotToClipboard() {
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->clear();
-  clipboard->setImage(platform_.Image().Image());
+  // The whole plot: texts that reach beyond the window's edges are kept.
+  clipboard->setImage(platform_.Image().WholeImage(plot_->devicePixelRatioF()));
 }
 
 void MainWindow::PrintPlot() {

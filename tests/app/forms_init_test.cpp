@@ -48,7 +48,10 @@ TEST_F(StartedState, MenuTree) {
   EXPECT_TRUE(At("MDIForm1", "mnuSimulate").enabled);
   int items = 0;
   for (const Control& c : st.forms.controls) items += c.form == "MDIForm1";
-  EXPECT_EQ(items, 55);  // with Open Session, Save Session and their separator
+  // The classic 51, Residuals, Open Session, Save Session and their
+  // separator, Export Plot, and in Display a bar, Overlap New Curves and
+  // Reset Zoom.
+  EXPECT_EQ(items, 59);
   EXPECT_EQ(At("MDIForm1", "mnuResiduals").parent, "mnuDisplay");
 }
 

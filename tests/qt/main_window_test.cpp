@@ -27,8 +27,8 @@
 #include "app/forms_model.h"
 #include "app/plot.h"
 #include "app/recording_platform.h"
+#include "figures/image_canvas.h"
 #include "qt/app_icon.h"
-#include "qt/image_canvas.h"
 #include "qt/plot_window.h"
 #include "qt/result_view.h"
 #include "qt_fixture.h"
@@ -76,6 +76,7 @@ TEST_F(MainWindowTest, MenuTreeAndStatesAtStartUp) {
                                              "-",
                                              "&Copy to Clipboard",
                                              "&Print",
+                                             "Export P&lot...",
                                              "-",
                                              "E&xit",
                                              "</",
@@ -99,6 +100,9 @@ TEST_F(MainWindowTest, MenuTreeAndStatesAtStartUp) {
                                              "&Next Curve",
                                              "&Clear",
                                              "&Residuals",
+                                             "-",
+                                             "Over&lap New Curves",
+                                             "Reset &Zoom",
                                              "</",
                                              "&Analysis>",
                                              "&Find Peak",
