@@ -613,7 +613,6 @@ void MainWindow::PrintPlot() {
     accepted = dialog.exec() == QDialog::Accepted;
   }
   if (!accepted) return;
-  const QImage& image = platform_.Image().Image();
   QPainter p;
   if (!p.begin(&printer)) {
     const QString where = printer.outputFileName().isEmpty()
@@ -622,7 +621,9 @@ void MainWindow::PrintPlot() {
     platform_.Message("The plot could not be printed " + where.toStdString() + ".");
     return;
   }
-  DrawImageOnPage(p, image);
+  // The window's picture drawn again as lines and text: sharp at the
+  // printer's resolution.
+  DrawPictureOnPage(p, platform_.Image());
   p.end();
 }
 

@@ -297,7 +297,10 @@ TEST_F(MainWindowTest, PrintToPdfIsNotBlankAndPrintAsksInThePrintDialog) {
   EXPECT_TRUE(messages.empty()) << messages.front();
   QFile out(printed);
   ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(out.readAll().startsWith("%PDF"));
+  const QByteArray printedBytes = out.readAll();
+  EXPECT_TRUE(printedBytes.startsWith("%PDF"));
+  EXPECT_FALSE(printedBytes.contains("/Subtype /Image"));  // lines and text, not a picture of them
+  EXPECT_GT(printedBytes.size(), 2000);
   out.close();
   QFile::remove(printed);
   window->MenuAction("mnuPrint")->trigger();
