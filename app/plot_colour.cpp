@@ -199,7 +199,7 @@ bool DrawColourPlot(State& st, Canvas& cv) {
   const double fr = std::round(w - 14), fb = std::round(h - 2.6 * th);
   if (fr - fl < 20 || fb - ft < 20) return true;  // too small to hold a plot
   const double sample = cv.TextWidth("-0.000");
-  ax.Build(std::max(2, static_cast<int>((fr - fl) / (2.2 * sample))));
+  ax.Build(std::max(2, static_cast<int>((fr - fl) / (1.8 * sample))));
 
   // One window: the data rectangle on the frame, potentials falling from
   // left to right when the X direction box is ticked.

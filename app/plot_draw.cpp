@@ -164,8 +164,11 @@ bool Draw(State& st, Canvas& cv) {
     bottom = Finite(0.8 * ps.YMin);
     top = Finite(1.1 * ps.YMax);
   }
-  const double left = zoomed.on ? Finite(ps.XMin - 0.12 * dX) : Finite(1.2 * ps.XMin);
-  const double right = zoomed.on ? Finite(ps.XMax + 0.05 * dX) : Finite(1.2 * ps.XMax);
+  // (The zoom's margins are the same on both sides, as 1.2 XMin and 1.2
+  // XMax are for a range about 0, so the re-mapping of the X direction below
+  // keeps the data rectangle where it was.)
+  const double left = zoomed.on ? Finite(ps.XMin - 0.1 * dX) : Finite(1.2 * ps.XMin);
+  const double right = zoomed.on ? Finite(ps.XMax + 0.1 * dX) : Finite(1.2 * ps.XMax);
   // A window without width or height cannot be mapped.
   Div(1.0, right - left);
   Div(1.0, top - bottom);
