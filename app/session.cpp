@@ -140,6 +140,7 @@ void ForEachMember(PS& ps, F&& f) {
   ZORVAN_MEMBER(NHom);
   ZORVAN_MEMBER(NSpecies);
   ZORVAN_MEMBER(DigitalSim);
+  ZORVAN_MEMBER(Accuracy);
   ZORVAN_MEMBER(NData);
   ZORVAN_MEMBER(FirstIndex);
   ZORVAN_MEMBER(LastIndex);

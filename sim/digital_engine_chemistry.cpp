@@ -109,7 +109,7 @@ void Relinearise(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& 
           // Every entry off the diagonal is a production, so no
           // concentration turns negative; B and C need not react in equal
           // amounts, so this serves only as the starting point of the solve
-          // in SolveCrossReaction.
+          // in SolveByNewton.
           const double fb = kf * std::fmax(o[B], 0.0), fc = kf * std::fmax(o[C], 0.0);
           const double ba = kb * std::fmax(o[A], 0.0), bd = kb * std::fmax(o[D], 0.0);
           m[A][A] += bd;

@@ -40,6 +40,7 @@ TEST(Session, ARestoredProgramRunsAsTheSavedOne) {
   saved->Set("FormExpr", "kf(1)", "3");
   saved->Set("FormExpr", "txttemp", "30");
   saved->Click("formOption", "overlap");
+  SetListIndex(saved->st.forms, saved->st.forms.At("FormExpr", "ComboAccuracy"), 1);  // "fine"
   saved->Run("mnuSimulate");
   saved->Set("FormExpr", "Estart", "0.25");
   const std::string text = SessionText(saved->st);
