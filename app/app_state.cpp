@@ -65,6 +65,7 @@ void InitState(State& st) {
   FormsModel& f = st.forms;
   // The experimental dialog's load step, then the main window's own start-up.
   SelectFirstEntry(f.At("FormExpr", "ComboScan"));
+  SelectFirstEntry(f.At("FormExpr", "ComboAccuracy"));
   for (int i = 1; i <= 3; ++i) {
     SelectFirstEntry(f.At("FormExpr", Indexed("NEL", i)));
     SelectFirstEntry(f.At("FormExpr", Indexed("pl", i)));

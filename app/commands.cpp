@@ -1,12 +1,17 @@
 #include "app/commands.h"
 
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "app/analysis_commands.h"
 #include "app/app_state.h"
 #include "app/curve_commands.h"
 #include "app/dialogs.h"
+#include "app/file_report.h"
 #include "app/fit_commands.h"
+#include "app/forms_model.h"
 #include "app/plot.h"
 #include "app/read_parameters.h"
 #include "app/session.h"
@@ -42,6 +47,67 @@ void CmdImport(State& st) {
 void CmdExport(State& st) { ExportCurve(st); }
 void CmdCopyto(State& st) { st.platform.CopyPlot(); }
 void CmdPrint(State& st) { st.platform.PrintPlot(); }
+
+// A whole number of pixels or dots per inch typed into the export dialog;
+// blank keeps the proposal. False (with the message shown) when the text is
+// not a whole number in [lo, hi].
+bool ReadExportField(State& st, const char* name, double lo, double hi, double& value) {
+  const Control& c = st.forms.At("FormExport", name);
+  const Control& label = st.forms.At("FormExport", std::string("Label") + name);
+  const std::string& text = c.text;
+  if (text.find_first_not_of(" \t") == std::string::npos) return true;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  while (end && (*end == ' ' || *end == '\t')) ++end;
+  if (!end || *end != '\0' || !(v >= lo && v <= hi) || v != std::floor(v)) {
+    st.platform.Message("Export Plot: " + label.text + " must be a whole number from " +
+                        std::to_string(int(lo)) + " to " + std::to_string(int(hi)) + ", not \"" + text +
+                        "\".");
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+// Export Plot: the plot as a PNG, SVG or PDF file, chosen by the name's
+// extension, at the export dialog's size (blank: the plot window's) and
+// resolution.
+void CmdExportPlot(State& st) {
+  int width = 0, height = 0;
+  st.platform.PlotWindowSize(width, height);
+  double w = width, h = height, dpi = 96;
+  if (!ReadExportField(st, "txtExportDpi", 24, 2400, dpi)) return;
+  // A blank size is the window's at this resolution: the figure shows what
+  // the window shows, with every line and text as large on paper.
+  w = std::round(w * dpi / 96.0);
+  h = std::round(h * dpi / 96.0);
+  if (!ReadExportField(st, "txtExportWidth", 16, 20000, w) ||
+      !ReadExportField(st, "txtExportHeight", 16, 20000, h))
+    return;
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  if (!st.platform.AskExportSize(width, height, dpi)) return;
+  const auto file = st.platform.SaveFileName("PNG image|*.png|SVG drawing|*.svg|PDF document|*.pdf");
+  if (!file) return;
+  std::string format;
+  const size_t dot = file->find_last_of("./\\");
+  if (dot != std::string::npos && (*file)[dot] == '.')
+    for (char c : file->substr(dot + 1))
+      format += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (format != "png" && format != "svg" && format != "pdf") {
+    st.platform.Message("Export Plot: the file name " + *file + " must end in .png, .svg or .pdf.");
+    return;
+  }
+  std::string bytes;
+  if (!st.platform.RenderPlotFile(
+          format, width, height, dpi, [&st](Canvas& canvas) { return DrawPlotOn(st, canvas); }, &bytes))
+    return;
+  WriteFileOrReport(st.platform, *file, bytes);
+}
+
+// Overlap New Curves: the options dialog's Overlap box, from the menu.
+void CmdOverlap(State& st) { UserClick(st.forms, st.forms.At("formOption", "overlap")); }
+void CmdZoomReset(State& st) { ResetPlotZoom(st); }
 
 // Exit ends the program at once, without a question: the front end closes
 // when this command returns.
@@ -90,22 +156,39 @@ void CmdAbout(State& st) {
     SetText(st.forms, st.forms.At("FormAbout", Indexed("LabelAbout", i)), kAboutText[i - 1]);
 }
 
+// The current curve's tag after a transform of it.
+void TagTransform(State& st, const char* what) {
+  if (CurveTag* tag = st.cs.TagOf(AsInt(st.ps.CurrentCurve)))
+    tag->transform = tag->transform.empty() ? what : std::string(what) + " of " + tag->transform;
+}
+
 // A transform or scaling redraws the plot once, and only when it changed the
 // curve (a refused transform has shown its message and left the store alone).
-template <bool (*Transform)(State&)>
+template <bool (*Transform)(State&), const char* What>
 void CmdTransform(State& st) {
-  if (Transform(st)) Plot(st);
+  if (!Transform(st)) return;
+  TagTransform(st, What);
+  Plot(st);
 }
 
 template <int FactorTimes1000>
 void CmdScaleX(State& st) {
-  if (ScaleXCommand(st, FactorTimes1000 / 1000.0)) Plot(st);
+  if (!ScaleXCommand(st, FactorTimes1000 / 1000.0)) return;
+  st.cs.EScale *= FactorTimes1000 / 1000.0;
+  Plot(st);
 }
 
 template <int FactorTimes1000>
 void CmdScaleY(State& st) {
-  if (ScaleYCommand(st, FactorTimes1000 / 1000.0)) Plot(st);
+  if (!ScaleYCommand(st, FactorTimes1000 / 1000.0)) return;
+  if (CurveTag* tag = st.cs.TagOf(AsInt(st.ps.CurrentCurve))) tag->scale *= FactorTimes1000 / 1000.0;
+  Plot(st);
 }
+
+constexpr char kSemiDerivative[] = "semi-derivative";
+constexpr char kSemiIntegral[] = "semi-integral";
+constexpr char kDerivative[] = "derivative";
+constexpr char kIntegral[] = "integral";
 
 using CommandProc = void (*)(State&);
 
@@ -124,6 +207,7 @@ const MenuCommand kCommands[] = {
     {"mnuExport", CmdExport},
     {"mnuCopyto", CmdCopyto},
     {"mnuPrint", CmdPrint},
+    {"mnuExportPlot", CmdExportPlot},
     {"mnuExit", CmdExit},
     {"mnuTech", CmdTech},
     {"mnuMechamism", CmdMechanism},
@@ -138,13 +222,15 @@ const MenuCommand kCommands[] = {
     {"mnuNextCurve", CmdNextCurve},
     {"mnuClear", CmdClear},
     {"mnuResiduals", ResidualsCommand},
+    {"mnuOverlap", CmdOverlap},
+    {"mnuZoomReset", CmdZoomReset},
     {"mnuFindPeak", FindPeakCommand},
     {"mnuFindHalfwaveE", FindHalfwaveCommand},
     {"mnuCompId", TheoreticalPeakCommand},
-    {"mnuSemi", CmdTransform<SemiDifferentiateCommand>},
-    {"mnuSemiInte", CmdTransform<SemiIntegrateCommand>},
-    {"mnuDerivative", CmdTransform<DifferentiateCommand>},
-    {"mnuIntegral", CmdTransform<IntegrateCommand>},
+    {"mnuSemi", CmdTransform<SemiDifferentiateCommand, kSemiDerivative>},
+    {"mnuSemiInte", CmdTransform<SemiIntegrateCommand, kSemiIntegral>},
+    {"mnuDerivative", CmdTransform<DifferentiateCommand, kDerivative>},
+    {"mnuIntegral", CmdTransform<IntegrateCommand, kIntegral>},
     {"mnu1000X", CmdScaleX<1000000>},
     {"mnu10X", CmdScaleX<10000>},
     {"mnu01X", CmdScaleX<100>},

@@ -25,6 +25,12 @@ constexpr const char* kImportPrefix = "ReadData Error: ";
 constexpr const char* kCancelSelected = "Cancel was selected.";
 constexpr const char* kNoData = "Error: No data!";
 
+// The file's name without its folder, for the plot's legend.
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
 void AdvanceCurveSlot(State& st) { AdvanceCurveSlot(st.ps, st.forms.At("formOption", "overlap").value != 0); }
@@ -73,6 +79,8 @@ bool ImportCurve(State& st) {
     if (!r.error.empty()) throw RuntimeError(r.error);
 
     ps.NData = i;
+    cs.SetTag(target, CurveTag{BaseName(*name), true, 1.0, ""});
+    cs.EScale = 1.0;
     const double step = std::fabs(Finite(cs.EData(2) - cs.EData(1)));
     for (const std::string& line : ImportReportLines(r)) st.platform.ResultLine(line);
     st.platform.ResultLine((PrintLine() << "Number of data point = " << ',' << ps.NData).str());

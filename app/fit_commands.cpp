@@ -326,6 +326,8 @@ void ResidualsCommand(State& st) {
 
 void FitSeparate(State& st) {
   SeparateComponents(st.ps, st.cs, st.work);
+  for (int slot = 3; slot <= AsInt(st.ps.CurveCount); ++slot)
+    st.cs.SetTag(slot, CurveTag{"component " + std::to_string(slot - 2), false, 1.0, ""});
   DrawPlot(st);
 }
 

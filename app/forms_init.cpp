@@ -93,6 +93,7 @@ void BuildMainWindow(FormsModel& f) {
       {"mnuBar2", "-", "mnuFile"},
       {"mnuCopyto", "&Copy to Clipboard", "mnuFile"},
       {"mnuPrint", "&Print", "mnuFile"},
+      {"mnuExportPlot", "Export P&lot...", "mnuFile"},
       {"mnuBar3", "-", "mnuFile"},
       {"mnuExit", "E&xit", "mnuFile"},
       {"mnuInput", "&Input", ""},
@@ -113,6 +114,9 @@ void BuildMainWindow(FormsModel& f) {
       {"mnuNextCurve", "&Next Curve", "mnuDisplay"},
       {"mnuClear", "&Clear", "mnuDisplay"},
       {"mnuResiduals", "&Residuals", "mnuDisplay"},
+      {"mnuBar41", "-", "mnuDisplay"},
+      {"mnuOverlap", "Over&lap New Curves", "mnuDisplay"},
+      {"mnuZoomReset", "Reset &Zoom", "mnuDisplay"},
       {"mnuData", "&Analysis", ""},
       {"mnuFindPeak", "&Find Peak", "mnuData"},
       {"mnuFindHalfwaveE", "Find &Halfwave E", "mnuData"},
@@ -190,6 +194,9 @@ void BuildExperimentalDialog(FormsModel& f) {
   b.Label("LabelRu", "R", "Frame3");
   b.Label("LabelRuUnit", "(\xCE\xA9)", "Frame3");
   b.Text("Ru", "0", "Frame3");
+  // The digital engine's grid: the classic one or a finer one (not saved).
+  b.Label("LabelComboAccuracy", "Accuracy", "Frame3");
+  b.Combo("ComboAccuracy", {"classic", "fine", "very fine"}, "Frame3");
 
   // Supporting electrolyte.
   b.Frame("Frame1", "Electrolyte");
@@ -344,7 +351,20 @@ void BuildOptionDialog(FormsModel& f) {
   b.Combo("ComboY", {"current I", "resistance R", "conductance Cond", "surface concentration C"}, "");
   b.Check("CheckGrid", "Grid", 0);
   b.Check("overlap", "Overlap", 0);
+  // The look of the plot: the classic black picture or the readable one in
+  // colour with a legend.
+  b.Label("LabelPlotStyle", "Plot style");
+  b.Combo("ComboPlotStyle", {"classic", "colour"}, "").listIndex = 0;
   b.Button("OK", "OK");
+}
+
+// Export Plot's size: blank width and height mean the plot window's size.
+void BuildExportDialog(FormsModel& f) {
+  f.AddForm("FormExport", "Export Plot");
+  FormBuilder b{f, "FormExport"};
+  b.Field("txtExportWidth", "Width (pixels)", "", "");
+  b.Field("txtExportHeight", "Height (pixels)", "", "");
+  b.Field("txtExportDpi", "Resolution (dpi)", "96", "");
 }
 
 }  // namespace
@@ -362,6 +382,7 @@ void BuildForms(State& st) {
   BuildExperimentalDialog(f);
   BuildOptionDialog(f);
   BuildImportDialog(f);
+  BuildExportDialog(f);
   f.AddForm("FormPlot", "Plot");
   f.AddForm("FormResult", "Result");
   f.AddForm("FormAbout", "About");

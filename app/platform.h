@@ -4,6 +4,7 @@
 // (app/recording_platform.h).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,18 @@ namespace zorvan {
 
 struct ImportOptions;
 
-// A drawing surface with a user coordinate system.
+// A colour of the drawing, 8 bits per channel.
+struct Colour {
+  int r = 0, g = 0, b = 0;
+};
+
+// A drawing surface with a user coordinate system. The classic plot uses
+// only the first group of operations (black lines one pixel wide, the
+// window's font); the readable style also chooses colours, markers, aligned
+// texts and a clip rectangle. A surface that cannot do these falls back to
+// the classic operations. The desktop's worker thread records these calls
+// and draws them afterwards (qt/command_runner.cpp): a new operation is
+// recorded there too.
 class Canvas {
  public:
   virtual ~Canvas() = default;
@@ -26,6 +38,36 @@ class Canvas {
   virtual void Rect(double x1, double y1, double x2, double y2) = 0;  // outline
   virtual void Point(double x, double y) = 0;
   virtual void Text(double x, double y, const std::string& text) = 0;  // top-left corner at (x, y)
+
+  // The surface's size in pixels.
+  virtual double PixelWidth() const { return 640; }
+  virtual double PixelHeight() const { return 440; }
+  // Width of a text and height of a line of text, in pixels.
+  virtual double TextWidth(const std::string& text) const { return 7.0 * static_cast<double>(text.size()); }
+  virtual double TextHeight() const { return 14; }
+  // Pen colour and width in pixels (until changed: black, 1), and smoothed
+  // edges.
+  virtual void SetPen(Colour, double) {}
+  virtual void SetAntialiasing(bool) {}
+  enum class MarkerShape { Circle, Square, Triangle, Diamond, Cross };
+  // A marker of the given size in pixels centred on (x, y).
+  virtual void Marker(double x, double y, MarkerShape, double) { Point(x, y); }
+  // A text placed by its anchor: h -1 left, 0 centre, 1 right edge at x;
+  // v -1 top, 0 middle, 1 bottom at y.
+  virtual void AlignedText(double x, double y, const std::string& text, int h, int v) {
+    (void)h;
+    (void)v;
+    Text(x, y, text);
+  }
+  // A filled rectangle without outline.
+  virtual void FillRect(double, double, double, double, Colour) {}
+  // Later lines, points and markers are clipped to the rectangle (user
+  // coordinates); ClearClip lifts it.
+  virtual void SetClip(double, double, double, double) {}
+  virtual void ClearClip() {}
+  // The user coordinates of a pixel under the current window; false while
+  // the surface has no window.
+  virtual bool PixelToUser(double, double, double&, double&) const { return false; }
 };
 
 class Platform {
@@ -71,6 +113,28 @@ class Platform {
   // Print: prints the plot window as it shows it (the desktop asks where in
   // the print dialog).
   virtual void PrintPlot() {}
+  // Export Plot: draws the plot with draw on a surface of width x height
+  // pixels at dpi dots per inch and encodes it into *bytes as a file of the
+  // format "png", "svg" or "pdf". False when draw had nothing to draw or the
+  // front end cannot encode figures (it has said so).
+  virtual bool RenderPlotFile(const std::string& format, int width, int height, double dpi,
+                              const std::function<bool(Canvas&)>& draw, std::string* bytes) {
+    (void)format, (void)width, (void)height, (void)dpi, (void)draw, (void)bytes;
+    Message("Export Plot: this front end cannot draw figures.");
+    return false;
+  }
+  // Export Plot's size dialog, filled with the size and resolution to
+  // propose; false when the user cancels. Without a dialog the proposal
+  // stands.
+  virtual bool AskExportSize(int& width, int& height, double& dpi) {
+    (void)width, (void)height, (void)dpi;
+    return true;
+  }
+  // The plot window's size in pixels (the default size of an export).
+  virtual void PlotWindowSize(int& width, int& height) {
+    width = static_cast<int>(PlotCanvas().PixelWidth());
+    height = static_cast<int>(PlotCanvas().PixelHeight());
+  }
   // A session file was saved or opened (the desktop keeps a recent-files list).
   virtual void SessionUsed(const std::string& /*path*/) {}
 

@@ -17,6 +17,9 @@
 
 namespace zorvan {
 
+// The readable style's drawing (plot_colour.cpp).
+bool DrawColourPlot(State& st, Canvas& cv);
+
 namespace {
 
 // A tick or grid loop that would draw more marks than this cannot show them
@@ -55,19 +58,40 @@ double NextMark(double pos, double step, int& marks) {
   return next;
 }
 
-void Draw(State& st) {
+// While the plot is zoomed the classic picture is drawn on the zoom's range
+// as if it had been typed, and the typed or automatic limits of the
+// parameter set are left as they were.
+struct ZoomedLimits {
+  ParameterSet& ps;
+  bool on;
+  double xMin, xMax, yMin, yMax;
+  ZoomedLimits(ParameterSet& p, const PlotZoom& z)
+      : ps(p), on(z.on), xMin(p.XMin), xMax(p.XMax), yMin(p.YMin), yMax(p.YMax) {
+    if (!on) return;
+    ps.XMin = z.xMin;
+    ps.XMax = z.xMax;
+    ps.YMin = z.yMin;
+    ps.YMax = z.yMax;
+  }
+  ~ZoomedLimits() {
+    if (!on) return;
+    ps.XMin = xMin;
+    ps.XMax = xMax;
+    ps.YMin = yMin;
+    ps.YMax = yMax;
+  }
+  ZoomedLimits(const ZoomedLimits&) = delete;
+  ZoomedLimits& operator=(const ZoomedLimits&) = delete;
+};
+
+bool Draw(State& st, Canvas& cv) {
   ParameterSet& ps = st.ps;
   CurveStore& cs = st.cs;
   FormsModel& f = st.forms;
-  Canvas& cv = st.platform.PlotCanvas();
+  const ZoomedLimits zoomed(ps, st.zoom);
 
-  // Options into the parameter set; show and erase the window.
-  ApplyPlotOptions(st);
-  ShowForm(st, "FormPlot");
-  cv.Erase();
-
-  const bool xAuto = f.At("formOption", "Xauto").value != 0;
-  const bool yAuto = f.At("formOption", "Yauto").value != 0;
+  const bool xAuto = !zoomed.on && f.At("formOption", "Xauto").value != 0;
+  const bool yAuto = !zoomed.on && f.At("formOption", "Yauto").value != 0;
   const bool xDir = f.At("formOption", "CheckXdir").value != 0;
   const std::string quantity = f.At("formOption", "ComboY").SelectedItem();
 
@@ -122,12 +146,17 @@ void Draw(State& st) {
   const double by = 0.01 * dY;
   if (dX == 0.0 || dY == 0.0) {
     st.platform.Message("Error: No data!");
-    return;
+    return false;
   }
 
   // Window coordinates.
   double bottom, top;
-  if (yAuto) {
+  if (zoomed.on) {
+    // A zoomed range is framed by a margin of its own size; the curves stay
+    // inside the frame.
+    bottom = Finite(ps.YMin - 0.12 * dY);
+    top = Finite(ps.YMax + 0.1 * dY);
+  } else if (yAuto) {
     if (ps.YMax <= 0.0) ps.YMax = u;
     bottom = Finite(ps.YMin - 1.5 * u);
     top = Finite(ps.YMax + u);
@@ -135,8 +164,11 @@ void Draw(State& st) {
     bottom = Finite(0.8 * ps.YMin);
     top = Finite(1.1 * ps.YMax);
   }
-  const double left = Finite(1.2 * ps.XMin);
-  const double right = Finite(1.2 * ps.XMax);
+  // (The zoom's margins are the same on both sides, as 1.2 XMin and 1.2
+  // XMax are for a range about 0, so the re-mapping of the X direction below
+  // keeps the data rectangle where it was.)
+  const double left = zoomed.on ? Finite(ps.XMin - 0.1 * dX) : Finite(1.2 * ps.XMin);
+  const double right = zoomed.on ? Finite(ps.XMax + 0.1 * dX) : Finite(1.2 * ps.XMax);
   // A window without width or height cannot be mapped.
   Div(1.0, right - left);
   Div(1.0, top - bottom);
@@ -173,6 +205,12 @@ void Draw(State& st) {
   cv.Text(Finite((xMin + xMax) / 2.0), Finite(yMin - u), "E /V");
 
   // Curves by their line style.
+  st.zoom.shown = true;
+  st.zoom.shownXMin = xMin;
+  st.zoom.shownXMax = xMax;
+  st.zoom.shownYMin = yMin;
+  st.zoom.shownYMax = yMax;
+  if (zoomed.on) cv.SetClip(xMin, yMin, xMax, yMax);
   for (int c = 1; c <= curves; ++c) {
     const double style = ps.LineStyle(c);
     if (style == 1.0) {
@@ -186,6 +224,7 @@ void Draw(State& st) {
       for (int i = first + 1; i <= last; ++i) cv.Line(E(i - 1), I(i - 1, c), E(i), I(i, c));
     }
   }
+  if (zoomed.on) cv.ClearClip();
 
   // X ticks: the step nearest to 0.1 that divides XMax into whole steps.
   const double xStep = Div(xMax, RoundHalfEven(10.0 * xMax));
@@ -215,16 +254,75 @@ void Draw(State& st) {
     for (double y = yMin; y < yMax; y = NextMark(y, gy, marks)) cv.Line(xMin, y, xMax, y);
     cv.SetDashed(false);
   }
+  return true;
+}
+
+bool DrawOn(State& st, Canvas& cv) {
+  try {
+    return ColourStyle(st) ? DrawColourPlot(st, cv) : Draw(st, cv);
+  } catch (const RuntimeError&) {
+    // The drawing ends where the arithmetic failed; what was drawn stays.
+    return true;
+  }
 }
 
 }  // namespace
 
+bool ColourStyle(State& st) {
+  const Control* style = st.forms.Find("formOption", "ComboPlotStyle");
+  return style && style->SelectedItem() == "colour";
+}
+
 void DrawPlot(State& st) {
+  // Options into the parameter set; show and erase the window.
   try {
-    Draw(st);
+    ApplyPlotOptions(st);
   } catch (const RuntimeError&) {
-    // The drawing ends where the arithmetic failed; what was drawn stays.
+    return;
   }
+  ShowForm(st, "FormPlot");
+  Canvas& cv = st.platform.PlotCanvas();
+  cv.Erase();
+  DrawOn(st, cv);
+}
+
+bool DrawPlotOn(State& st, Canvas& cv) {
+  try {
+    ApplyPlotOptions(st);
+  } catch (const RuntimeError&) {
+    return false;
+  }
+  cv.Erase();
+  return DrawOn(st, cv);
+}
+
+bool ZoomPlotTo(State& st, double x1, double y1, double x2, double y2) {
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return false;
+  const double xMin = std::min(x1, x2), xMax = std::max(x1, x2);
+  const double yMin = std::min(y1, y2), yMax = std::max(y1, y2);
+  // A range narrower than the numbers can tell apart cannot be shown.
+  const double xTiny = 1e-9 * std::max({std::fabs(xMin), std::fabs(xMax), 1e-300});
+  const double yTiny = 1e-9 * std::max({std::fabs(yMin), std::fabs(yMax), 1e-300});
+  if (!(xMax - xMin > xTiny) || !(yMax - yMin > yTiny)) return false;
+  st.zoom.on = true;
+  st.zoom.xMin = xMin;
+  st.zoom.xMax = xMax;
+  st.zoom.yMin = yMin;
+  st.zoom.yMax = yMax;
+  DrawPlot(st);
+  return true;
+}
+
+bool ZoomPlotAbout(State& st, double x, double y, double factor) {
+  const PlotZoom& z = st.zoom;
+  if (!z.shown || !(factor > 0.0) || !std::isfinite(factor)) return false;
+  return ZoomPlotTo(st, x + (z.shownXMin - x) * factor, y + (z.shownYMin - y) * factor,
+                    x + (z.shownXMax - x) * factor, y + (z.shownYMax - y) * factor);
+}
+
+void ResetPlotZoom(State& st) {
+  st.zoom.on = false;
+  DrawPlot(st);
 }
 
 }  // namespace zorvan

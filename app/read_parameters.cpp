@@ -66,6 +66,9 @@ void ReadParameters(State& st) {
     default:
       break;  // no entry selected: unchanged
   }
+  // The digital engine's grid; no entry selected leaves it as it is.
+  if (const int accuracy = Expr(st, "ComboAccuracy").listIndex; accuracy >= 0 && accuracy <= 2)
+    ps.Accuracy = accuracy;
   ps.EStart = Field(st, "Estart");
   ps.EEnd = Field(st, "Eend");
   ps.EStep = std::fabs(Field(st, "Estep"));

@@ -140,6 +140,7 @@ void ForEachMember(PS& ps, F&& f) {
   ZORVAN_MEMBER(NHom);
   ZORVAN_MEMBER(NSpecies);
   ZORVAN_MEMBER(DigitalSim);
+  ZORVAN_MEMBER(Accuracy);
   ZORVAN_MEMBER(NData);
   ZORVAN_MEMBER(FirstIndex);
   ZORVAN_MEMBER(LastIndex);
@@ -290,6 +291,15 @@ std::string SessionText(const State& st) {
   for (int i = 0; i <= last; ++i) e.push_back(st.cs.EData[i]);
   curves["E"] = std::move(e);
   curves["I"] = ToJson(st.cs.IData, last);
+  // What each slot holds, for the plot's legend and labels.
+  Json tags = Json::array();
+  for (int slot = 1; slot <= kMaxCurves; ++slot) {
+    const CurveTag& t = *st.cs.TagOf(slot);
+    tags.push_back(
+        {{"name", t.name}, {"measured", t.measured}, {"scale", t.scale}, {"transform", t.transform}});
+  }
+  curves["tags"] = std::move(tags);
+  curves["EScale"] = st.cs.EScale;
   j["curves"] = std::move(curves);
 
   Json work = Json::object();
@@ -357,6 +367,32 @@ void RestoreSession(State& st, const std::string& text) {
       for (size_t i = 0; i < e.size(); ++i) FromJson(e[i], cs->EData.d[i], "curves E");
     }
     if (c.contains("I")) FromJson(c["I"], cs->IData, "curves I");
+    // Files without tags (older sessions) show the curves untagged.
+    for (int slot = 1; slot <= kMaxCurves; ++slot) cs->SetTag(slot, CurveTag{});
+    cs->EScale = 1.0;
+    if (c.contains("tags")) {
+      const Json& tags = c["tags"];
+      if (!tags.is_array() || tags.size() > static_cast<size_t>(kMaxCurves))
+        Fail("curves tags is not a list of at most 5 curve tags");
+      for (size_t k = 0; k < tags.size(); ++k) {
+        const Json& t = tags[k];
+        const std::string where = "curves tags " + std::to_string(k + 1);
+        if (!t.is_object()) Fail(where + " is not an object");
+        CurveTag tag;
+        if (t.contains("name")) {
+          if (!t["name"].is_string()) Fail(where + " name is not a text");
+          tag.name = t["name"].get<std::string>();
+        }
+        tag.measured = Flag(t, "measured", false, where);
+        if (t.contains("scale")) FromJson(t["scale"], tag.scale, where + " scale");
+        if (t.contains("transform")) {
+          if (!t["transform"].is_string()) Fail(where + " transform is not a text");
+          tag.transform = t["transform"].get<std::string>();
+        }
+        cs->SetTag(static_cast<int>(k) + 1, std::move(tag));
+      }
+    }
+    if (c.contains("EScale")) FromJson(c["EScale"], cs->EScale, "curves EScale");
   }
 
   if (j.contains("work")) {

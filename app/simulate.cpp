@@ -1,5 +1,6 @@
 #include "app/simulate.h"
 
+#include <cstdio>
 #include <string>
 
 #include "app/forms_model.h"
@@ -20,6 +21,21 @@ void Report(State& st, const RuntimeError& e) {
   std::string text = std::string(SimulationErrorPrefix(st.ps)) + e.Description();
   if (dynamic_cast<const ProgramTooLong*>(&e) != nullptr) text += ProgramTooLong::kHint;
   st.platform.Message(text + kSimulationErrorTail);
+}
+
+// The legend's name of a simulated curve: the technique and its scan rate
+// (a fit's model curve is the fit).
+std::string SimulationName(const ParameterSet& ps) {
+  if (ps.FitActive != 0.0) return "fit";
+  static const char* const kTechniques[] = {"CV", "DC", "NPV", "DPV", "SWV"};
+  const int t = static_cast<int>(ps.Technique);
+  std::string name = t >= 1 && t <= 5 ? kTechniques[t - 1] : "simulation";
+  if (t == 1 || t == 2) {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, " %g V/s", static_cast<double>(ps.ScanRate));
+    name += rate;
+  }
+  return name;
 }
 
 // The text of a dialog control as the user sees it: a list's picked entry.
@@ -56,6 +72,7 @@ bool Simulate(State& st) {
     Report(st, e);
     return false;
   }
+  st.cs.EScale = 1.0;  // a new potential program
   // The displayed quantity (reports its own failures).
   st.work.storeFromWork = true;
   ComputeDisplayQuantity(st);
@@ -65,8 +82,15 @@ bool Simulate(State& st) {
 void ComputeDisplayQuantity(State& st) {
   try {
     ReadParameters(st);
-    ConvertToDisplayQuantity(st.ps, st.cs, st.work, st.forms.At("formOption", "ComboY").SelectedItem(),
-                             st.forms.At("FormExpr", "TextDis").text);
+    const std::string& quantity = st.forms.At("formOption", "ComboY").SelectedItem();
+    ConvertToDisplayQuantity(st.ps, st.cs, st.work, quantity, st.forms.At("FormExpr", "TextDis").text);
+    // What the slots now hold, for the plot's legend.
+    if (quantity == "surface concentration C") {
+      for (int k = 1; k <= AsInt(st.ps.MechSpecies); ++k)
+        st.cs.SetTag(k, CurveTag{std::string("species ") + static_cast<char>('A' + k - 1), false, 1.0, ""});
+    } else {
+      st.cs.SetTag(AsInt(st.ps.CurrentCurve), CurveTag{SimulationName(st.ps), false, 1.0, ""});
+    }
   } catch (const RuntimeError& e) {
     Report(st, e);
   }

@@ -4,6 +4,7 @@
 
 #include "app/forms_model.h"
 #include "app/platform.h"
+#include "app/plot.h"
 #include "fit/fit_report.h"
 #include "fit/marquardt.h"
 #include "numerics/run_control.h"
@@ -21,6 +22,7 @@ struct State {
   CurveStore cs;
   WorkTables work;
   FormsModel forms;
+  PlotZoom zoom;  // the plot window's zoom
   // How every simulation of a command tells its points done and learns of a
   // cancel (the desktop runs Simulate, the fits and the separations on a
   // worker thread); empty by default: the command runs to its end.

@@ -2,23 +2,39 @@
 // are printed, each message box to standard error as one line (and is
 // counted for the exit status), and a file dialog is answered by the file
 // named on the current menu line of the script (none means the user cancels).
-// The plot window is an image of a fixed size in memory: Copy to Clipboard
-// writes it as a PNG file and Print as a PDF file, each to the FILE of the
+// The plot window is a picture of a fixed size in memory, drawn with Qt's
+// painter on the offscreen platform as the desktop draws it: Copy to
+// Clipboard writes the whole picture as a PNG file, Print prints it into a
+// PDF file and Export Plot writes PNG, SVG or PDF, each to the FILE of the
 // menu line (without one, nothing is written).
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include "app/platform.h"
-#include "app/raster_canvas.h"
+#include "figures/image_canvas.h"
 
 namespace zorvan {
 
+// Makes sure a QGuiApplication exists (on the offscreen platform unless
+// QT_QPA_PLATFORM names another), for drawing without a window system. Qt's
+// own diagnostics are kept off standard error, which carries the message
+// boxes.
+void EnsureGuiApplication();
+
 class BatchPlatform : public Platform {
  public:
-  BatchPlatform(std::ostream& out, std::ostream& err) : out(out), err(err) {}
+  // The batch plot window's fixed size, in pixels.
+  static constexpr int kPlotWidth = 800;
+  static constexpr int kPlotHeight = 550;
+
+  BatchPlatform(std::ostream& out, std::ostream& err);
+  ~BatchPlatform() override;
+  BatchPlatform(const BatchPlatform&) = delete;
+  BatchPlatform& operator=(const BatchPlatform&) = delete;
 
   std::ostream& out;  // results lines and get answers
   std::ostream& err;  // message boxes and script errors
@@ -37,13 +53,17 @@ class BatchPlatform : public Platform {
   void WaitCursor(bool) override {}
   double SecondsSinceMidnight() override;
   double MonotonicSeconds() override;
-  Canvas& PlotCanvas() override { return canvas_; }
+  Canvas& PlotCanvas() override { return Image(); }
+  void PlotWindowSize(int& width, int& height) override;
   void CopyPlot() override;
   void PrintPlot() override;
-  const RasterCanvas& Image() const { return canvas_; }
+  bool RenderPlotFile(const std::string& format, int width, int height, double dpi,
+                      const std::function<bool(Canvas&)>& draw, std::string* bytes) override;
+  // The plot window's picture.
+  ImageCanvas& Image();
 
  private:
-  RasterCanvas canvas_;
+  std::unique_ptr<ImageCanvas> canvas_;
 };
 
 }  // namespace zorvan

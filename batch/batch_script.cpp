@@ -41,7 +41,11 @@ const char* const kBatchHelp =
     "                       mnuExport, mnuOpenSession, mnuSaveSession), the rest of the\n"
     "                       line; without it the dialog is cancelled. mnuCopyto FILE\n"
     "                       writes the plot as a PNG file, mnuPrint FILE prints it\n"
-    "                       into a PDF file. mnuExit ends the script.\n"
+    "                       into a PDF file, mnuExportPlot FILE writes it as PNG, SVG\n"
+    "                       or PDF by FILE's extension, at txtExportWidth x\n"
+    "                       txtExportHeight pixels (blank: the plot window's 800 x\n"
+    "                       550) and txtExportDpi dots per inch (96). mnuExit ends\n"
+    "                       the script.\n"
     "\n"
     "CONTROL is the control's name with its index for a control array (Estart,\n"
     "optTech(4), Cond(0)); a name that several windows share is qualified by its\n"
@@ -238,7 +242,7 @@ void RunGet(State& st, BatchPlatform& bp, std::string_view name, std::string_vie
 // The menu items whose command opens a file dialog, answered by FILE.
 bool TakesFile(std::string_view item) {
   return item == "mnuSave" || item == "mnuOpenSession" || item == "mnuSaveSession" || item == "mnuImport" ||
-         item == "mnuExport" || item == "mnuCopyto" || item == "mnuPrint";
+         item == "mnuExport" || item == "mnuCopyto" || item == "mnuPrint" || item == "mnuExportPlot";
 }
 
 // Runs a menu-item line; false when the command ends the program.

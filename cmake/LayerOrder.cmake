@@ -1,12 +1,13 @@
 # The include order of the layers. Each layer may include its own headers and
 # those of the layers below it, never those of a layer above:
 #
-#   numerics < params < sim < analysis < fit < app < batch, qt;  batch < python
+#   numerics < params < sim < analysis < fit < app < figures < batch, qt;  batch < python
 #
+# figures is the plot canvas on Qt's painter that both front ends draw on.
 # batch and qt are the two front ends: neither includes the other; the Python
-# module builds on the batch front end. Qt headers belong to the front ends:
-# qt/ may include any, batch/ any but the widgets' (it has no windows); the
-# other layers none.
+# module builds on the batch front end. Qt headers belong to the front ends
+# and the canvas: qt/ may include any, figures/ and batch/ any but the
+# widgets' (they have no windows); the other layers none.
 #
 # As a script: cmake -DROOT=<source folder> [-DQT_WIDGETS_DIR=<QtWidgets
 # include folder>] -P LayerOrder.cmake prints every violation and fails when
@@ -15,7 +16,7 @@
 
 cmake_minimum_required(VERSION 3.20)
 
-set(ZORVAN_LAYERS numerics params sim analysis fit app batch qt python)
+set(ZORVAN_LAYERS numerics params sim analysis fit app figures batch qt python)
 
 # The layers each layer may use besides itself.
 set(ZORVAN_LAYER_USES_numerics "")
@@ -24,9 +25,10 @@ set(ZORVAN_LAYER_USES_sim params numerics)
 set(ZORVAN_LAYER_USES_analysis sim params numerics)
 set(ZORVAN_LAYER_USES_fit analysis sim params numerics)
 set(ZORVAN_LAYER_USES_app fit analysis sim params numerics)
-set(ZORVAN_LAYER_USES_batch app fit analysis sim params numerics)
-set(ZORVAN_LAYER_USES_qt app fit analysis sim params numerics)
-set(ZORVAN_LAYER_USES_python batch app fit analysis sim params numerics)
+set(ZORVAN_LAYER_USES_figures app fit analysis sim params numerics)
+set(ZORVAN_LAYER_USES_batch figures app fit analysis sim params numerics)
+set(ZORVAN_LAYER_USES_qt figures app fit analysis sim params numerics)
+set(ZORVAN_LAYER_USES_python batch figures app fit analysis sim params numerics)
 
 # Whether a file of layer `from` may include a header of layer `to`.
 function(_zorvan_may_include from to out)
@@ -78,9 +80,9 @@ function(zorvan_layer_violations root widgetsDir out)
           string(REGEX REPLACE "^Qt[A-Za-z]*/" "" bare "${header}")
           if(layer STREQUAL "qt")
             # the desktop front end: any Qt header
-          elseif(layer STREQUAL "batch")
+          elseif(layer STREQUAL "batch" OR layer STREQUAL "figures")
             if(header MATCHES "^QtWidgets/" OR bare IN_LIST widgetHeaders)
-              list(APPEND found "${name}:${number}: batch/ includes the widget header <${header}>")
+              list(APPEND found "${name}:${number}: ${layer}/ includes the widget header <${header}>")
             endif()
           else()
             list(APPEND found "${name}:${number}: ${layer}/ includes the Qt header <${header}>")

@@ -16,7 +16,9 @@ function(make_tree dir file text)
   file(WRITE "${dir}/sim/driver.cpp"
        "#include \"sim/driver.h\"\n#include \"params/core.h\"\nint f() { for (int i = 0; i < 2; ++i) {} return a[0]; }\n")
   file(WRITE "${dir}/app/commands.cpp" "#include \"fit/fit_model.h\"\n#include \"analysis/peaks.h\"\n")
-  file(WRITE "${dir}/batch/batch_platform.cpp" "#include \"app/platform.h\"\n#include <QImage>\n#include <QtGui/QPainter>\n")
+  file(WRITE "${dir}/figures/image_canvas.cpp" "#include \"app/platform.h\"\n#include <QPainter>\n#include <QtSvg/QSvgGenerator>\n")
+  file(WRITE "${dir}/batch/batch_platform.cpp"
+       "#include \"app/platform.h\"\n#include \"figures/image_canvas.h\"\n#include <QImage>\n#include <QtGui/QPainter>\n")
   file(WRITE "${dir}/python/session.cpp" "#include \"batch/batch_script.h\"\n#include \"app/state.h\"\n")
   file(WRITE "${dir}/qt/main_window.cpp" "#include \"app/state.h\"\n#include <QMainWindow>\n#include <QtWidgets/QLabel>\n")
   file(WRITE "${dir}/widgets/QMainWindow" "")
@@ -58,6 +60,11 @@ expect(app_includes_batch app/simulate.cpp "#include \"batch/batch_platform.h\""
        "app/ includes \"batch/batch_platform.h\"")
 expect(batch_includes_qt batch/main.cpp "#include \"qt/main_window.h\"" "batch/ includes \"qt/main_window.h\"")
 expect(qt_includes_batch qt/main.cpp "#include \"batch/batch_script.h\"" "qt/ includes \"batch/batch_script.h\"")
+expect(figures_includes_batch figures/image_canvas.cpp "#include \"batch/batch_platform.h\""
+       "figures/ includes \"batch/batch_platform.h\"")
+expect(app_includes_figures app/plot_draw.cpp "#include \"figures/image_canvas.h\""
+       "app/ includes \"figures/image_canvas.h\"")
+expect(widgets_in_figures figures/export.cpp "#include <QLabel>" "figures/ includes the widget header <QLabel>")
 expect(python_includes_qt python/module.cpp "#include \"qt/main_window.h\"" "python/ includes \"qt/main_window.h\"")
 expect(qt_in_python python/module.cpp "#include <QString>" "python/ includes the Qt header <QString>")
 expect(qt_in_the_core sim/driver.h "#include <QString>" "sim/ includes the Qt header <QString>")

@@ -28,6 +28,7 @@ void KeepCurrentCurveOnly(ParameterSet& ps, CurveStore& cs) {
   const int current = AsInt(ps.CurrentCurve);
   const int n = AsInt(ps.NData);
   for (int i = 1; i <= n; ++i) cs.IData(i, 1) = cs.IData(i, current);
+  if (const CurveTag* tag = cs.TagOf(current)) cs.SetTag(1, *tag);
   SetSlotCounters(ps, 1);
 }
 

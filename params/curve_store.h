@@ -2,14 +2,49 @@
 // simulators' work tables.
 #pragma once
 
+#include <array>
+#include <cstring>
+#include <string>
+#include <utility>
+
 #include "params/core.h"
 
 namespace zorvan {
 
+// What a curve slot holds, for the plot's legend and axis labels: where the
+// curve came from and what was done to it since.
+struct CurveTag {
+  std::string name;       // "scan.csv", "Cyclic voltammetry 0.1 V/s", ...; empty: unknown
+  bool measured = false;  // imported data (drawn as markers), not a simulation
+  double scale = 1.0;     // product of the Y scalings applied
+  std::string transform;  // "", "integral", "derivative", "semi-derivative", "semi-integral"
+  bool operator==(const CurveTag&) const = default;
+};
+
 struct CurveStore {
   Table<double, 0, kMaxPoints> EData{};                  // potentials, V
   Table2<double, 0, kMaxPoints, 0, kMaxCurves> IData{};  // IData(point, slot)
+  std::array<CurveTag, kMaxCurves + 1> Tag{};            // Tag[slot], slots 1..kMaxCurves
+  double EScale = 1.0;                                   // product of the X scalings applied
+
+  // The tag of a slot; slots outside 1..kMaxCurves have none (nullptr).
+  CurveTag* TagOf(int slot) {
+    return slot >= 1 && slot <= kMaxCurves ? &Tag[static_cast<size_t>(slot)] : nullptr;
+  }
+  const CurveTag* TagOf(int slot) const {
+    return slot >= 1 && slot <= kMaxCurves ? &Tag[static_cast<size_t>(slot)] : nullptr;
+  }
+  void SetTag(int slot, CurveTag tag) {
+    if (CurveTag* t = TagOf(slot)) *t = std::move(tag);
+  }
 };
+
+// Two stores hold the same curves: the tables bit for bit, and the same tags.
+inline bool SameCurves(const CurveStore& a, const CurveStore& b) {
+  return std::memcmp(&a.EData, &b.EData, sizeof a.EData) == 0 &&
+         std::memcmp(&a.IData, &b.IData, sizeof a.IData) == 0 && a.Tag == b.Tag &&
+         std::memcmp(&a.EScale, &b.EScale, sizeof a.EScale) == 0;
+}
 
 // Left behind by every simulation: per point one current column per electrode
 // reaction (1..NHet), the total in TotalColumn = NHet + 1, column 7 for the

@@ -29,6 +29,9 @@ struct ParameterSet {
   ParamTable DCoef, CInit, SpeciesCond;
   // Selections.
   Num Technique, Mechanism, Electrode, MechSpecies, NHet, NHom, NSpecies, DigitalSim;
+  // The digital engine's grid: 0 classic, 1 fine, 2 very fine (the
+  // experimental dialog's ComboAccuracy; not part of the parameter file).
+  Num Accuracy;
   // Curve and run bookkeeping.
   Num NData, FirstIndex, LastIndex, CurveCount, CurrentCurve, TargetCurve;
   Num SweepPoints, ScanSign, TotalColumn;

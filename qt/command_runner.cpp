@@ -1,7 +1,11 @@
 #include "qt/command_runner.h"
 
 #include <QEventLoop>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QMetaObject>
+#include <QSize>
+#include <QString>
 #include <QTime>
 #include <chrono>
 #include <exception>
@@ -25,7 +29,10 @@ using ScreenStep = std::function<void(State& st, QtPlatform& platform)>;
 
 class RecordingCanvas : public Canvas {
  public:
-  explicit RecordingCanvas(std::vector<ScreenStep>& log) : log_(log) {}
+  // size and font: those the real canvas will draw with, for the layout's
+  // measurements.
+  RecordingCanvas(std::vector<ScreenStep>& log, QSize size, const QFont& font)
+      : log_(log), size_(size), metrics_(font) {}
   void Erase() override {
     log_.push_back([](State&, QtPlatform& p) { p.PlotCanvas().Erase(); });
   }
@@ -47,9 +54,38 @@ class RecordingCanvas : public Canvas {
   void Text(double x, double y, const std::string& text) override {
     log_.push_back([=](State&, QtPlatform& p) { p.PlotCanvas().Text(x, y, text); });
   }
+  double PixelWidth() const override { return size_.width(); }
+  double PixelHeight() const override { return size_.height(); }
+  double TextWidth(const std::string& text) const override {
+    return metrics_.horizontalAdvance(QString::fromStdString(text));
+  }
+  double TextHeight() const override { return metrics_.height(); }
+  void SetPen(Colour colour, double width) override {
+    log_.push_back([=](State&, QtPlatform& p) { p.PlotCanvas().SetPen(colour, width); });
+  }
+  void SetAntialiasing(bool on) override {
+    log_.push_back([=](State&, QtPlatform& p) { p.PlotCanvas().SetAntialiasing(on); });
+  }
+  void Marker(double x, double y, MarkerShape shape, double size) override {
+    log_.push_back([=](State&, QtPlatform& p) { p.PlotCanvas().Marker(x, y, shape, size); });
+  }
+  void AlignedText(double x, double y, const std::string& text, int h, int v) override {
+    log_.push_back([=](State&, QtPlatform& p) { p.PlotCanvas().AlignedText(x, y, text, h, v); });
+  }
+  void FillRect(double x1, double y1, double x2, double y2, Colour colour) override {
+    log_.push_back([=](State&, QtPlatform& p) { p.PlotCanvas().FillRect(x1, y1, x2, y2, colour); });
+  }
+  void SetClip(double x1, double y1, double x2, double y2) override {
+    log_.push_back([=](State&, QtPlatform& p) { p.PlotCanvas().SetClip(x1, y1, x2, y2); });
+  }
+  void ClearClip() override {
+    log_.push_back([](State&, QtPlatform& p) { p.PlotCanvas().ClearClip(); });
+  }
 
  private:
   std::vector<ScreenStep>& log_;
+  QSize size_;
+  QFontMetricsF metrics_;
 };
 
 }  // namespace
@@ -59,7 +95,10 @@ class RecordingCanvas : public Canvas {
 class WorkerPlatform : public Platform {
  public:
   WorkerPlatform(QtPlatform& gui, QObject* guiObject, const std::atomic<bool>& cancel)
-      : gui_(gui), guiObject_(guiObject), cancel_(cancel), canvas_(log) {}
+      : gui_(gui),
+        guiObject_(guiObject),
+        cancel_(cancel),
+        canvas_(log, gui.Image().Size(), gui.Image().Font()) {}
 
   std::vector<ScreenStep> log;
 
@@ -143,6 +182,7 @@ bool CommandRunner::Run(const std::string& item) {
   copy->cs = st_.cs;
   copy->work = st_.work;
   copy->lastFit = st_.lastFit;
+  copy->zoom = st_.zoom;
   copy->simulationControl.cancel = &cancel_;
   copy->simulationControl.progress = [this](double fraction) {
     std::lock_guard<std::mutex> lock(statusMutex_);
@@ -177,6 +217,7 @@ bool CommandRunner::Run(const std::string& item) {
     st_.cs = copy->cs;
     st_.work = copy->work;
     st_.lastFit = copy->lastFit;
+    st_.zoom = copy->zoom;
     st_.forms.controls = copy->forms.controls;
     for (const ScreenStep& step : worker->log) step(st_, platform_);
     if (!failure.empty()) platform_.Message("Error: " + failure);

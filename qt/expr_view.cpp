@@ -156,6 +156,7 @@ QGroupBox* Instrumental(ExprLayout& x) {
   for (const char* field : {"TextF", "tp", "Epulse", "Noise", "Cdl"}) Pair(x, grid, row++, 2, field);
   grid->addLayout(Caption(x, {"LabelRu", "LabelRuUnit"}, TextWidth(box, QStringLiteral(" "))), row, 2);
   grid->addWidget(Cell(x, "Ru"), row, 3);
+  Pair(x, grid, row + 1, 2, "ComboAccuracy");
   grid->setColumnMinimumWidth(2, TextWidth(box, QStringLiteral("0000")));
   EndGrid(grid);
   return box;

@@ -35,11 +35,11 @@
 #include "app/forms_model.h"
 #include "app/plot.h"
 #include "app/state.h"
+#include "figures/image_canvas.h"
 #include "params/number_text.h"
 #include "qt/command_runner.h"
 #include "qt/dialog_views.h"
 #include "qt/form_view.h"
-#include "qt/image_canvas.h"
 #include "qt/option_view.h"
 #include "qt/plot_window.h"
 #include "qt/qt_platform.h"
@@ -93,6 +93,7 @@ MainWindow::MainWindow(State& st, QtPlatform& platform, QWidget* parent)
 
   plot_ = new PlotWindow(platform_.Image());
   plot_->redraw = [this] { RedrawPlot(); };
+  ConnectPlotMouse();
   plotChild_ = AddChild(plot_, "FormPlot", QSize(660, 480));
   results_ = new ResultView;
   resultChild_ = AddChild(results_, "FormResult", results_->sizeHint());
@@ -293,6 +294,8 @@ void MainWindow::BuildStatusBar() {
   progress_->setMaximumWidth(260);
   cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
   cancelButton_->setObjectName(QStringLiteral("CommandCancel"));
+  cancelButton_->setShortcut(QKeySequence(Qt::Key_Escape));
+  cancelButton_->setToolTip(QStringLiteral("Stops the command; everything stays as it was before it (Esc)"));
   connect(cancelButton_, &QPushButton::clicked, this, [this] {
     runner_->Cancel();
     cancelButton_->setEnabled(false);
@@ -315,15 +318,19 @@ void MainWindow::ShowProgress() {
   const Control* c = st_.forms.Find(kMainForm, runner_->Item());
   const QString caption = Q(c ? c->text : runner_->Item()).remove(QLatin1Char('&'));
   const bool fit = runner_->Item() == "mnuAutoFit" || runner_->Item() == "mnuAutoSeparate";
+  // A fit shows the iterations done on the bar, the last least square and
+  // how far its current simulation has come.
+  const QString simulation = QStringLiteral(" (simulation %1 %)").arg(static_cast<int>(s.fraction * 100.0));
   if (fit && s.iteration > 0) {
     progress_->setValue(std::min(1000, s.iteration * 1000 / (kMaxFitIterations + 1)));
     progressLabel_->setText(QStringLiteral("%1: iteration %2, least square %3")
                                 .arg(caption)
                                 .arg(s.iteration)
-                                .arg(Q(PlainNumber(s.leastSquare))));
+                                .arg(Q(PlainNumber(s.leastSquare))) +
+                            simulation);
   } else if (fit) {
     progress_->setValue(0);
-    progressLabel_->setText(caption + QStringLiteral(": first iteration"));
+    progressLabel_->setText(caption + QStringLiteral(": first iteration") + simulation);
   } else {
     progress_->setValue(static_cast<int>(s.fraction * 1000.0));
     progressLabel_->setText(
@@ -369,6 +376,11 @@ void MainWindow::SyncMenus() {
     action->setEnabled(c->enabled && (!running || AllowedWhileRunning(name)));
     action->setVisible(c->visible);
     if (!action->isSeparator() && action->text() != Q(c->text)) action->setText(Q(c->text));
+  }
+  // Overlap New Curves shows the options dialog's Overlap box.
+  if (QAction* overlap = MenuAction("mnuOverlap")) {
+    overlap->setCheckable(true);
+    overlap->setChecked(st_.forms.At("formOption", "overlap").value != 0);
   }
 }
 
@@ -426,6 +438,27 @@ void MainWindow::RunEdit(const std::function<void()>& write) {
   }
   busy_ = false;
   SyncFromModel();
+}
+
+void MainWindow::ConnectPlotMouse() {
+  plot_->zoomTo = [this](double x1, double y1, double x2, double y2) {
+    RunEdit([&] { ZoomPlotTo(st_, x1, y1, x2, y2); });
+  };
+  plot_->zoomAbout = [this](double x, double y, double f) { RunEdit([&] { ZoomPlotAbout(st_, x, y, f); }); };
+  plot_->zoomReset = [this] { RunEdit([&] { ResetPlotZoom(st_); }); };
+  plot_->pointerMoved = [this](bool valid, double x, double y) {
+    if (!valid) {
+      statusBar()->clearMessage();
+      return;
+    }
+    const std::string quantity = st_.forms.At("formOption", "ComboY").SelectedItem();
+    QString name = QStringLiteral("I"), unit = QStringLiteral(" A");
+    if (quantity == "resistance R") name = QStringLiteral("R"), unit = QStringLiteral(" Ohm");
+    if (quantity == "conductance Cond") name = QStringLiteral("Cond"), unit = QStringLiteral(" 1/Ohm");
+    if (quantity == "surface concentration C") name = QStringLiteral("C"), unit = QStringLiteral(" M");
+    statusBar()->showMessage(QStringLiteral("E = %1 V    %2 = %3%4")
+                                 .arg(QString::number(x, 'g', 5), name, QString::number(y, 'g', 4), unit));
+  };
 }
 
 void MainWindow::RedrawPlot() {
@@ -559,7 +592,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::CopyPlotToClipboard() {
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->clear();
-  clipboard->setImage(platform_.Image().Image());
+  // The whole plot: texts that reach beyond the window's edges are kept.
+  clipboard->setImage(platform_.Image().WholeImage(plot_->devicePixelRatioF()));
 }
 
 void MainWindow::PrintPlot() {
@@ -579,7 +613,6 @@ void MainWindow::PrintPlot() {
     accepted = dialog.exec() == QDialog::Accepted;
   }
   if (!accepted) return;
-  const QImage& image = platform_.Image().Image();
   QPainter p;
   if (!p.begin(&printer)) {
     const QString where = printer.outputFileName().isEmpty()
@@ -588,7 +621,9 @@ void MainWindow::PrintPlot() {
     platform_.Message("The plot could not be printed " + where.toStdString() + ".");
     return;
   }
-  DrawImageOnPage(p, image);
+  // The window's picture drawn again as lines and text: sharp at the
+  // printer's resolution.
+  DrawPictureOnPage(p, platform_.Image());
   p.end();
 }
 

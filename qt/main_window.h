@@ -105,6 +105,8 @@ class MainWindow : public QMainWindow {
   QMdiSubWindow* AddChild(QWidget* widget, const std::string& form, QSize size);
   QDialog* AddDialog(const std::string& form);
   void RedrawPlot();
+  // Zooming with the mouse and the pointer's coordinates in the status bar.
+  void ConnectPlotMouse();
 
   State& st_;
   QtPlatform& platform_;

@@ -52,6 +52,10 @@ FormView* BuildOptionView(State& st, FormView::EditRunner runEdit, QWidget* pare
   side->addWidget(view->Bind("ComboY"));
   side->addWidget(view->Bind("CheckGrid"));
   side->addWidget(view->Bind("overlap"));
+  auto* style = new QHBoxLayout;
+  style->addWidget(view->Bind("LabelPlotStyle"));
+  style->addWidget(view->Bind("ComboPlotStyle"), 1);
+  side->addLayout(style);
   side->addStretch(1);
   auto* ok = static_cast<QPushButton*>(view->Bind("OK"));
   ok->setDefault(true);

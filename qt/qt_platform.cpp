@@ -2,10 +2,17 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QSpinBox>
 #include <QStringList>
 #include <QTime>
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <vector>
 
@@ -151,6 +158,51 @@ void QtPlatform::CopyPlot() {
 
 void QtPlatform::PrintPlot() {
   if (window_) window_->PrintPlot();
+}
+
+bool QtPlatform::RenderPlotFile(const std::string& format, int width, int height, double dpi,
+                                const std::function<bool(Canvas&)>& draw, std::string* bytes) {
+  return RenderPicture(format, width, height, dpi, canvas_.Font(), draw, bytes);
+}
+
+bool QtPlatform::AskExportSize(int& width, int& height, double& dpi) {
+  if (exportSizeSink) return exportSizeSink(width, height, dpi);
+  QDialog dialog(window_);
+  dialog.setWindowTitle(QStringLiteral("Export Plot"));
+  auto* form = new QFormLayout(&dialog);
+  auto spin = [&](int value, int lo, int hi, const QString& suffix) {
+    auto* box = new QSpinBox(&dialog);
+    box->setRange(lo, hi);
+    box->setValue(std::clamp(value, lo, hi));
+    box->setSuffix(suffix);
+    return box;
+  };
+  QSpinBox* w = spin(width, 16, 20000, QStringLiteral(" px"));
+  QSpinBox* h = spin(height, 16, 20000, QStringLiteral(" px"));
+  QSpinBox* r = spin(static_cast<int>(std::lround(dpi)), 24, 2400, QStringLiteral(" dpi"));
+  w->setObjectName(QStringLiteral("ExportWidth"));
+  h->setObjectName(QStringLiteral("ExportHeight"));
+  r->setObjectName(QStringLiteral("ExportDpi"));
+  form->addRow(QStringLiteral("&Width:"), w);
+  form->addRow(QStringLiteral("&Height:"), h);
+  form->addRow(QStringLiteral("&Resolution:"), r);
+  auto* note = new QLabel(QStringLiteral("The size in pixels is the PNG image's; an SVG or PDF figure is "
+                                         "drawn as lines and text at size / resolution inches."),
+                          &dialog);
+  note->setWordWrap(true);
+  form->addRow(note);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  form->addRow(buttons);
+  if (waiting_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  const bool ok = dialog.exec() == QDialog::Accepted;
+  if (waiting_) QApplication::restoreOverrideCursor();
+  if (!ok) return false;
+  width = w->value();
+  height = h->value();
+  dpi = r->value();
+  return true;
 }
 
 void QtPlatform::SessionUsed(const std::string& path) {

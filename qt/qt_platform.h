@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/platform.h"
-#include "qt/image_canvas.h"
+#include "figures/image_canvas.h"
 
 namespace zorvan {
 
@@ -47,6 +47,12 @@ class QtPlatform : public Platform {
   Canvas& PlotCanvas() override { return canvas_; }
   void CopyPlot() override;
   void PrintPlot() override;
+  bool RenderPlotFile(const std::string& format, int width, int height, double dpi,
+                      const std::function<bool(Canvas&)>& draw, std::string* bytes) override;
+  bool AskExportSize(int& width, int& height, double& dpi) override;
+  // When set, the export size dialog is answered here instead of being shown
+  // (tests).
+  std::function<bool(int& width, int& height, double& dpi)> exportSizeSink;
   void SessionUsed(const std::string& path) override;
 
   // When set, the next file dialog is answered with it (a recent file).

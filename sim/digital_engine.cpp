@@ -9,6 +9,7 @@
 #include "sim/digital_engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "sim/digital_engine_run.h"
@@ -18,18 +19,36 @@ namespace zorvan {
 namespace digital {
 namespace {
 
+// The start of a second-order step (BDF2) from C_n (g.conc) and C_(n-1)
+// (g.history): the right-hand side (4 C_n - C_(n-1)) / 3 into g.combo, the
+// bulk node as it is, and the extrapolated 2 C_n - C_(n-1), not below zero,
+// into g.predicted, about which second-order chemistry is linearised.
+void Bdf2Start(Run& g) {
+  const int n = g.boxes;
+  for (int j = 0; j <= n; ++j)
+    for (int s = 0; s <= g.last; ++s) {
+      const double now = g.conc[j][s], before = g.history[j][s];
+      g.combo[j][s] = (4.0 * now - before) / 3.0;
+      g.predicted[j][s] = std::fmax(2.0 * now - before, 0.0);
+    }
+  g.combo[n + 1] = g.predicted[n + 1] = g.conc[n + 1];
+}
+
 // One sub-step at the applied potential e; current(r) receives the current of
-// every electrode step after it. A pulse sub-step is taken as kPulseParts
-// implicit steps of a kPulseParts-th of its length.
+// every electrode step after it. A pulse sub-step is taken as pulseParts
+// implicit steps of a pulseParts-th of its length (kPulseParts in the
+// classic setting), any other as stepParts. The classic setting takes every
+// implicit step by backward Euler; a finer one takes a step that follows
+// one of the same length by the second-order backward difference formula.
 void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
   CoefficientSet& set = pulse ? g.part : g.full;
-  const int parts = pulse ? kPulseParts : 1;
+  const int parts = pulse ? g.pulseParts : g.stepParts;
   const bool secondOrder = IsSecondOrder(g.mech);
   Kinetics& k = g.kinetics;
   // Without an ohmic drop the surface relations follow the applied
   // potential alone, and without second-order chemistry the reduction is
   // that of Prepare: both are formed once for a run of sub-steps at one
-  // potential.
+  // potential (and, in a finer setting, one kind of step).
   const bool fixedOperator = g.ru <= 0.0 && !secondOrder;
   if (g.ru <= 0.0 && !(g.kineticsKept && e == g.kineticsAt)) {
     g.kineticsKept = false;
@@ -38,29 +57,45 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
     g.kineticsAt = e;
     g.kineticsKept = true;
   }
-  if (fixedOperator && g.operatorSet != &set) {
-    Require(SurfaceOperator(set.sys, k.matrix, g.surfaceOperator));
-    g.operatorSet = &set;
-  }
+  // A step of the potential starts again by backward Euler (the ramp of a
+  // finer linear sweep changes it at every sub-step and goes on).
+  if (!g.ramp && e != g.stepPotential) g.historySet = nullptr;
+  g.stepPotential = e;
   for (int i = 0; i < parts; ++i) {
-    if (secondOrder) {
-      Relinearise(g, set, g.conc);
-      Require(EliminateBlocks(set.sys, g.linkInverse));
-    }
+    CoefficientSet* use = &set;
     const std::vector<SpeciesVector>* start = &g.conc;
+    const std::vector<SpeciesVector>* point = &g.conc;
+    if (g.bdf2) {
+      if (g.historySet == &set) {
+        use = pulse ? &g.partBdf : &g.fullBdf;
+        Bdf2Start(g);
+        start = &g.combo;
+        point = &g.predicted;
+      }
+      std::copy(g.conc.begin(), g.conc.end(), g.history.begin());
+      g.historySet = &set;
+    }
+    if (secondOrder) {
+      Relinearise(g, *use, *point);
+      Require(EliminateBlocks(use->sys, g.linkInverse));
+    }
     if (g.mech == 16) {
-      std::copy(g.conc.begin(), g.conc.end(), g.old.begin());
+      std::copy(start->begin(), start->end(), g.old.begin());
       ShiftBySource(g, g.old);
       start = &g.shifted;
     }
-    ReduceRightHandSides(set.sys, *start, g.rhs);
-    if (g.ru > 0.0) OhmicPotential(g, set.sys, e, k);
+    if (fixedOperator && g.operatorSet != use) {
+      Require(SurfaceOperator(use->sys, k.matrix, g.surfaceOperator));
+      g.operatorSet = use;
+    }
+    ReduceRightHandSides(use->sys, *start, g.rhs);
+    if (g.ru > 0.0) OhmicPotential(g, use->sys, e, k);
     if (fixedOperator)
-      ApplySurfaceOperator(set.sys, g.surfaceOperator, g.rhs, g.conc[0]);
+      ApplySurfaceOperator(use->sys, g.surfaceOperator, g.rhs, g.conc[0]);
     else
-      Require(SolveSurface(set.sys, k.matrix, g.rhs, g.conc[0]));
-    BackSubstitute(set.sys, g.rhs, g.conc);
-    if (g.mech == 16 && Lowest(g, g.conc) < -kNegligible) SolveCrossReaction(g, set, k);
+      Require(SolveSurface(use->sys, k.matrix, g.rhs, g.conc[0]));
+    BackSubstitute(use->sys, g.rhs, g.conc);
+    if (g.mech == 16 && Lowest(g, g.conc) < -kNegligible) SolveCrossReaction(g, *use, k);
     ++g.solves;
   }
   for (int s = 0; s <= g.last; ++s) Finite(g.conc[0][s]);
@@ -73,8 +108,10 @@ void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& wor
   const int K = g.subSteps;
   for (int p = 1; p <= g.nData; ++p) {
     const double e0 = eData(p);
-    if (g.tech >= 2 && g.tech <= 4)  // a new drop
+    if (g.tech >= 2 && g.tech <= 4) {  // a new drop
       for (auto& box : g.conc) box = g.c0;
+      g.historySet = nullptr;
+    }
     // Differential pulse: the pulse is reversed on the reverse sweeps.
     const bool reverse = (p > g.sweepPoints && p <= 2 * g.sweepPoints) || p > 3 * g.sweepPoints;
     const double pulseHeight = reverse ? -g.ePulse : g.ePulse;
@@ -97,6 +134,10 @@ void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& wor
           pulse = true;
           break;
         default:
+          if (g.ramp) {  // along the ramp from the point before
+            const double from = p > 1 ? eData(p - 1) : e0;
+            e = from + (e0 - from) * k / K;
+          }
           break;
       }
       SubStep(g, e, pulse, current);

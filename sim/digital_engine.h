@@ -52,6 +52,24 @@ void DigitalSimulate(const ParameterSet& ps, double ru, const Table<double, 0, k
 
 // Implicit steps into which every sampled pulse sub-step is divided.
 inline constexpr int kPulseParts = 20;
+
+// How the finer accuracy settings refine the classic grid: box widths grow
+// by e^beta instead of e, the first box is boxRefine times narrower (also
+// that of the thin film and the rotating disk, whose expansion is divided by
+// it), every sub-step is taken as stepParts implicit steps (a linear sweep's
+// point as that many sub-steps along the ramp) and a pulse sub-step as
+// pulseParts. An implicit step that follows one of the same length at the
+// same potential (or on the ramp) is a second-order backward difference
+// step; the first after a new drop or a potential step is backward Euler.
+struct AccuracyGrid {
+  double beta = 1.0;
+  double boxRefine = 1.0;
+  int stepParts = 1;
+  int pulseParts = kPulseParts;
+};
+// The refinement of accuracy setting `level` (0 classic, 1 fine, 2 very
+// fine).
+AccuracyGrid AccuracyFor(int level);
 // The most boxes a run may use (the box count grows with the logarithm of the
 // first homogeneous rate constant).
 inline constexpr int kMaxBoxes = 700;

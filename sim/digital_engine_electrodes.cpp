@@ -13,7 +13,9 @@
 //   dC/dt = D d2C/dx2 - v_x dC/dx,   v_x = -0.51023 omega^(3/2) nu^(-1/2) x^2.
 // The grid reaches six diffusion layers of the most mobile species, beyond
 // which the solution is bulk, with boxes a fortieth of the thinnest layer
-// (or finer when the time step asks for it) growing by e^0.1. The
+// (or finer when the time step asks for it) growing by e^0.1. The finer
+// accuracy settings divide the first box and beta of both grids by the
+// setting's box refinement. The
 // convective term is a central difference over the neighbouring nodes, which
 // adds nothing to the diagonal; where a node's share of it would exceed its
 // diffusive coupling towards the electrode (wide outer boxes), it is taken
@@ -66,10 +68,10 @@ bool BoundedGrid(Run& g, const ParameterSet& ps, double reach, BoxGrid& grid) {
     const double length = Member(ps.Length);
     if (!(length > 0.0)) throw RuntimeError(err::kInvalidCall);  // no layer to hold the solution
     if (length >= reach) return false;                           // semi-infinite for the whole run
-    const double first = std::fmin(g.dx, length / kFilmBoxes);
+    const double first = std::fmin(g.dx, length / (kFilmBoxes * g.acc.boxRefine));
     g.dm = Div(g.dmax * g.dt, first * first);
     g.dx = first;
-    grid.boxes = ExpandingBoxes(kBoundedExpansion, Div(length, first), grid.x, grid.c);
+    grid.boxes = ExpandingBoxes(kBoundedExpansion / g.acc.boxRefine, Div(length, first), grid.x, grid.c);
     grid.wall = true;
     grid.convection.assign(static_cast<size_t>(grid.boxes) + 2, 0.0);
     return true;
@@ -83,11 +85,11 @@ bool BoundedGrid(Run& g, const ParameterSet& ps, double reach, BoxGrid& grid) {
     auto layer = [&](double d) {
       return Finite(1.61 * std::cbrt(d) * std::pow(nu, 1.0 / 6.0) / Sqrt(omega));
     };
-    const double first = std::fmin(g.dx, layer(dmin) / kLayerBoxes);
+    const double first = std::fmin(g.dx, layer(dmin) / (kLayerBoxes * g.acc.boxRefine));
     g.dm = Div(g.dmax * g.dt, first * first);
     g.dx = first;
-    grid.boxes =
-        ExpandingBoxes(kBoundedExpansion, Div(kLayersReached * layer(g.dmax), first), grid.x, grid.c);
+    grid.boxes = ExpandingBoxes(kBoundedExpansion / g.acc.boxRefine,
+                                Div(kLayersReached * layer(g.dmax), first), grid.x, grid.c);
     grid.wall = false;
     // |v_x| dt / dx at the centre of every box, in first-box widths: the
     // velocity at distance c dx is 0.51023 omega^1.5 nu^-0.5 (c dx)^2.

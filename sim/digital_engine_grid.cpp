@@ -13,6 +13,9 @@ namespace zorvan::digital {
 
 namespace {
 
+// The part of the classic grid's reach that a finer grid spans.
+constexpr double kFineReach = 0.4;
+
 // ln((r + step) / r), accurate when the step is small against r.
 double LogRatio(double step, double r) {
   const double ratio = Div(step, r);
@@ -54,6 +57,9 @@ void ReadSelections(Run& g, const ParameterSet& ps, double ru) {
   g.eStart = Member(ps.EStart);
   g.ePulse = Member(ps.EPulse);
   g.pCoef = Member(ps.PCoef[1]);
+  g.accuracy = AsInt(ps.Accuracy);
+  if (g.accuracy < 0 || g.accuracy > 2) throw RuntimeError(err::kInvalidCall);
+  g.acc = AccuracyFor(g.accuracy);
 }
 
 void Prepare(Run& g, const ParameterSet& ps) {
@@ -108,6 +114,20 @@ void Prepare(Run& g, const ParameterSet& ps) {
       break;
   }
 
+  // A finer setting takes a linear sweep's points as stepParts sub-steps
+  // along the ramp, and the sub-steps of the other techniques in stepParts
+  // implicit steps each.
+  const bool fine = g.accuracy > 0;
+  const double classicDt = g.dt;
+  g.pulseParts = g.acc.pulseParts;
+  if (fine && g.tech == 1) {
+    g.subSteps = g.acc.stepParts;
+    g.dt = tDrop / g.subSteps;
+    g.ramp = true;
+  } else {
+    g.stepParts = g.acc.stepParts;
+  }
+
   // Number of boxes and the grid (beta = 1): boundaries x_i and centres c_i
   // in units of the first box width.
   const double e1 = std::exp(1.0) - 1.0;
@@ -124,6 +144,29 @@ void Prepare(Run& g, const ParameterSet& ps) {
 
   // Scales.
   g.dx = Sqrt(Div(g.dmax * g.dt, g.dm));
+  if (fine) {
+    // Boxes growing by e^beta from a first box boxRefine times narrower than
+    // the classic one, out to kFineReach of the classic grid's reach (still
+    // more than six diffusion lengths of the whole program).
+    const double classicDx = Sqrt(Div(g.dmax * classicDt, g.dm));
+    const double reach = classicDx * x[static_cast<size_t>(reached) + 1] * kFineReach;
+    g.dx = classicDx / g.acc.boxRefine;
+    const double beta = g.acc.beta, grow = std::expm1(beta);
+    const double end = Div(reach, g.dx);
+    int n = 1;
+    while (std::expm1(beta * n) / grow < end) {
+      ++n;
+      if (n > kMaxBoxes) throw RuntimeError(err::kSubscript);
+    }
+    N = reached = g.boxes = n;
+    x.assign(static_cast<size_t>(n) + 2, 0.0);
+    c.assign(static_cast<size_t>(n) + 2, 0.0);
+    for (int i = 1; i <= n + 1; ++i) {
+      x[i] = std::expm1(beta * (i - 1)) / grow;
+      c[i] = std::expm1(beta * (i - 0.5)) / grow;
+    }
+    g.dm = Div(g.dmax * g.dt, g.dx * g.dx);
+  }
 
   // The thin film and the rotating disk bound the diffusion space: their own
   // grid, which also sets the first box width and DM.
@@ -207,8 +250,18 @@ void Prepare(Run& g, const ParameterSet& ps) {
     }
     sys.blocks = set.base;
   };
-  build(g.full, 1.0);
-  if (g.tech >= 3) build(g.part, 1.0 / kPulseParts);
+  // A finer setting adds the blocks of its second-order steps, whose
+  // implicit part is 2/3 of the step.
+  if (g.stepParts == 1)
+    build(g.full, 1.0);
+  else
+    build(g.full, 1.0 / g.stepParts);
+  if (g.tech >= 3) build(g.part, 1.0 / g.pulseParts);
+  g.bdf2 = fine;
+  if (g.bdf2) {
+    build(g.fullBdf, 2.0 / 3.0 / g.stepParts);
+    if (g.tech >= 3) build(g.partBdf, 2.0 / 3.0 / g.pulseParts);
+  }
 
   // Surface relation matrices: M_link is the identity plus the link entries
   // D_column / D_row; the kinetic rows of M_kin are written every sub-step.
@@ -225,6 +278,8 @@ void Prepare(Run& g, const ParameterSet& ps) {
   if (!IsSecondOrder(g.mech)) {
     Require(EliminateBlocks(g.full.sys, g.linkInverse));
     if (g.part.used) Require(EliminateBlocks(g.part.sys, g.linkInverse));
+    if (g.fullBdf.used) Require(EliminateBlocks(g.fullBdf.sys, g.linkInverse));
+    if (g.partBdf.used) Require(EliminateBlocks(g.partBdf.sys, g.linkInverse));
   }
 
   g.conc.assign(static_cast<size_t>(N) + 2, g.c0);
@@ -232,6 +287,22 @@ void Prepare(Run& g, const ParameterSet& ps) {
   if (g.mech == 16)
     for (auto* v : {&g.old, &g.source, &g.shifted, &g.trial})
       v->assign(static_cast<size_t>(N) + 2, SpeciesVector{});
+  if (g.bdf2)
+    for (auto* v : {&g.history, &g.combo, &g.predicted})
+      v->assign(static_cast<size_t>(N) + 2, SpeciesVector{});
 }
 
 }  // namespace zorvan::digital
+
+namespace zorvan {
+
+// Measured at 25 degrees C, D = 1e-5 cm2/s, 0.1 V/s and 1 mV steps (see the
+// README): the expansion sets the error at a small sphere (about 2 beta^2
+// %), the second-order steps that of the peak heights and potentials.
+AccuracyGrid AccuracyFor(int level) {
+  if (level == 1) return {0.25, 2.0, 1, 2 * kPulseParts};
+  if (level == 2) return {0.125, 4.0, 2, 4 * kPulseParts};
+  return {};
+}
+
+}  // namespace zorvan

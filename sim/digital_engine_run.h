@@ -75,13 +75,27 @@ struct Run {
   std::array<std::array<int, 2>, 4> pair{};
   SurfaceRows rows{};
 
-  // Grid and scales.
-  int subSteps = 0, boxes = 0;
+  // Grid and scales. A finer accuracy setting (acc) ramps a linear sweep's
+  // potential over the sub-steps of a point and takes every sub-step in
+  // parts.
+  int accuracy = 0;
+  AccuracyGrid acc{};
+  bool ramp = false;
+  int subSteps = 0, boxes = 0, stepParts = 1, pulseParts = kPulseParts;
   double cmax = 0, dmax = 0, dm = 0, dt = 0, dx = 0, delta = 0, q = 0;
   std::vector<double> volume;
 
   SmallMatrix link{}, linkInverse{};
   CoefficientSet full, part;
+  // Second-order steps (BDF2) of a finer setting: the blocks of 2/3 of each
+  // step length; the state before the last step and the step set it was
+  // taken with (none after a new drop); a step's right-hand side and the
+  // extrapolated state.
+  bool bdf2 = false;
+  CoefficientSet fullBdf, partBdf;
+  std::vector<SpeciesVector> history, combo, predicted;
+  const CoefficientSet* historySet = nullptr;
+  double stepPotential = 0;  // the applied potential of the last sub-step
   std::vector<SpeciesVector> conc, rhs;
   // The cross reaction's work arrays: the state before the step, the
   // constant part of its linearisation, the right-hand side with it, and a

@@ -48,7 +48,10 @@ TEST_F(StartedState, MenuTree) {
   EXPECT_TRUE(At("MDIForm1", "mnuSimulate").enabled);
   int items = 0;
   for (const Control& c : st.forms.controls) items += c.form == "MDIForm1";
-  EXPECT_EQ(items, 55);  // with Open Session, Save Session and their separator
+  // The classic 51, Residuals, Open Session, Save Session and their
+  // separator, Export Plot, and in Display a bar, Overlap New Curves and
+  // Reset Zoom.
+  EXPECT_EQ(items, 59);
   EXPECT_EQ(At("MDIForm1", "mnuResiduals").parent, "mnuDisplay");
 }
 
@@ -65,6 +68,7 @@ TEST_F(StartedState, TechniqueAndMechanismDialogs) {
 TEST_F(StartedState, ExperimentalDialog) {
   // Start-up selections are the initial state: the captions keep their texts.
   EXPECT_EQ(At("FormExpr", "ComboScan").SelectedItem(), "single");
+  EXPECT_EQ(At("FormExpr", "ComboAccuracy").SelectedItem(), "classic");
   EXPECT_EQ(At("FormExpr", "NEL(2)").SelectedItem(), "1");
   EXPECT_EQ(At("FormExpr", "pl(3)").SelectedItem(), "1");
   EXPECT_EQ(At("FormExpr", "Cinit(1)").text, "1e-3");
@@ -146,6 +150,9 @@ TEST_F(StartedState, ExperimentalFieldsWithTheirLabels) {
                                     {"FramePre", ""}};
   for (const auto& fr : kFrames) EXPECT_EQ(At("FormExpr", fr[0]).text, fr[1]) << fr[0];
   EXPECT_EQ(At("FormExpr", "ComboScan").items, (std::vector<std::string>{"single", "cycle", "2 cycles"}));
+  EXPECT_EQ(At("FormExpr", "ComboAccuracy").items,
+            (std::vector<std::string>{"classic", "fine", "very fine"}));
+  EXPECT_EQ(At("FormExpr", "LabelComboAccuracy").text, "Accuracy");
   EXPECT_EQ(At("FormExpr", "NEL(3)").items, (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_EQ(At("FormExpr", "pl(3)").items, (std::vector<std::string>{"1", "2", "3", "4"}));
   EXPECT_EQ(At("FormExpr", "CheckPreCon").text, "Preconcentration");

@@ -40,6 +40,7 @@ TEST(Session, ARestoredProgramRunsAsTheSavedOne) {
   saved->Set("FormExpr", "kf(1)", "3");
   saved->Set("FormExpr", "txttemp", "30");
   saved->Click("formOption", "overlap");
+  SetListIndex(saved->st.forms, saved->st.forms.At("FormExpr", "ComboAccuracy"), 1);  // "fine"
   saved->Run("mnuSimulate");
   saved->Set("FormExpr", "Estart", "0.25");
   const std::string text = SessionText(saved->st);
@@ -54,8 +55,8 @@ TEST(Session, ARestoredProgramRunsAsTheSavedOne) {
   EXPECT_TRUE(saved->platform.messages.empty());
   EXPECT_EQ(opened->platform.messages, saved->platform.messages);
   EXPECT_EQ(opened->platform.results, saved->platform.results);
-  EXPECT_EQ(std::memcmp(&opened->st.cs, &saved->st.cs, sizeof(CurveStore)), 0);  // both curves, bit for bit
-  EXPECT_EQ(opened->st.ps.CurveCount, 2.0);  // the overlay went on from the restored curve
+  EXPECT_TRUE(SameCurves(opened->st.cs, saved->st.cs));  // both curves, bit for bit
+  EXPECT_EQ(opened->st.ps.CurveCount, 2.0);              // the overlay went on from the restored curve
 }
 
 TEST(Session, AParameterFileThatFailsPartWayChangesNothing) {

@@ -104,6 +104,25 @@ TEST_F(BatchExe, ScriptFromStandardInputAndErrorLine) {
   EXPECT_EQ(r.err, "line 4: unknown command frobnicate\n");
 }
 
+// The accuracy setting changes the digital simulation but not the parameter
+// file, whose format has no place for it.
+TEST_F(BatchExe, AccuracySettingIsSimulatedButNotSaved) {
+  RunResult r = Script(
+      "set ComboAccuracy very fine\n"
+      "mnuSimulate\n"
+      "mnuExport fine.csv\n"
+      "mnuSave fine.par\n"
+      "set ComboAccuracy classic\n"
+      "mnuSimulate\n"
+      "mnuExport classic.csv\n"
+      "mnuSave classic.par\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadAll(Path("fine.par")), ReadAll(Path("classic.par")));
+  EXPECT_FALSE(ReadAll(Path("fine.csv")).empty());
+  EXPECT_NE(ReadAll(Path("fine.csv")), ReadAll(Path("classic.csv")));
+}
+
 // Technique 2, mechanism 4 (four species, two electrode reactions), the
 // typed start potential and concentration, pre-equilibration off so the
 // initial concentrations are the typed ones; every other field at its

@@ -1,16 +1,23 @@
-// Copy to Clipboard and Print from a script: the plot window's image as a PNG
-// file and as a PDF file, both showing the drawn curve.
+// The plot as files from a script -- Copy to Clipboard (PNG), Print (PDF) and
+// Export Plot (PNG, SVG, PDF) -- read back by independent decoders (Qt's PNG
+// reader, an XML parser), the readable colour style's pixels, and the
+// mapping from the window's pixels to data that the mouse zoom relies on.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/state.h"
-#include "batch/batch_platform.h"
-#include "batch/batch_script.h"
+#include "app/plot.h"
+#include "batch_fixture.h"
 
 namespace zorvan {
 namespace {
@@ -22,28 +29,237 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-TEST(PlotFiles, CopyWritesPngAndPrintWritesPdfOfTheDrawnPlot) {
-  std::ostringstream out, err;
-  BatchPlatform bp{out, err};
-  State st{bp};
-  InitState(st);
-  const std::string png = ::testing::TempDir() + "zorvan_plot.png";
-  const std::string pdf = ::testing::TempDir() + "zorvan_plot.pdf";
-  std::remove(png.c_str());
-  std::remove(pdf.c_str());
-  std::istringstream script("set ComboScan cycle\nmnuSimulate\nmnuCopyto " + png + "\nmnuPrint " + pdf +
-                            "\n");
-  ASSERT_EQ(RunBatchScript(st, bp, script), 0) << err.str();
+QImage DecodePng(const std::string& bytes) {
+  QImage image;
+  image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "PNG");
+  return image;
+}
 
-  const std::string pngBytes = ReadAll(png), pdfBytes = ReadAll(pdf);
-  ASSERT_GT(pngBytes.size(), 8u);
-  EXPECT_EQ(pngBytes.substr(1, 3), "PNG");
+// Share of pixels that are neither white nor a shade of grey.
+double ColouredShare(const QImage& image) {
+  long coloured = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 60)
+        ++coloured;
+    }
+  return static_cast<double>(coloured) / (static_cast<double>(image.width()) * image.height());
+}
+
+double DarkShare(const QImage& image) {
+  long dark = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+  return static_cast<double>(dark) / (static_cast<double>(image.width()) * image.height());
+}
+
+// PDF pages, counted by their page objects.
+int PdfPages(const std::string& pdf) {
+  return static_cast<int>(QString::fromLatin1(QByteArray::fromStdString(pdf))
+                              .count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))));
+}
+
+class PlotFiles : public ::testing::Test {
+ protected:
+  Batch b;
+  std::string Temp(const std::string& name) {
+    const std::string path = ::testing::TempDir() + "zorvan_plot_" + name;
+    std::remove(path.c_str());
+    return path;
+  }
+};
+
+TEST_F(PlotFiles, CopyWritesPngAndPrintWritesPdfOfTheDrawnPlot) {
+  const std::string png = Temp("copy.png"), pdf = Temp("print.pdf");
+  ASSERT_EQ(b.Run("set ComboScan cycle\nmnuSimulate\nmnuCopyto " + png + "\nmnuPrint " + pdf + "\n"), 0)
+      << b.err.str();
+
+  const QImage image = DecodePng(ReadAll(png));
+  ASSERT_FALSE(image.isNull());
+  // The window's picture, with at most a line of text more where a label
+  // reaches beyond its bottom edge.
+  EXPECT_EQ(image.width(), BatchPlatform::kPlotWidth);
+  EXPECT_GE(image.height(), BatchPlatform::kPlotHeight);
+  EXPECT_LE(image.height(), BatchPlatform::kPlotHeight + 20);
+  // Black lines and text on white: some ink, far from a filled picture.
+  EXPECT_GT(DarkShare(image), 0.003);
+  EXPECT_LT(DarkShare(image), 0.3);
+  EXPECT_EQ(ColouredShare(image), 0.0);  // the classic style is black on white
+
+  const std::string pdfBytes = ReadAll(pdf);
   EXPECT_EQ(pdfBytes.substr(0, 5), "%PDF-");
+  EXPECT_EQ(PdfPages(pdfBytes), 1);
+  // Drawn as lines and text, not as an embedded picture.
+  EXPECT_EQ(pdfBytes.find("/Subtype /Image"), std::string::npos);
+}
 
-  // The image is not blank: the frame and the curve put black pixels on it.
-  int dark = 0;
-  for (unsigned char v : bp.Image().Pixels()) dark += v < 128;
-  EXPECT_GT(dark, 500);
+TEST_F(PlotFiles, CopyKeepsTextsBeyondTheWindowsEdges) {
+  // Typed Y limits put the window's bottom above YMin (0.8 x YMin), so the
+  // X-axis numbers and "E /V" lie below the window: the copy grows to hold
+  // them.
+  const std::string png = Temp("whole.png");
+  ASSERT_EQ(b.Run("set ComboScan cycle\nmnuSimulate\nclick Yauto\nset YminText -3e-5\nset YmaxText 3e-5\n"
+                  "mnuPlot\nmnuCopyto " +
+                  png + "\n"),
+            0)
+      << b.err.str();
+  const QImage image = DecodePng(ReadAll(png));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.width(), BatchPlatform::kPlotWidth);
+  EXPECT_GT(image.height(), BatchPlatform::kPlotHeight + 10);
+}
+
+TEST_F(PlotFiles, ExportWritesEachFormatAtTheChosenSize) {
+  const std::string png = Temp("e.png"), svg = Temp("e.svg"), pdf = Temp("e.PDF");
+  ASSERT_EQ(b.Run("mnuSimulate\nset txtExportWidth 1600\nset txtExportHeight 1000\nset txtExportDpi 192\n"
+                  "mnuExportPlot " +
+                  png + "\nmnuExportPlot " + svg + "\nmnuExportPlot " + pdf + "\n"),
+            0)
+      << b.err.str();
+
+  const QImage image = DecodePng(ReadAll(png));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.size(), QSize(1600, 1000));
+  EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, 192, 0.5);
+  EXPECT_GT(DarkShare(image), 0.003);
+
+  // The SVG parses as XML from its root svg element to the end, with the
+  // figure's size and some drawing in it.
+  const QByteArray svgBytes = QByteArray::fromStdString(ReadAll(svg));
+  QXmlStreamReader xml(svgBytes);
+  int elements = 0, paths = 0;
+  QString root, width;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    if (elements++ == 0)
+      root = xml.name().toString(), width = xml.attributes().value(QStringLiteral("width")).toString();
+    paths += xml.name() == QStringLiteral("path") || xml.name() == QStringLiteral("polyline");
+  }
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  EXPECT_EQ(root, QStringLiteral("svg"));
+  EXPECT_TRUE(width.startsWith(QStringLiteral("211")))
+      << width.toStdString();  // 1600 px at 192 dpi: 211.7 mm
+  EXPECT_GT(paths, 10);
+
+  // One PDF page of 1600 x 1000 pixels at 192 dpi: 600 x 375 points.
+  const std::string pdfBytes = ReadAll(pdf);
+  EXPECT_EQ(pdfBytes.substr(0, 5), "%PDF-");
+  EXPECT_EQ(PdfPages(pdfBytes), 1);
+  EXPECT_TRUE(
+      QString::fromLatin1(QByteArray::fromStdString(pdfBytes))
+          .contains(QRegularExpression(QStringLiteral("/MediaBox \\[0 0 600(\\.0*)? 375(\\.0*)?\\]"))));
+}
+
+TEST_F(PlotFiles, ExportRefusesWhatItCannotWrite) {
+  struct Case {
+    std::string lines, message;
+  } cases[] = {
+      {"mnuExportPlot " + Temp("x.gif"), "must end in .png, .svg or .pdf"},
+      {"set txtExportWidth 12x\nmnuExportPlot " + Temp("x.png"), "Width (pixels) must be a whole number"},
+      {"set txtExportDpi 0\nmnuExportPlot " + Temp("x.png"), "Resolution (dpi) must be a whole number"},
+      {"mnuExportPlot " + ::testing::TempDir() + "no/such/folder/x.svg", "Cannot write file"},
+  };
+  for (const Case& c : cases) {
+    Batch fresh;
+    EXPECT_EQ(fresh.Run("mnuSimulate\n" + c.lines + "\n"), 1) << c.lines;
+    EXPECT_NE(fresh.err.str().find(c.message), std::string::npos) << c.lines << ": " << fresh.err.str();
+  }
+  // Nothing to draw: the plot's own message, and no file.
+  const std::string empty = Temp("empty.png");
+  EXPECT_EQ(b.Run("mnuExportPlot " + empty + "\n"), 1);
+  EXPECT_NE(b.err.str().find("Error: No data!"), std::string::npos) << b.err.str();
+  EXPECT_TRUE(ReadAll(empty).empty());
+}
+
+TEST_F(PlotFiles, ColourStyleDrawsInColourWithALegendAndClassicStaysBlack) {
+  const std::string classic = Temp("classic.png"), colour = Temp("colour.png");
+  ASSERT_EQ(b.Run("set ComboScan cycle\nset overlap 1\nmnuSimulate\nset V 0.1\nmnuSimulate\nmnuExportPlot " +
+                  classic + "\nset ComboPlotStyle colour\nmnuPlot\nmnuExportPlot " + colour + "\n"),
+            0)
+      << b.err.str();
+  EXPECT_EQ(ColouredShare(DecodePng(ReadAll(classic))), 0.0);
+  const QImage image = DecodePng(ReadAll(colour));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_GT(ColouredShare(image), 0.002);
+  // Two curves in two colours: the first slot's blue and the second's
+  // vermilion both appear.
+  int blue = 0, red = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      blue += c.blue() > 150 && c.red() < 60;
+      red += c.red() > 180 && c.blue() < 60;
+    }
+  EXPECT_GT(blue, 100);
+  EXPECT_GT(red, 100);
+  // The legend names them by technique and scan rate.
+  EXPECT_EQ(b.st.cs.Tag[1].name, "CV 0.01 V/s");
+  EXPECT_EQ(b.st.cs.Tag[2].name, "CV 0.1 V/s");
+}
+
+TEST_F(PlotFiles, FarOffCurvesAreClippedQuickly) {
+  // Typed limits a billion times smaller than the curve: every segment lies
+  // far outside the window, and the drawing must still end at once.
+  const auto start = std::chrono::steady_clock::now();
+  const std::string png = Temp("far.png");
+  ASSERT_EQ(b.Run("mnuSimulate\nclick Xauto\nset XminText -1e-12\nset XmaxText 1e-12\nclick Yauto\n"
+                  "set YminText -1e-15\nset YmaxText 1e-15\nmnuPlot\nmnuCopyto " +
+                  png + "\nset ComboPlotStyle colour\nmnuPlot\n"),
+            0)
+      << b.err.str();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0);
+  EXPECT_FALSE(DecodePng(ReadAll(png)).isNull());
+}
+
+// The frame of the colour style: the outermost dark-grey lines of the image.
+QRect FindFrame(const QImage& image) {
+  auto isFrame = [&](int x, int y) { return image.pixelColor(x, y) == QColor(60, 60, 60); };
+  int left = -1, right = -1, top = -1, bottom = -1;
+  const int midY = image.height() / 2, midX = image.width() / 2;
+  for (int x = 0; x < image.width() && left < 0; ++x)
+    if (isFrame(x, midY) && isFrame(x, midY + 5)) left = x;
+  for (int x = image.width() - 1; x >= 0 && right < 0; --x)
+    if (isFrame(x, midY) && isFrame(x, midY + 5)) right = x;
+  for (int y = 0; y < image.height() && top < 0; ++y)
+    if (isFrame(midX, y) && isFrame(midX + 7, y)) top = y;
+  for (int y = image.height() - 1; y >= 0 && bottom < 0; --y)
+    if (isFrame(midX, y) && isFrame(midX + 7, y)) bottom = y;
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+TEST_F(PlotFiles, ZoomShowsTheChosenRangeAndPixelsMapBackToIt) {
+  ASSERT_EQ(b.Run("set ComboScan cycle\nset ComboPlotStyle colour\nmnuSimulate\n"), 0) << b.err.str();
+  // Zoom to E 0.05 .. 0.15 V, I -2e-6 .. 4e-6 A (X direction + -> -).
+  ASSERT_TRUE(ZoomPlotTo(b.st, 0.15, -2e-6, 0.05, 4e-6));
+  ImageCanvas& canvas = b.bp.Image();
+  const QRect frame = FindFrame(canvas.Image());
+  ASSERT_GT(frame.width(), 400);
+  ASSERT_GT(frame.height(), 300);
+  // The frame's corners are the zoom's corners: the higher potential on the
+  // left, to within half a pixel of each axis.
+  const double halfX = 0.5 * 0.1 / frame.width(), halfY = 0.5 * 6e-6 / frame.height();
+  double x, y;
+  ASSERT_TRUE(canvas.PixelToUser(frame.left() + 0.5, frame.top() + 0.5, x, y));
+  EXPECT_NEAR(x, 0.15, halfX * 2);
+  EXPECT_NEAR(y, 4e-6, halfY * 2);
+  ASSERT_TRUE(canvas.PixelToUser(frame.right() + 0.5, frame.bottom() + 0.5, x, y));
+  EXPECT_NEAR(x, 0.05, halfX * 2);
+  EXPECT_NEAR(y, -2e-6, halfY * 2);
+
+  // The wheel's zoom about a point keeps that point where it is in the range
+  // and scales the range by the factor.
+  ASSERT_TRUE(ZoomPlotAbout(b.st, 0.125, 0.0, 0.5));
+  EXPECT_NEAR(b.st.zoom.shownXMin, 0.0875, 1e-12);
+  EXPECT_NEAR(b.st.zoom.shownXMax, 0.1375, 1e-12);
+  EXPECT_NEAR(b.st.zoom.shownYMin, -1e-6, 1e-18);
+  EXPECT_NEAR(b.st.zoom.shownYMax, 2e-6, 1e-18);
+  // A rectangle without extent is no zoom; Reset Zoom shows the whole curve.
+  EXPECT_FALSE(ZoomPlotTo(b.st, 0.1, 0, 0.1, 1e-6));
+  ASSERT_EQ(b.Run("mnuZoomReset\n"), 0) << b.err.str();
+  EXPECT_FALSE(b.st.zoom.on);
+  EXPECT_LT(b.st.zoom.shownXMin, -0.29);
+  EXPECT_GT(b.st.zoom.shownXMax, 0.29);
 }
 
 }  // namespace

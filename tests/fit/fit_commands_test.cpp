@@ -528,5 +528,32 @@ TEST_F(FitFixture, AutoFitKeepsTheMeasuredCurveInSlot1AndTheFittedInSlot2) {
   EXPECT_EQ(platform.waitCursor, (std::vector<bool>{true, false}));
 }
 
+// The fit simulates with the accuracy setting of the dialog: its model
+// curve is the simulation at that setting, which differs from the classic
+// one.
+TEST_F(FitFixture, FitModelSimulatesAtTheDialogsAccuracy) {
+  SetDigital(true);
+  SetListIndex(st.forms, Expr("ComboAccuracy"), 1);
+  SimulateMeasured();
+  const std::vector<double> fine = Slot(1);
+  FitVector q{};
+  FitCurve yc{};
+  st.ps.FitActive = 1;
+  FitModel(st, q, yc);
+  EXPECT_EQ(Slot(2), fine);
+  SetListIndex(st.forms, Expr("ComboAccuracy"), 0);
+  ReadParameters(st);
+  FitModel(st, q, yc);
+  st.ps.FitActive = 0;
+  const std::vector<double> classic = Slot(2);
+  ASSERT_EQ(classic.size(), fine.size());
+  double largest = 0, change = 0;
+  for (size_t i = 0; i < fine.size(); ++i) {
+    largest = std::fmax(largest, std::fabs(fine[i]));
+    change = std::fmax(change, std::fabs(fine[i] - classic[i]));
+  }
+  EXPECT_GT(change, 1e-4 * largest);
+}
+
 }  // namespace
 }  // namespace zorvan

@@ -177,6 +177,11 @@ TEST_F(ReadParametersTest, ListsGiveTheirEntriesNumbers) {
     ReadParameters(st);
     EXPECT_EQ(st.ps.NCycles, cycles[i]) << Expr("ComboScan").SelectedItem();
   }
+  for (int i : {1, 2, 0}) {  // "fine", "very fine", "classic"
+    SetListIndex(st.forms, Expr("ComboAccuracy"), i);
+    ReadParameters(st);
+    EXPECT_EQ(st.ps.Accuracy, i) << Expr("ComboAccuracy").SelectedItem();
+  }
   SetListIndex(st.forms, Expr("NEL(2)"), 2);
   SetListIndex(st.forms, Expr("pl(1)"), 3);
   ReadParameters(st);

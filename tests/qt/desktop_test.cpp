@@ -28,6 +28,7 @@
 
 #include "app/commands.h"
 #include "app/forms_model.h"
+#include "app/plot.h"
 #include "app/session.h"
 #include "qt/command_runner.h"
 #include "qt/form_view.h"
@@ -121,6 +122,41 @@ TEST_F(DesktopTest, ClosedPlotAndResultWindowsComeBackWithTheirContent) {
   EXPECT_TRUE(window->Plot()->isVisible());
   EXPECT_TRUE(st.forms.FindForm("FormPlot")->visible);
   EXPECT_EQ(platform.Image().Image(), before);
+}
+
+// What the worker thread draws is replayed on the real canvas: the same
+// picture as drawing the same state directly (grid, dashed zero line, text,
+// points and lines of two overlaid curves).
+TEST_F(DesktopTest, ThePlotDrawnByTheWorkerIsThePlotDrawnDirectly) {
+  Click("formOption", "CheckGrid");
+  Click("formOption", "overlap");
+  window->RunEdit([&] { SetListIndex(st.forms, st.forms.At("FormExpr", "ComboScan"), 1); });
+  window->RunMenu("mnuSimulate");
+  Set("FormExpr", "V", "0.1");
+  window->RunMenu("mnuSimulate");
+  ASSERT_TRUE(messages.empty()) << messages.front();
+  ASSERT_EQ(st.ps.CurveCount, 2.0);
+  Process(50);
+  const QImage fromWorker = platform.Image().Image().copy();
+  platform.Image().Erase();
+  DrawPlot(st);
+  EXPECT_EQ(platform.Image().Image(), fromWorker);
+  EXPECT_GT(InkShare(fromWorker), 0.01);
+
+  // The colour style too (its layout measures the canvas and its texts),
+  // zoomed: the worker draws the zoomed range and leaves the zoom as it was.
+  window->RunEdit([&] { SetListIndex(st.forms, st.forms.At("formOption", "ComboPlotStyle"), 1); });
+  window->RunEdit([&] { ZoomPlotTo(st, 0.2, -1e-5, 0.0, 3e-5); });
+  Set("FormExpr", "V", "0.05");
+  window->RunMenu("mnuSimulate");
+  ASSERT_TRUE(messages.empty()) << messages.front();
+  Process(50);
+  EXPECT_TRUE(st.zoom.on);
+  EXPECT_EQ(st.zoom.shownXMin, 0.0);
+  const QImage colourFromWorker = platform.Image().Image().copy();
+  platform.Image().Erase();
+  DrawPlot(st);
+  EXPECT_EQ(platform.Image().Image(), colourFromWorker);
 }
 
 TEST_F(DesktopTest, FirstLayoutFillsTheFrameAndWindowMenuTilesAndCascades) {
@@ -308,7 +344,8 @@ TEST_F(DesktopTest, SessionRoundTripRestoresEveryControlAndTheCurves) {
   EXPECT_EQ(fileFilters.back(), QStringLiteral("session (*.json);;parameter (*.par);;all (*)"));
   EXPECT_EQ(Controls(st), controls);
   EXPECT_EQ(FirstDifference(SessionText(st), text), "");
-  EXPECT_EQ(std::memcmp(&st.cs, &curves, sizeof(CurveStore)), 0);
+  EXPECT_TRUE(SameCurves(st.cs, curves));
+  EXPECT_FALSE(st.cs.Tag[1].name.empty());  // the legend's names come back too
   // The dialogs show it, and the plot is drawn again.
   auto* temp = window->FormWindow("FormExpr")->findChild<QLineEdit*>(QStringLiteral("txttemp"));
   ASSERT_TRUE(temp);

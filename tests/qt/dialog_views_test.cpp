@@ -387,6 +387,7 @@ TEST_F(DialogViewsTest, ExperimentalDialogFitsTheScreenAndTabsInReadingOrder) {
                                            "Noise",
                                            "Cdl",
                                            "Ru",
+                                           "ComboAccuracy",
                                            "optElectrode(1)",
                                            "ARE",
                                            "TextDis",

@@ -27,8 +27,8 @@
 #include "app/forms_model.h"
 #include "app/plot.h"
 #include "app/recording_platform.h"
+#include "figures/image_canvas.h"
 #include "qt/app_icon.h"
-#include "qt/image_canvas.h"
 #include "qt/plot_window.h"
 #include "qt/result_view.h"
 #include "qt_fixture.h"
@@ -76,6 +76,7 @@ TEST_F(MainWindowTest, MenuTreeAndStatesAtStartUp) {
                                              "-",
                                              "&Copy to Clipboard",
                                              "&Print",
+                                             "Export P&lot...",
                                              "-",
                                              "E&xit",
                                              "</",
@@ -99,6 +100,9 @@ TEST_F(MainWindowTest, MenuTreeAndStatesAtStartUp) {
                                              "&Next Curve",
                                              "&Clear",
                                              "&Residuals",
+                                             "-",
+                                             "Over&lap New Curves",
+                                             "Reset &Zoom",
                                              "</",
                                              "&Analysis>",
                                              "&Find Peak",
@@ -293,7 +297,10 @@ TEST_F(MainWindowTest, PrintToPdfIsNotBlankAndPrintAsksInThePrintDialog) {
   EXPECT_TRUE(messages.empty()) << messages.front();
   QFile out(printed);
   ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(out.readAll().startsWith("%PDF"));
+  const QByteArray printedBytes = out.readAll();
+  EXPECT_TRUE(printedBytes.startsWith("%PDF"));
+  EXPECT_FALSE(printedBytes.contains("/Subtype /Image"));  // lines and text, not a picture of them
+  EXPECT_GT(printedBytes.size(), 2000);
   out.close();
   QFile::remove(printed);
   window->MenuAction("mnuPrint")->trigger();
