@@ -82,10 +82,13 @@ void UpdateDropTime(State& st) {
   SetText(st.forms, X(st, "td"), td ? PlainNumber(*td) : std::string());
 }
 
-// tp = 0.5 / f (square wave).
+// tp = 0.5 / f (square wave). Without such a quotient (a frequency that
+// reads as 0, say) tp is emptied rather than left from an earlier frequency,
+// so that the run refuses it instead of using the old pulse time.
 void UpdatePulseTime(State& st) {
   Val f = Number(X(st, "TextF"));
-  Write(st, X(st, "tp"), Calc([&] { return Div(0.5, f.value()); }), nullptr);
+  const Val tp = Calc([&] { return Div(0.5, f.value()); });
+  SetText(st.forms, X(st, "tp"), tp ? PlainNumber(*tp) : std::string());
 }
 
 void UpdateFitBounds(State& st, int s) {
@@ -285,11 +288,13 @@ void ArrangeExperimentalDialog(State& st) {
       ShowIf(st, "Epulse", true);
       break;
     case 5:
-      // tp follows the square-wave frequency.
+      // tp follows the square-wave frequency, also when it was typed for a
+      // pulse technique before.
       ShowIf(st, "V", false);
       ShowIf(st, "TextF", true);
       ShowIf(st, "tp", true);
       X(st, "tp").locked = true;
+      UpdatePulseTime(st);
       ShowIf(st, "Epulse", true);
       break;
     default:

@@ -248,8 +248,14 @@ TEST_F(Dialogs, DropTimeAndSquareWavePulseTime) {
   Type("V", "0.1");
   EXPECT_EQ(Expr("td").text, "0.1");
 
+  // A pulse time typed for a pulse technique does not stay when the square
+  // wave takes over: there tp follows the frequency shown.
+  SelectOption(st.forms, st.forms.At("FormTech", "optTech(3)"));
+  ShowForm(st, "FormExpr");
+  Type("tp", "0.01");
   SelectOption(st.forms, st.forms.At("FormTech", "optTech(5)"));
   ShowForm(st, "FormExpr");
+  EXPECT_EQ(Expr("tp").text, "0.05");
   EXPECT_FALSE(Expr("V").visible);
   EXPECT_TRUE(Expr("TextF").visible);
   EXPECT_TRUE(Expr("tp").visible);
@@ -257,8 +263,12 @@ TEST_F(Dialogs, DropTimeAndSquareWavePulseTime) {
   EXPECT_TRUE(Expr("LabelV").visible);  // labels stay
   Type("TextF", "20");
   EXPECT_EQ(Expr("tp").text, "0.025");
-  Type("TextF", "0");
-  EXPECT_EQ(Expr("tp").text, "0.025");
+  // Without a quotient tp is emptied, never left from the earlier frequency.
+  for (const char* f : {"0", "abc", "1e-320"}) {
+    Type("TextF", "20");
+    Type("TextF", f);
+    EXPECT_EQ(Expr("tp").text, "") << f;
+  }
 }
 
 TEST_F(Dialogs, TechniqueFields) {
