@@ -15,6 +15,7 @@
 #include "app/state.h"
 #include "fit/fit_model.h"
 #include "params/number_text.h"
+#include "sim/digital_engine.h"
 #include "sim/mechanisms.h"
 #include "sim/preconcentration.h"
 
@@ -81,10 +82,13 @@ void UpdateDropTime(State& st) {
   SetText(st.forms, X(st, "td"), td ? PlainNumber(*td) : std::string());
 }
 
-// tp = 0.5 / f (square wave).
+// tp = 0.5 / f (square wave). Without such a quotient (a frequency that
+// reads as 0, say) tp is emptied rather than left from an earlier frequency,
+// so that the run refuses it instead of using the old pulse time.
 void UpdatePulseTime(State& st) {
   Val f = Number(X(st, "TextF"));
-  Write(st, X(st, "tp"), Calc([&] { return Div(0.5, f.value()); }), nullptr);
+  const Val tp = Calc([&] { return Div(0.5, f.value()); });
+  SetText(st.forms, X(st, "tp"), tp ? PlainNumber(*tp) : std::string());
 }
 
 void UpdateFitBounds(State& st, int s) {
@@ -172,11 +176,15 @@ void ApplyPreEquilibration(State& st) {
       break;
     }
     case PreEquilibrium::Dissociation: {
-      // C = A + pD only; no electrode equilibrium.
-      Val c1 = c(1), c3 = c(3), c4 = c(4), p = Number(st, "pl", 1);
-      Val q = Calc([&] { return Pow(c4.value(), p.value()); });
-      Val a = Calc(
-          [&] { return Div(c3.value() * keq.value() - c1.value() * q.value(), keq.value() + q.value()); });
+      // C = A + pD only; no electrode equilibrium. The equilibrium is the
+      // digital engine's, whose back rate takes concentrations divided by
+      // the largest of them, so that a pre-equilibrated start shows no
+      // chemical transient.
+      Val c1 = c(1), c2 = c(2), c3 = c(3), c4 = c(4), p = Number(st, "pl", 1);
+      Val a = Calc([&] {
+        return DissociationEquilibriumShift(c1.value(), c2.value_or(0.0), c3.value(), c4.value(), keq.value(),
+                                            p.value());
+      });
       cinit(3, diff(c3, a));
       cinit(1, sum(c1, a));
       break;
@@ -280,11 +288,13 @@ void ArrangeExperimentalDialog(State& st) {
       ShowIf(st, "Epulse", true);
       break;
     case 5:
-      // tp follows the square-wave frequency.
+      // tp follows the square-wave frequency, also when it was typed for a
+      // pulse technique before.
       ShowIf(st, "V", false);
       ShowIf(st, "TextF", true);
       ShowIf(st, "tp", true);
       X(st, "tp").locked = true;
+      UpdatePulseTime(st);
       ShowIf(st, "Epulse", true);
       break;
     default:

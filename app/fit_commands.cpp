@@ -17,6 +17,7 @@
 #include "fit/fit_statistics.h"
 #include "fit/separation.h"
 #include "params/number_text.h"
+#include "sim/driver.h"
 
 namespace zorvan {
 
@@ -270,8 +271,23 @@ bool RunAutoFit(State& st) {
     st.platform.Message(kNoData);
     return false;
   }
-  // The start values must make a run the fit can begin from.
+  // The start values must make a run the fit can begin from, and the
+  // simulated curve must have the measured curve's points: each simulation
+  // writes its own potential program over the measured potentials, and a
+  // curve of another length would be compared with the wrong points.
   if (RefuseUnusableInputs(st)) return true;
+  // (A program the simulation refuses is left for its own message.)
+  int simulated = m;
+  try {
+    simulated = ProgramPointCount(ps);
+  } catch (const RuntimeError&) {
+  }
+  if (simulated != m) {
+    st.platform.Message(std::string(kFitPrefix) + "the simulated curve has " + std::to_string(simulated) +
+                        " points, the measured curve " + std::to_string(m) +
+                        " (set E end, E step and the scan as in the measurement)" + kSimulationErrorTail);
+    return true;
+  }
   auto y = std::make_unique<FitCurve>();
   for (int i = 1; i <= m; ++i) (*y)(i) = st.cs.IData(i, 1);
   FitParameters(st, *y);

@@ -187,6 +187,8 @@ void SimulateCurve(ParameterSet& ps, Table<double, 0, kMaxPoints>& eData, WorkTa
   control.Progress(1.0);
 }
 
+int ProgramPointCount(const ParameterSet& ps) { return static_cast<int>(ShapeOfProgram(ps).nData); }
+
 void ConvertToDisplayQuantity(ParameterSet& ps, CurveStore& cs, const WorkTables& work,
                               std::string_view quantity, std::string_view distanceText) {
   const int first = AsInt(ps.FirstIndex);

@@ -64,6 +64,10 @@ class ProgramTooLong : public RuntimeError {
 void SimulateCurve(ParameterSet& ps, Table<double, 0, kMaxPoints>& eData, WorkTables& work,
                    const SimulationOptions& options = {});
 
+// The number of points a run of the loaded parameter set gives (its NData),
+// without running it; raises as SimulateCurve does for a program it refuses.
+int ProgramPointCount(const ParameterSet& ps);
+
 // Converts the last simulated result (points FirstIndex .. LastIndex of
 // work) into the quantity named as in the Y list of the plot options:
 // "current I" (the total column into the current slot), "resistance R" or

@@ -25,6 +25,16 @@ std::optional<RefusedInput> CheckRunInputs(const ParameterSet& ps) {
   const int tech = AsInt(ps.Technique);
   if (tech >= 1 && tech <= 4 && ps.ScanRate == 0.0)
     return RefusedInput{"V", ps.ScanRate, "a sweep needs a scan rate greater than 0"};
+  if (!(ps.TempK > 0.0))
+    return RefusedInput{"txttemp", ps.TempK - kKelvinOffset,
+                        "a temperature lies above absolute zero, " + PlainNumber(-kKelvinOffset) + " °C"};
+  // The pulse time: typed for the pulse techniques, 0.5 / frequency for the
+  // square wave (where the dialog empties it when there is no such quotient).
+  if ((tech == 3 || tech == 4) && !(ps.TPulse > 0.0))
+    return RefusedInput{"tp", ps.TPulse, "a pulse technique needs a pulse time greater than 0"};
+  if (tech == 5 && !(ps.TPulse > 0.0))
+    return RefusedInput{"TextF", ps.TPulse < 0.0 ? 0.5 / ps.TPulse : 0.0,
+                        "a square wave needs a frequency greater than 0"};
 
   const int electrode = AsInt(ps.Electrode);
   if (const auto area = DerivedArea(electrode, ps.Radius, ps.Length)) {

@@ -127,9 +127,10 @@ const FamilyCase kFamilies[] = {
     // A/B then B = C with K = 3: b = ((2e-4 + 4e-4) * 3 - 4e-4)/4 = 3.5e-4.
     {7, {"1e-3", "2e-4", "4e-4", "5e-4"}, "3", "1", {6e-4, 2.5e-4, 7.5e-4, 5e-4}},
     {8, {"1e-3", "2e-4", "4e-4", "5e-4"}, "3", "1", {6e-4, 2.5e-4, 7.5e-4, 5e-4}},
-    // C = A + pD with K = 1, p = 2: q = 0.5^2, a = (4e-4 - 1e-3 q)/(1 + q) = 1.2e-4;
-    // B and D keep their typed values.
-    {17, {"1e-3", "2e-4", "4e-4", "0.5"}, "1", "2", {1.12e-3, 2e-4, 2.8e-4, 0.5}},
+    // C = A + pD with K = 1, p = 2, at the engine's equilibrium
+    // A (D / Cmax)^p = K C: D = 0.5 is the largest, (D / Cmax)^2 = 1, so
+    // A = C = (1e-3 + 4e-4) / 2; B and D keep their typed values.
+    {17, {"1e-3", "2e-4", "4e-4", "0.5"}, "1", "2", {7e-4, 2e-4, 7e-4, 0.5}},
 };
 
 TEST_F(Dialogs, InitialConcentrationsByMechanism) {
@@ -247,8 +248,14 @@ TEST_F(Dialogs, DropTimeAndSquareWavePulseTime) {
   Type("V", "0.1");
   EXPECT_EQ(Expr("td").text, "0.1");
 
+  // A pulse time typed for a pulse technique does not stay when the square
+  // wave takes over: there tp follows the frequency shown.
+  SelectOption(st.forms, st.forms.At("FormTech", "optTech(3)"));
+  ShowForm(st, "FormExpr");
+  Type("tp", "0.01");
   SelectOption(st.forms, st.forms.At("FormTech", "optTech(5)"));
   ShowForm(st, "FormExpr");
+  EXPECT_EQ(Expr("tp").text, "0.05");
   EXPECT_FALSE(Expr("V").visible);
   EXPECT_TRUE(Expr("TextF").visible);
   EXPECT_TRUE(Expr("tp").visible);
@@ -256,8 +263,12 @@ TEST_F(Dialogs, DropTimeAndSquareWavePulseTime) {
   EXPECT_TRUE(Expr("LabelV").visible);  // labels stay
   Type("TextF", "20");
   EXPECT_EQ(Expr("tp").text, "0.025");
-  Type("TextF", "0");
-  EXPECT_EQ(Expr("tp").text, "0.025");
+  // Without a quotient tp is emptied, never left from the earlier frequency.
+  for (const char* f : {"0", "abc", "1e-320"}) {
+    Type("TextF", "20");
+    Type("TextF", f);
+    EXPECT_EQ(Expr("tp").text, "") << f;
+  }
 }
 
 TEST_F(Dialogs, TechniqueFields) {

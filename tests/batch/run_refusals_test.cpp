@@ -42,6 +42,25 @@ TEST(RunRefusals, EachRuleNamesTheFieldAndTheValue) {
       {std::string(kAnalyticalMode) + "set V 0\n", std::string("V = 0: ") + kSweepRule, kAnalytical},
       {"click optTech(4)\nclick CmdOK\nshow FormExpr\nset V 0,1\n",
        std::string("V = 0 (read from \"0,1\"): ") + kSweepRule},
+      // A temperature at or below absolute zero (the program's offset is 273.14).
+      {"set txttemp -300\n",
+       "txttemp = -300: a temperature lies above absolute zero, -273.14 \xC2\xB0"
+       "C"},
+      {std::string(kAnalyticalMode) + "set txttemp -1000\n",
+       "txttemp = -1000: a temperature lies above absolute zero, -273.14 \xC2\xB0"
+       "C",
+       kAnalytical},
+      // Pulse time of the pulse techniques, typed; of the square wave, from its frequency.
+      {"click optTech(3)\nclick CmdOK\nshow FormExpr\nset tp 0\n",
+       "tp = 0: a pulse technique needs a pulse time greater than 0"},
+      {std::string(kAnalyticalMode) + "click optTech(4)\nclick CmdOK\nshow FormExpr\nset tp -0.01\n",
+       "tp = -0.01: a pulse technique needs a pulse time greater than 0", kAnalytical},
+      {"click optTech(5)\nclick CmdOK\nshow FormExpr\nset TextF 0\n",
+       "TextF = 0: a square wave needs a frequency greater than 0"},
+      {"click optTech(5)\nclick CmdOK\nshow FormExpr\nset TextF abc\n",
+       "TextF = 0 (read from \"abc\"): a square wave needs a frequency greater than 0"},
+      {std::string(kAnalyticalMode) + "click optTech(5)\nclick CmdOK\nshow FormExpr\nset TextF -10\n",
+       "TextF = -10: a square wave needs a frequency greater than 0", kAnalytical},
       // Radius of an electrode whose area follows from it: 0, text, a decimal comma, negative, huge.
       {"show FormExpr\nclick optElectrode(2)\nset radius 0\n", std::string("radius = 0: ") + kRadiusRule},
       {"show FormExpr\nclick optElectrode(2)\nset radius abc\n",
