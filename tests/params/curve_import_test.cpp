@@ -235,7 +235,9 @@ TEST(CurveImportTest, SeparatorsAndDecimalCommas) {
     EXPECT_EQ(r.points[0].e, 0.1);
     EXPECT_EQ(r.points[1].i, 3e-6);
   }
-  EXPECT_CLOSE(*Read(texts.back()).facts.scanRate, 0.05, 1e-15);
+  const ImportFacts facts = Read(texts[5]).facts;  // the file with header lines
+  ASSERT_TRUE(facts.scanRate.has_value());
+  EXPECT_CLOSE(*facts.scanRate, 0.05, 1e-15);
 }
 
 TEST(CurveImportTest, UnitsComeFromTheColumnNames) {
