@@ -15,6 +15,7 @@
 #include "app/state.h"
 #include "fit/fit_model.h"
 #include "params/number_text.h"
+#include "sim/digital_engine.h"
 #include "sim/mechanisms.h"
 #include "sim/preconcentration.h"
 
@@ -175,11 +176,15 @@ void ApplyPreEquilibration(State& st) {
       break;
     }
     case PreEquilibrium::Dissociation: {
-      // C = A + pD only; no electrode equilibrium.
-      Val c1 = c(1), c3 = c(3), c4 = c(4), p = Number(st, "pl", 1);
-      Val q = Calc([&] { return Pow(c4.value(), p.value()); });
-      Val a = Calc(
-          [&] { return Div(c3.value() * keq.value() - c1.value() * q.value(), keq.value() + q.value()); });
+      // C = A + pD only; no electrode equilibrium. The equilibrium is the
+      // digital engine's, whose back rate takes concentrations divided by
+      // the largest of them, so that a pre-equilibrated start shows no
+      // chemical transient.
+      Val c1 = c(1), c2 = c(2), c3 = c(3), c4 = c(4), p = Number(st, "pl", 1);
+      Val a = Calc([&] {
+        return DissociationEquilibriumShift(c1.value(), c2.value_or(0.0), c3.value(), c4.value(), keq.value(),
+                                            p.value());
+      });
       cinit(3, diff(c3, a));
       cinit(1, sum(c1, a));
       break;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/digital_engine_run.h"
+#include "sim/potential_program.h"
 
 namespace zorvan {
 
@@ -43,7 +44,7 @@ void Bdf2Start(Run& g) {
 void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
   CoefficientSet& set = pulse ? g.part : g.full;
   const int parts = pulse ? g.pulseParts : g.stepParts;
-  const bool secondOrder = IsSecondOrder(g.mech);
+  const bool secondOrder = g.secondOrder;
   Kinetics& k = g.kinetics;
   // Without an ohmic drop the surface relations follow the applied
   // potential alone, and without second-order chemistry the reduction is
@@ -78,9 +79,10 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
     if (secondOrder) {
       Relinearise(g, *use, *point);
       Require(EliminateBlocks(use->sys, g.linkInverse));
-    }
-    if (g.mech == 16) {
+      // The right-hand side's base, kept for a step solved again.
       std::copy(start->begin(), start->end(), g.old.begin());
+    }
+    if (g.cross) {
       ShiftBySource(g, g.old);
       start = &g.shifted;
     }
@@ -95,7 +97,10 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
     else
       Require(SolveSurface(use->sys, k.matrix, g.rhs, g.conc[0]));
     BackSubstitute(use->sys, g.rhs, g.conc);
-    if (g.mech == 16 && Lowest(g, g.conc) < -kNegligible) SolveCrossReaction(g, *use, k);
+    if (secondOrder && Lowest(g, g.conc) < -kNegligible) {
+      SolveByNewton(g, *use, k);
+      ++g.retaken;
+    }
     ++g.solves;
   }
   for (int s = 0; s <= g.last; ++s) Finite(g.conc[0][s]);
@@ -113,8 +118,7 @@ void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& wor
       g.historySet = nullptr;
     }
     // Differential pulse: the pulse is reversed on the reverse sweeps.
-    const bool reverse = (p > g.sweepPoints && p <= 2 * g.sweepPoints) || p > 3 * g.sweepPoints;
-    const double pulseHeight = reverse ? -g.ePulse : g.ePulse;
+    const double pulseHeight = IsReverseSweep(p, g.sweepPoints) ? -g.ePulse : g.ePulse;
 
     SpeciesVector current{}, before{};
     for (int k = 1; k <= K; ++k) {
@@ -168,6 +172,7 @@ void DigitalSimulate(const ParameterSet& ps, double ru, const Table<double, 0, k
     info->boxes = g.boxes;
     info->subSteps = g.subSteps;
     info->solves = g.solves;
+    info->retaken = g.retaken;
     info->dx = g.dx;
     info->dt = g.dt;
     info->cmax = g.cmax;

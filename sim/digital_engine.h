@@ -26,6 +26,7 @@ struct DigitalRunInfo {
   int boxes = 0;     // N
   int subSteps = 0;  // K, sub-steps per data point
   long solves = 0;   // implicit steps taken (pulse sub-steps count each of their parts)
+  long retaken = 0;  // second-order steps solved again by Newton steps
   double dx = 0;     // first box width, cm
   double dt = 0;     // time step, s
   double cmax = 0;   // normalising concentration, mol/L
@@ -49,6 +50,15 @@ struct DigitalRunInfo {
 // and stops the run at its cancel flag (RuntimeError(kCancelled)).
 void DigitalSimulate(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
                      WorkTables& work, DigitalRunInfo* info = nullptr, const RunControl& control = {});
+
+// The pre-equilibrated start of the dissociation C = A + pD that the engine
+// keeps at equilibrium: the amount x of C that dissociates (negative when A
+// associates) so that A = a + x, C = c - x, with B = b and D = d unchanged,
+// satisfy the engine's rate law kf C = kb A (D / Cmax)^p, keq = kf / kb, Cmax
+// being the largest of the four (the engine's second-order terms take
+// concentrations divided by Cmax). RuntimeError when the concentrations or
+// keq hold no such equilibrium (negative, or no A and C at all).
+double DissociationEquilibriumShift(double a, double b, double c, double d, double keq, double p);
 
 // Implicit steps into which every sampled pulse sub-step is divided.
 inline constexpr int kPulseParts = 20;

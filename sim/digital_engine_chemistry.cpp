@@ -26,60 +26,34 @@ double Power(double x, double p) {
 
 }  // namespace
 
-bool IsSecondOrder(int m) { return m == 8 || m == 10 || m == 16 || m == 17; }
-
 void AddFirstOrderTerms(const Run& g, const CoefficientSet& set, SmallMatrix& m) {
-  // Homogeneous terms that do not depend on the concentrations. A row
-  // is the species whose balance it is, a column the species it
-  // multiplies; a forward step X -> Y consumes X at kf * X.
-  const double kf1 = set.kf[1], kb1 = set.kb[1], kf2 = set.kf[2], kb2 = set.kb[2];
-  auto exchange = [&m](int x, int y, double kxy, double kyx) {  // X -> Y at kxy, Y -> X at kyx
-    m[x][x] += kxy;
-    m[x][y] = -kyx;
-    m[y][x] = -kxy;
-    m[y][y] += kyx;
-  };
-  switch (g.mech) {
-    case 5:
-      exchange(C, A, kf1, kb1);
-      break;
-    case 6:
-      exchange(C, A, kf1, kb1);
-      exchange(B, D, kf2, kb2);
-      break;
-    case 7:
-    case 11:
-      exchange(B, C, kf1, kb1);
-      break;
-    case 8:  // 2B -> C; the B entries follow B (Relinearise)
-      m[B][C] = -2.0 * kb1;
-      m[C][C] += kb1;
-      break;
-    case 9:
-      exchange(B, A, kf1, kb1);
-      break;
-    case 10:  // 2B -> A; the B entries follow B (Relinearise)
-      m[A][A] += kb1;
-      m[B][A] = -2.0 * kb1;
-      break;
-    case 12:
-    case 15:
-      exchange(B, D, kf1, kb1);
-      break;
-    case 13:
-      exchange(B, D, kf1, kb1);
-      exchange(C, A, kf2, kb2);
-      break;
-    case 14:
-      exchange(C, D, kf1, kb1);
-      break;
-    case 17:  // C -> A + pD; the A entries follow D (Relinearise)
-      m[A][C] = -kf1;
-      m[C][C] += kf1;
-      m[D][C] = -g.pCoef * kf1;
-      break;
-    default:  // 1 .. 4 and 16 (16 is wholly concentration-dependent)
-      break;
+  // Homogeneous terms that do not depend on the concentrations. A row is the
+  // species whose balance it is, a column the species it multiplies; a
+  // forward step X -> Y consumes X at kf * X.
+  for (int h = 1; h <= g.nHom; ++h) {
+    const HomogeneousStep& reaction = g.mechanism->Reaction(h);
+    const int x = reaction.from, y = reaction.to;
+    const double kf = set.kf[h], kb = set.kb[h];
+    switch (reaction.kind) {
+      case Homogeneous::Exchange:  // X -> Y at kf, Y -> X at kb
+        m[x][x] += kf;
+        m[x][y] = -kb;
+        m[y][x] = -kf;
+        m[y][y] += kb;
+        break;
+      case Homogeneous::Dimerisation:  // 2X -> Y; the X entries follow X (Relinearise)
+        m[x][y] = -2.0 * kb;
+        m[y][y] += kb;
+        break;
+      case Homogeneous::Dissociation:  // X -> Y + pD; the Y entries follow D (Relinearise)
+        m[y][x] = -kf;
+        m[x][x] += kf;
+        m[D][x] = -g.pCoef * kf;
+        break;
+      case Homogeneous::Cross:  // wholly concentration-dependent
+      case Homogeneous::None:
+        break;
+    }
   }
 }
 
@@ -87,7 +61,7 @@ void AddFirstOrderTerms(const Run& g, const CoefficientSet& set, SmallMatrix& m)
 // about the concentrations `point` (subscript o below: the box's values
 // before the step, or the latest iterate of the cross reaction's solve);
 // each conserves what its reaction conserves.
-void Relinearise(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& point, CrossForm form) {
+void Relinearise(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& point, Linearisation form) {
   const int S = g.species;
   const double kf = set.kf[1], kb = set.kb[1];
   for (int j = 1; j <= g.boxes; ++j) {
@@ -96,17 +70,26 @@ void Relinearise(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& 
     for (int s = 0; s < S; ++s)
       for (int t = 0; t < S; ++t) m[s][t] = base[s][t];
     const SpeciesVector& o = point[j];
-    switch (g.mech) {
-      case 8:  // 2B = C at r = kf Bo B - kb C: B loses 2r, C gains r
-        m[B][B] += 2.0 * kf * o[B];
-        m[C][B] = -kf * o[B];
+    const HomogeneousStep& reaction = g.mechanism->Reaction(1);
+    const int x = reaction.from, y = reaction.to;
+    switch (reaction.kind) {
+      case Homogeneous::Dimerisation:
+        if (form != Linearisation::Newton) {
+          // 2X = Y at r = kf Xo X - kb Y: X loses 2r, Y gains r.
+          m[x][x] += 2.0 * kf * o[x];
+          m[y][x] = -kf * o[x];
+        } else {
+          // r = kf X^2 - kb Y = 2 kf Xo X - kb Y - z with z = kf Xo^2.
+          const double z = kf * o[x] * o[x];
+          m[x][x] += 4.0 * kf * o[x];
+          m[y][x] = -2.0 * kf * o[x];
+          g.source[j] = SpeciesVector{};
+          g.source[j][x] = 2.0 * z;
+          g.source[j][y] = -z;
+        }
         break;
-      case 10:  // 2B = A at r = kf Bo B - kb A: B loses 2r, A gains r
-        m[B][B] += 2.0 * kf * o[B];
-        m[A][B] = -kf * o[B];
-        break;
-      case 16:
-        if (form == CrossForm::Linearised) {
+      case Homogeneous::Cross:
+        if (form != Linearisation::Transfers) {
           // B + C = A + D at r = kf B C - kb A D, linearised about o:
           // r = kf (Co B + Bo C) - kb (Do A + Ao D) - z with
           // z = kf Bo Co - kb Ao Do. A and D gain r, B and C lose it, so every
@@ -126,7 +109,7 @@ void Relinearise(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& 
           // Every entry off the diagonal is a production, so no
           // concentration turns negative; B and C need not react in equal
           // amounts, so this serves only as the starting point of the solve
-          // in SolveCrossReaction.
+          // in SolveByNewton.
           const double fb = kf * std::fmax(o[B], 0.0), fc = kf * std::fmax(o[C], 0.0);
           const double ba = kb * std::fmax(o[A], 0.0), bd = kb * std::fmax(o[D], 0.0);
           m[A][A] += bd;
@@ -139,41 +122,60 @@ void Relinearise(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& 
           m[C][D] = -ba;
         }
         break;
-      case 17: {  // C = A + pD at r = kf C - kb Do^p A: A gains r, D gains p r, C loses r
+      case Homogeneous::Dissociation: {
+        // X = Y + pD at r = kf X - kb Y D^p: Y gains r, D gains p r, X loses
+        // r. The classic step writes the back rate as kb Do^p Y.
         const double back = kb * Power(o[D], g.pCoef);
-        m[A][A] += back;
-        m[C][A] = -back;
-        m[D][A] = g.pCoef * back;
+        m[y][y] += back;
+        m[x][y] = -back;
+        m[D][y] = g.pCoef * back;
+        if (form == Linearisation::Newton) {
+          // Y D^p = Do^p Y + p Yo Do^(p-1) D - p Yo Do^p, so
+          // r = kf X - kb Do^p Y - kb p Yo Do^(p-1) D - z with
+          // z = -kb p Yo Do^p.
+          const double slope = kb * g.pCoef * o[y] * Power(o[D], g.pCoef - 1.0);
+          m[y][D] += slope;
+          m[x][D] = -slope;
+          m[D][D] += g.pCoef * slope;
+          const double z = -g.pCoef * o[y] * back;
+          g.source[j] = SpeciesVector{};
+          g.source[j][y] = -z;
+          g.source[j][x] = z;
+          g.source[j][D] = -g.pCoef * z;
+        }
         break;
       }
-      default:
+      case Homogeneous::Exchange:
+      case Homogeneous::None:
         break;
     }
   }
 }
 
-// --- The cross reaction B + C = A + D -------------------------------------
+// --- Second-order steps solved again ---------------------------------------
 //
-// One implicit step linearised about the state before it is exact in every
-// balance of the reaction and accurate while the step changes that state
-// little. It fails where a step starts far from the state it ends in: on a
-// new drop or at a square-wave pulse, B formed at the electrode meets C that
-// the linearisation treats as an unlimited reservoir (its rate follows Co),
-// and with a fast reaction the step consumes many times the C present
-// (surface concentrations of -3.8 M in DC voltammetry with kf = 1e6). Such a
-// step, recognised by a concentration below -kNegligible, is taken again by
-// solving its nonlinear equations: a first solution from the transfer form
-// (never negative, though not balanced between B and C), then Newton steps,
-// each the linearised step about the latest solution, shortened where they
-// would carry a concentration below zero (at most nine tenths of the way
-// there). The result satisfies the same implicit equations as the
-// linearised step, so the reaction's balances hold and its rate is limited
-// by both B and C.
+// One implicit step linearised about the state before it is accurate while
+// the step changes that state little. It fails where a step starts far from
+// the state it ends in: on a new drop or at a pulse, with fast chemistry, the
+// linearisation treats a reactant as an unlimited reservoir (the cross
+// reaction's C, whose rate follows Co) or holds a rate to the state before
+// the step, and the step consumes many times what is present (surface
+// concentrations of -3.8 M in DC voltammetry with kf = 1e6 for B + C = A + D;
+// a surface concentration of several Cmax below zero for 2B = A with
+// kf = 1e4 and D_B = 3 D_A). Such a step, recognised by a concentration below
+// -kNegligible, is taken again by solving its nonlinear equations: from a
+// first solution that is never negative (for the cross reaction the transfer
+// form, which is not balanced between B and C; otherwise the state before
+// the step), Newton steps, each the step linearised about the latest
+// solution, shortened where they would carry a concentration below zero (at
+// most nine tenths of the way there). The result satisfies the fully
+// implicit equations of the step, so the reaction's balances hold and its
+// rate is limited by every reactant.
 
 namespace {
 
-constexpr double kConverged = 1e-12;     // largest change of the last Newton step
-constexpr int kCrossReactionSteps = 60;  // Newton steps at most
+constexpr double kConverged = 1e-12;  // largest change of the last Newton step
+constexpr int kNewtonSteps = 60;      // Newton steps at most
 
 }  // namespace
 
@@ -191,15 +193,20 @@ double Lowest(const Run& g, const std::vector<SpeciesVector>& c) {
   return lowest;
 }
 
-void SolveCrossReaction(Run& g, CoefficientSet& set, const Kinetics& k) {
+void SolveByNewton(Run& g, CoefficientSet& set, const Kinetics& k) {
   BlockSystem& sys = set.sys;
-  Relinearise(g, set, g.old, CrossForm::Transfers);
-  Require(EliminateBlocks(sys, g.linkInverse));
-  ReduceRightHandSides(sys, g.old, g.rhs);
-  Require(SolveSurface(sys, k.matrix, g.rhs, g.conc[0]));
-  BackSubstitute(sys, g.rhs, g.conc);
-  for (int step = 0; step < kCrossReactionSteps; ++step) {
-    Relinearise(g, set, g.conc);
+  if (g.cross) {
+    Relinearise(g, set, g.old, Linearisation::Transfers);
+    Require(EliminateBlocks(sys, g.linkInverse));
+    ReduceRightHandSides(sys, g.old, g.rhs);
+    Require(SolveSurface(sys, k.matrix, g.rhs, g.conc[0]));
+    BackSubstitute(sys, g.rhs, g.conc);
+  } else {
+    for (int j = 0; j <= g.boxes; ++j)
+      for (int s = 0; s <= g.last; ++s) g.conc[j][s] = std::fmax(g.conc[j][s], 0.0);
+  }
+  for (int step = 0; step < kNewtonSteps; ++step) {
+    Relinearise(g, set, g.conc, Linearisation::Newton);
     Require(EliminateBlocks(sys, g.linkInverse));
     ShiftBySource(g, g.old);
     ReduceRightHandSides(sys, g.shifted, g.rhs);
@@ -224,3 +231,30 @@ void SolveCrossReaction(Run& g, CoefficientSet& set, const Kinetics& k) {
 }
 
 }  // namespace zorvan::digital
+
+namespace zorvan {
+
+double DissociationEquilibriumShift(double a, double b, double c, double d, double keq, double p) {
+  if (!(a >= 0.0 && b >= 0.0 && c >= 0.0 && d >= 0.0 && keq >= 0.0 && p >= 0.0) || a + c == 0.0)
+    throw RuntimeError(err::kInvalidCall);
+  if (d == 0.0) {
+    if (keq == 0.0) throw RuntimeError(err::kDivisionByZero);
+    return c;  // nothing holds C together
+  }
+  // balance(x) = (a + x) (d / Cmax(x))^p - keq (c - x) rises from -keq (a + c)
+  // at x = -a to a positive value at x = c; bisection finds its root.
+  auto balance = [&](double x) {
+    const double cmax = std::fmax(std::fmax(a + x, b), std::fmax(c - x, d));
+    return (a + x) * std::pow(d / cmax, p) - keq * (c - x);
+  };
+  double lo = -a, hi = c;
+  if (balance(lo) >= 0.0) return lo;
+  for (int i = 0; i < 200; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    if (mid <= lo || mid >= hi) break;
+    (balance(mid) < 0.0 ? lo : hi) = mid;
+  }
+  return hi;
+}
+
+}  // namespace zorvan

@@ -35,24 +35,28 @@ void ReadSelections(Run& g, const ParameterSet& ps, double ru) {
   g.nHom = AsInt(ps.NHom);
   g.nData = AsInt(ps.NData);
   g.sweepPoints = AsInt(ps.SweepPoints);
-  if (g.mech < 1 || g.mech > 17 || g.tech < 1 || g.tech > 5) throw RuntimeError(err::kInvalidCall);
+  if (!IsMechanism(g.mech) || g.tech < 1 || g.tech > 5) throw RuntimeError(err::kInvalidCall);
   if (g.species < 2 || g.species > kMaxSpecies || g.nHet < 1 || g.nHet > 3 || g.nHom < 0 || g.nHom > 2)
     throw RuntimeError(err::kSubscript);
   const MechanismInfo& info = Mechanism(g.mech);
   if (g.species != info.species || g.nHet != info.nHet || g.nHom != info.nHom)
     throw RuntimeError(err::kSubscript);
+  g.mechanism = &info;
+  g.secondOrder = info.SecondOrder();
+  g.cross = info.nHom >= 1 && info.Reaction(1).kind == Homogeneous::Cross;
   g.last = g.species - 1;
   for (int r = 1; r <= g.nHet; ++r) {
-    g.pair[r] = DigitalStepSpecies(g.mech, r);
+    const ElectrodeStep& step = info.Step(r);
+    g.pair[r] = {step.ox, step.red};
+    g.kineticRow[r] = step.kineticRow;
     if (g.pair[r][0] > g.last || g.pair[r][1] > g.last) throw RuntimeError(err::kSubscript);
     g.ks[r] = Member(ps.StdRate[r]);
     g.alpha[r] = Member(ps.Alpha[r]);
     g.nElec[r] = Member(ps.NElec[r]);
     g.eFormal[r] = Member(ps.EFormal[r]);
   }
-  g.rows = RowsOf(g.mech);
-  for (int i = 0; i < g.rows.links; ++i)
-    if (g.rows.link[i].row > g.last || g.rows.link[i].col > g.last) throw RuntimeError(err::kSubscript);
+  for (int i = 0; i < info.nLinks; ++i)
+    if (info.links[i].row > g.last || info.links[i].column > g.last) throw RuntimeError(err::kSubscript);
   g.frt = Member(ps.FRT);
   g.eStart = Member(ps.EStart);
   g.ePulse = Member(ps.EPulse);
@@ -267,15 +271,15 @@ void Prepare(Run& g, const ParameterSet& ps) {
   // D_column / D_row; the kinetic rows of M_kin are written every sub-step.
   g.link = SmallMatrix{};
   for (int s = 0; s < S; ++s) g.link[s][s] = 1.0;
-  for (int i = 0; i < g.rows.links; ++i) {
-    const LinkEntry& e = g.rows.link[i];
-    g.link[e.row][e.col] = Div(g.dcoef[e.col], g.dcoef[e.row]);
+  for (int i = 0; i < g.mechanism->nLinks; ++i) {
+    const LinkEntry& e = g.mechanism->links[i];
+    g.link[e.row][e.column] = Div(g.dcoef[e.column], g.dcoef[e.row]);
   }
   g.kinetics.matrix = g.link;
   g.linkInverse = g.link;
   Require(InvertSmallMatrix(g.linkInverse, g.last));
 
-  if (!IsSecondOrder(g.mech)) {
+  if (!g.secondOrder) {
     Require(EliminateBlocks(g.full.sys, g.linkInverse));
     if (g.part.used) Require(EliminateBlocks(g.part.sys, g.linkInverse));
     if (g.fullBdf.used) Require(EliminateBlocks(g.fullBdf.sys, g.linkInverse));
@@ -284,7 +288,7 @@ void Prepare(Run& g, const ParameterSet& ps) {
 
   g.conc.assign(static_cast<size_t>(N) + 2, g.c0);
   g.rhs.assign(static_cast<size_t>(N) + 2, SpeciesVector{});
-  if (g.mech == 16)
+  if (g.secondOrder)
     for (auto* v : {&g.old, &g.source, &g.shifted, &g.trial})
       v->assign(static_cast<size_t>(N) + 2, SpeciesVector{});
   if (g.bdf2)

@@ -13,7 +13,8 @@ namespace zorvan::digital {
 // The remaining rows are link rows: a link entry (row, column) holds
 // D_column / D_row, so that the row states
 //   sum over its species of D_s (s_1 - s_0) = 0,
-// the diffusion fluxes of the linked species balancing at the surface.
+// the diffusion fluxes of the linked species balancing at the surface. The
+// mechanism catalogue names each step's kinetic row and the link entries.
 //
 // Mechanism 3 (A + ne = B, B + ne = C, C + ne = D): the kinetic rows are A
 // (step 1), C (step 2, C its reduced form) and D (step 3, D its reduced form).
@@ -24,30 +25,12 @@ namespace zorvan::digital {
 // step 3 only turns C into D, so C and D together leave the surface as fast
 // as step 2 forms C. With the rows of A and D these are the four flux
 // balances of three consecutive electron transfers.
-SurfaceRows RowsOf(int m) {
-  switch (m) {
-    case 2:
-    case 14:
-    case 15:
-      return {{-1, A, C, -1}, 2, {{{B, A}, {B, C}}}};
-    case 3:
-      return {{-1, A, C, D}, 4, {{{B, A}, {B, C}, {B, D}, {C, D}}}};
-    case 4:
-    case 11:
-    case 12:
-    case 13:
-      return {{-1, A, C, -1}, 2, {{{B, A}, {D, C}}}};
-    default:  // 1, 5 .. 10, 16, 17
-      return {{-1, A, -1, -1}, 1, {{{B, A}}}};
-  }
-}
-
 void SetKinetics(const Run& g, double e, Kinetics& k) {
   for (int r = 1; r <= g.nHet; ++r) {
     const double eta = g.nElec[r] * g.frt * (e - g.eFormal[r]);
     k.kf[r] = Finite(g.ks[r] * Exp(-g.alpha[r] * eta));
     k.kb[r] = Finite(g.ks[r] * Exp((1.0 - g.alpha[r]) * eta));
-    const int x = g.rows.kineticRow[r];
+    const int x = g.kineticRow[r];
     const int ox = g.pair[r][0], red = g.pair[r][1];
     const double rho = g.rho[x];
     if (x == ox) {

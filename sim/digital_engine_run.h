@@ -16,10 +16,11 @@
 #include "params/core.h"
 #include "params/parameter_set.h"
 #include "sim/digital_engine.h"
+#include "sim/mechanisms.h"
 
 namespace zorvan::digital {
 
-constexpr int A = 0, B = 1, C = 2, D = 3;
+constexpr int A = kSpeciesA, B = kSpeciesB, C = kSpeciesC, D = kSpeciesD;
 
 // Raises the run-time error of an inversion that did not succeed.
 inline void Require(MatrixStatus status) {
@@ -34,18 +35,6 @@ inline void Require(MatrixStatus status) {
       throw RuntimeError(err::kOverflow);
   }
 }
-
-// The surface concentrations C(., 0) are tied to the first box by
-// M_link C(., 1) = M_kin C(., 0): one kinetic row per electrode step, the
-// other rows link rows (see digital_engine_kinetics.cpp).
-struct LinkEntry {
-  int row, col;
-};
-struct SurfaceRows {
-  std::array<int, 4> kineticRow;  // index r = 1 .. NHet
-  int links;
-  std::array<LinkEntry, 4> link;
-};
 
 // The box coefficients and homogeneous terms of one time-step length: the
 // full sub-step, or the part of a pulse sub-step (kPulseParts of them).
@@ -67,13 +56,16 @@ struct Kinetics {
 
 struct Run {
   // Selections and copies of the parameter set.
+  const MechanismInfo* mechanism = nullptr;  // the catalogue entry
+  bool secondOrder = false;                  // its blocks follow the concentrations
+  bool cross = false;                        // its reaction is B + C = A + D
   int mech = 0, tech = 0, electrode = 0, species = 0, last = 0, nHet = 0, nHom = 0;
   int nData = 0, sweepPoints = 0;
   double ru = 0, frt = 0, eStart = 0, ePulse = 0, pCoef = 0;
   SpeciesVector c0{}, dcoef{}, rho{};
   std::array<double, 4> ks{}, alpha{}, nElec{}, eFormal{};
   std::array<std::array<int, 2>, 4> pair{};
-  SurfaceRows rows{};
+  std::array<int, 4> kineticRow{};  // the surface row of electrode step r = 1 .. NHet
 
   // Grid and scales. A finer accuracy setting (acc) ramps a linear sweep's
   // potential over the sub-steps of a point and takes every sub-step in
@@ -101,7 +93,7 @@ struct Run {
   // constant part of its linearisation, the right-hand side with it, and a
   // trial solution.
   std::vector<SpeciesVector> old, source, shifted, trial;
-  long solves = 0;
+  long solves = 0, retaken = 0;
 
   // The surface relations of the last potential (kept across sub-steps at
   // the same potential), and for mechanisms whose blocks do not follow the
@@ -144,7 +136,6 @@ void AddConvection(const BoxGrid& grid, int j, double scale, double& lower, doub
 
 // --- Electrode kinetics and surface relations (digital_engine_kinetics.cpp)
 
-SurfaceRows RowsOf(int mech);
 // M_kin and the rate constants at electrode potential e; k.matrix must hold
 // M_link or an earlier M_kin of the run.
 void SetKinetics(const Run& g, double e, Kinetics& k);
@@ -154,30 +145,32 @@ double Currents(const Run& g, const Kinetics& k, const SpeciesVector& c0, Specie
 
 // --- Homogeneous chemistry (digital_engine_chemistry.cpp) -----------------
 
-// Mechanisms whose block entries follow the concentrations (second-order
-// homogeneous steps) and are re-linearised before every implicit step.
-bool IsSecondOrder(int mech);
 // Adds the homogeneous terms that do not depend on the concentrations to the
 // block m of one box, with the dimensionless rate constants of set.
 void AddFirstOrderTerms(const Run& g, const CoefficientSet& set, SmallMatrix& m);
 
 // The concentration-dependent entries of the second-order steps, linearised
-// about the concentrations `point`.
-enum class CrossForm { Linearised, Transfers };
+// about the concentrations `point`. Classic is the engine's semi-implicit
+// step (Newton's linearisation for the cross reaction, the rate written with
+// the other factors at `point` for the others); Newton is the linearisation
+// of the rate about `point`, whose constant part goes to g.source; Transfers
+// is the cross reaction's never-negative starting point.
+enum class Linearisation { Classic, Newton, Transfers };
 void Relinearise(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& point,
-                 CrossForm form = CrossForm::Linearised);
+                 Linearisation form = Linearisation::Classic);
 
-// The cross reaction B + C = A + D (mechanism 16).
-inline constexpr double kNegligible = 1e-9;  // normalised concentration below which a step is retaken
-// The right-hand side of the linearised cross reaction into g.shifted: the
-// state before the step plus the constant part of the linearisation.
+// A second-order step that leaves a normalised concentration below
+// -kNegligible is solved again.
+inline constexpr double kNegligible = 1e-9;
+// The right-hand side of a Newton step into g.shifted: the state before the
+// step plus the constant part of the linearisation.
 void ShiftBySource(Run& g, const std::vector<SpeciesVector>& before);
 // The lowest concentration of nodes 0 .. N (0 when none is negative).
 double Lowest(const Run& g, const std::vector<SpeciesVector>& c);
-// Solves the implicit step of the cross reaction from g.old into g.conc by
-// damped Newton steps; k holds the surface relations of the step's
+// Solves the implicit step of a second-order mechanism from g.old into
+// g.conc by damped Newton steps; k holds the surface relations of the step's
 // potential.
-void SolveCrossReaction(Run& g, CoefficientSet& set, const Kinetics& k);
+void SolveByNewton(Run& g, CoefficientSet& set, const Kinetics& k);
 
 // --- Ohmic drop (digital_engine_ohmic.cpp) --------------------------------
 

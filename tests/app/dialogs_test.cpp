@@ -127,9 +127,10 @@ const FamilyCase kFamilies[] = {
     // A/B then B = C with K = 3: b = ((2e-4 + 4e-4) * 3 - 4e-4)/4 = 3.5e-4.
     {7, {"1e-3", "2e-4", "4e-4", "5e-4"}, "3", "1", {6e-4, 2.5e-4, 7.5e-4, 5e-4}},
     {8, {"1e-3", "2e-4", "4e-4", "5e-4"}, "3", "1", {6e-4, 2.5e-4, 7.5e-4, 5e-4}},
-    // C = A + pD with K = 1, p = 2: q = 0.5^2, a = (4e-4 - 1e-3 q)/(1 + q) = 1.2e-4;
-    // B and D keep their typed values.
-    {17, {"1e-3", "2e-4", "4e-4", "0.5"}, "1", "2", {1.12e-3, 2e-4, 2.8e-4, 0.5}},
+    // C = A + pD with K = 1, p = 2, at the engine's equilibrium
+    // A (D / Cmax)^p = K C: D = 0.5 is the largest, (D / Cmax)^2 = 1, so
+    // A = C = (1e-3 + 4e-4) / 2; B and D keep their typed values.
+    {17, {"1e-3", "2e-4", "4e-4", "0.5"}, "1", "2", {7e-4, 2e-4, 7e-4, 0.5}},
 };
 
 TEST_F(Dialogs, InitialConcentrationsByMechanism) {

@@ -1,0 +1,172 @@
+// The second-order mechanisms with fast chemistry: no step leaves a
+// concentration below -1e-9 Cmax, the steps solved again keep every balance
+// of their reactions, mild chemistry keeps the classic semi-implicit step,
+// and a pre-equilibrated dissociation is at equilibrium for the engine.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "digital_fixture.h"
+
+namespace zorvan {
+namespace {
+
+using digital_test::DefaultParameters;
+using digital_test::DigitalRun;
+using digital_test::RunEngine;
+
+// The lowest concentration of the run's last state and of every point's
+// surface, relative to Cmax.
+double LowestRelative(const DigitalRun& run) {
+  double lowest = 0;
+  for (const auto& box : run.info.conc)
+    for (int s = 0; s < AsInt(run.ps.MechSpecies); ++s) lowest = std::fmin(lowest, box[s]);
+  for (int p = 1; p <= run.NData(); ++p)
+    for (int k = 1; k <= AsInt(run.ps.MechSpecies); ++k)
+      lowest = std::fmin(lowest, run.work->SurfConc(p, k) / run.info.cmax);
+  return lowest;
+}
+
+// Sum over the boxes of volume * (weights . C) at the end of the run minus
+// the same at the start, in Cmax times first box widths.
+double AmountChange(const DigitalRun& run, const std::array<double, 4>& w) {
+  const DigitalRunInfo& in = run.info;
+  double change = 0;
+  for (int j = 1; j <= in.boxes; ++j)
+    for (int s = 0; s < 4; ++s)
+      change += in.volume[static_cast<size_t>(j)] * w[s] *
+                (in.conc[static_cast<size_t>(j)][s] - run.ps.CInit[s + 1] / in.cmax);
+  return change;
+}
+
+struct FastCase {
+  const char* name;
+  int mech;
+  std::array<double, 4> cinit, d;
+  double kf, kb;
+  bool retakes;                   // the classic step goes negative somewhere
+  std::array<double, 4> weights;  // a sum the chemistry conserves
+  double perReduced;              // its change per A reduced at the electrode
+};
+
+// 2B = A with kf 1e4, kb 1e3 and D_B = 3 D_A (A and B pre-equilibrated at
+// the electrode only): the classic step reached -2.9 Cmax in a sweep and
+// -8.4e3 Cmax in differential pulse. C = A + D with C = 10 mM, D = 1 mM,
+// kf 0.1, kb 10 and A = 10 mM (the molar pre-equilibration with A = 1 mM
+// typed): -16.6 Cmax in a sweep; its steps solved again keep what the
+// reaction conserves over a cycle, A + B + C and C + D (measured against the
+// amount of A converted within 1e-6; tolerance 1e-5, as for the classic
+// step). With kf 10, kb 0.01 no step goes negative and none is solved again,
+// so the classic step stands.
+TEST(DigitalSecondOrder, FastChemistryNeverTurnsNegative) {
+  const double d = 1e-5;
+  const FastCase cases[] = {
+      {"2B = A, fast", 10, {1e-3, 4e-7, 0, 0}, {d, 3 * d, d, d}, 1e4, 1e3, true, {}, 0},
+      {"C = A + D, far from equilibrium",
+       17,
+       {1e-2, 0, 1e-2, 1e-3},
+       {d, d, d, d},
+       0.1,
+       10,
+       true,
+       {1, 1, 1, 0},
+       0},
+      {"C = A + D, far from equilibrium",
+       17,
+       {1e-2, 0, 1e-2, 1e-3},
+       {d, d, d, d},
+       0.1,
+       10,
+       true,
+       {0, 0, 1, 1},
+       0},
+      {"2B = C, mild", 8, {1e-3, 0, 0, 0}, {d, d, d, d}, 10, 0.01, false, {1, 1, 2, 0}, 0},
+      {"2B = A, mild", 10, {1e-3, 0, 0, 0}, {d, d, d, d}, 10, 0.01, false, {2, 1, 0, 0}, -1},
+      {"C = A + D, mild", 17, {0.5e-3, 0, 0.5e-3, 1e-3}, {d, d, d, d}, 10, 0.01, false, {1, 1, 1, 0}, 0},
+  };
+  for (const FastCase& c : cases) {
+    for (int tech = 1; tech <= 5; ++tech) {
+      SCOPED_TRACE(std::string(c.name) + ", technique " + std::to_string(tech));
+      ParameterSet ps = DefaultParameters(c.mech, tech);
+      for (int k = 1; k <= 4; ++k) {
+        ps.CInit[k] = c.cinit[static_cast<size_t>(k - 1)];
+        ps.DCoef[k] = c.d[static_cast<size_t>(k - 1)];
+      }
+      ps.ForwardRate[1] = c.kf;
+      ps.BackwardRate[1] = c.kb;
+      auto run = RunEngine(ps, 1.0);
+      ASSERT_TRUE(run->errors.empty()) << run->errors.front();
+      EXPECT_GE(LowestRelative(*run), -1e-9);
+      if (!c.retakes) {
+        EXPECT_EQ(run->info.retaken, 0);
+      }
+      if (tech != 1 || c.weights == std::array<double, 4>{}) continue;
+      if (c.retakes) {
+        EXPECT_GT(run->info.retaken, 0);
+      }
+      const DigitalRunInfo& in = run->info;
+      double charge = 0;
+      for (int p = 1; p <= run->NData(); ++p) charge += run->I(p) * ps.TDrop;
+      const double reduced = charge / (0.001 * kFaraday * ps.Area * in.cmax * in.dx);
+      double converted = 0;
+      for (int j = 1; j <= in.boxes; ++j)
+        converted += in.volume[static_cast<size_t>(j)] *
+                     std::fabs(c.cinit[0] / in.cmax - in.conc[static_cast<size_t>(j)][0]);
+      ASSERT_GT(converted, 1.0);
+      EXPECT_LT(std::fabs(AmountChange(*run, c.weights) - c.perReduced * reduced), 1e-5 * converted);
+    }
+  }
+}
+
+// The dissociation C = A + pD pre-equilibrated for the engine: with the
+// electrode switched off (ks = 0) nothing happens, every box keeps its start
+// to 1e-12. The molar equilibrium A D^p = K C instead starts a transient
+// that moves A by more than 1 %. C = 10 mM, D = 1 mM, kf 0.1, kb 10, A none
+// typed, p = 1 and 2.
+TEST(DigitalSecondOrder, PreEquilibratedDissociationStartsAtEquilibrium) {
+  for (double p : {1.0, 2.0}) {
+    SCOPED_TRACE("p = " + std::to_string(p));
+    const double c = 1e-2, d = 1e-3, keq = 0.01;
+    const double x = DissociationEquilibriumShift(0, 0, c, d, keq, p);
+    const double cmax = std::fmax(x, c - x);
+    EXPECT_NEAR(x * std::pow(d / cmax, p), keq * (c - x), 1e-15);
+    const double molar = c * keq / (keq + std::pow(d, p));  // A D^p = K C with D kept
+    for (bool engine : {true, false}) {
+      ParameterSet ps = DefaultParameters(17);
+      ps.StdRate[1] = 0;
+      ps.PCoef[1] = p;
+      ps.ForwardRate[1] = 0.1;
+      ps.BackwardRate[1] = 10;
+      const double a = engine ? x : molar;
+      ps.CInit[1] = a;
+      ps.CInit[3] = c - a;
+      ps.CInit[4] = d;
+      auto run = RunEngine(ps);
+      ASSERT_TRUE(run->errors.empty()) << run->errors.front();
+      double moved = 0;
+      for (const auto& box : run->info.conc)
+        moved = std::fmax(moved, std::fabs(box[0] * run->info.cmax - a) / a);
+      if (engine) {
+        EXPECT_LT(moved, 1e-12);
+      } else {
+        EXPECT_GT(moved, 0.01);
+      }
+    }
+  }
+}
+
+// The shift itself: D the largest (its ratio to Cmax is 1, so A = K C), the
+// limits of no D and no K, and refusals.
+TEST(DigitalSecondOrder, DissociationEquilibriumShift) {
+  EXPECT_NEAR(DissociationEquilibriumShift(1e-3, 2e-4, 4e-4, 0.5, 1, 2), -3e-4, 1e-18);
+  EXPECT_EQ(DissociationEquilibriumShift(1e-3, 0, 4e-4, 0, 1, 1), 4e-4);      // all C dissociates
+  EXPECT_EQ(DissociationEquilibriumShift(1e-3, 0, 4e-4, 1e-3, 0, 1), -1e-3);  // all A associates
+  EXPECT_THROW(DissociationEquilibriumShift(-1e-3, 0, 4e-4, 1e-3, 1, 1), RuntimeError);
+  EXPECT_THROW(DissociationEquilibriumShift(0, 0, 0, 1e-3, 1, 1), RuntimeError);
+  EXPECT_THROW(DissociationEquilibriumShift(1e-3, 0, 4e-4, 0, 0, 1), RuntimeError);
+}
+
+}  // namespace
+}  // namespace zorvan
