@@ -9,7 +9,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -27,6 +30,7 @@
 #include "app/forms_model.h"
 #include "params/number_text.h"
 #include "qt/app_icon.h"
+#include "qt/import_preview.h"
 #include "qt_fixture.h"
 #include "test_util.h"
 
@@ -460,10 +464,12 @@ TEST_F(DialogViewsTest, ALargerFontWidensTheControls) {
 
 // Screenshots for the README, only when asked for:
 // ZORVAN_SCREENSHOT_DIR=docs/screenshots test_qt --gtest_filter=*DialogScreenshots*
+// (without it they go to a scratch folder; every one must come out whole).
 TEST_F(DialogViewsTest, DialogScreenshots) {
-  const char* dir = std::getenv("ZORVAN_SCREENSHOT_DIR");
-  if (!dir) GTEST_SKIP() << "ZORVAN_SCREENSHOT_DIR not set";
-  QDir().mkpath(QString::fromUtf8(dir));
+  QTemporaryDir scratch;
+  const char* asked = std::getenv("ZORVAN_SCREENSHOT_DIR");
+  const QString dir = asked != nullptr ? QString::fromUtf8(asked) : scratch.path();
+  QDir().mkpath(dir);
   QApplication::setWindowIcon(AppIcon());
   // Mechanism 13 shows every kind of row of the experimental dialog, the
   // preconcentration box its frame.
@@ -483,8 +489,21 @@ TEST_F(DialogViewsTest, DialogScreenshots) {
                          ? dialog->findChild<QWidget*>(QStringLiteral("FormExpr.view"))
                          : dialog;
     ASSERT_TRUE(shown);
-    EXPECT_TRUE(shown->grab().save(QString::fromUtf8(dir) + QLatin1Char('/') + QString::fromLatin1(file)));
+    const QString path = dir + QLatin1Char('/') + QString::fromLatin1(file);
+    EXPECT_TRUE(shown->grab().save(path));
+    EXPECT_GT(QImage(path).height(), 100) << file;
   }
+  // Import Data's preview of a file written as a CH Instruments export.
+  QFile chi(QStringLiteral(ZORVAN_TEST_DATA "/import/chi_cv.txt"));
+  ASSERT_TRUE(chi.open(QIODevice::ReadOnly));
+  const QByteArray bytes = chi.readAll();
+  ImportPreview preview(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                        ImportOptions{});
+  preview.show();
+  Process(100);
+  const QString path = dir + QStringLiteral("/import_preview.png");
+  EXPECT_TRUE(preview.grab().save(path));
+  EXPECT_GT(QImage(path).height(), 100);
 }
 
 }  // namespace

@@ -456,31 +456,38 @@ TEST(QtFileFilter, SystemFiltersBecomeQtNameFilters) {
   EXPECT_EQ(QtFileFilter(""), QStringLiteral("all (*)"));
 }
 
-// Screenshots for a person to look at, only when asked for:
+// Screenshots of the main window, the dialogs and a fit report. Every image
+// must come out whole; they are kept for a person to look at when asked:
 // ZORVAN_SCREENSHOT_DIR=/tmp/shots test_qt --gtest_filter=*Screenshot*
 TEST_F(MainWindowTest, Screenshot) {
-  const char* dir = std::getenv("ZORVAN_SCREENSHOT_DIR");
-  if (!dir) GTEST_SKIP() << "ZORVAN_SCREENSHOT_DIR not set";
-  QDir().mkpath(QString::fromUtf8(dir));
+  QTemporaryDir scratch;
+  const char* asked = std::getenv("ZORVAN_SCREENSHOT_DIR");
+  const QString dir = asked != nullptr ? QString::fromUtf8(asked) : scratch.path();
+  QDir().mkpath(dir);
+  std::vector<QString> files;
+  auto saved = [&files](const QImage& image, const QString& path) {
+    files.push_back(path);
+    return image.save(path);
+  };
   QApplication::setWindowIcon(AppIcon());
   SetText(st.forms, st.forms.At("FormExpr", "Estart"), "0.3");
   SetListIndex(st.forms, st.forms.At("FormExpr", "ComboScan"), 1);
   window->MenuAction("mnuSimulate")->trigger();
   window->RunMenu("mnuNextCurve");
   Process(200);
-  window->grab().save(QString::fromUtf8(dir) + QStringLiteral("/main_window.png"));
-  platform.Image().Image().save(QString::fromUtf8(dir) + QStringLiteral("/plot.png"));
+  saved(window->grab().toImage(), dir + QStringLiteral("/main_window.png"));
+  saved(platform.Image().Image(), dir + QStringLiteral("/plot.png"));
   window->RunMenu("mnuOption");
   Process(100);
-  window->FormWindow("formOption")->grab().save(QString::fromUtf8(dir) + QStringLiteral("/options.png"));
+  saved(window->FormWindow("formOption")->grab().toImage(), dir + QStringLiteral("/options.png"));
   for (const char* item : {"mnuTech", "mnuMechamism", "mnuExperimental"}) window->RunMenu(item);
   Process(100);
   for (const char* form : {"FormTech", "FormMech", "FormExpr"})
-    window->FormWindow(form)->grab().save(QString::fromUtf8(dir) + QLatin1Char('/') +
-                                          QString::fromUtf8(form) + QStringLiteral(".png"));
+    saved(window->FormWindow(form)->grab().toImage(),
+          dir + QLatin1Char('/') + QString::fromUtf8(form) + QStringLiteral(".png"));
   window->RunMenu("mnuAbout");
   Process(100);
-  window->FormWindow("FormAbout")->grab().save(QString::fromUtf8(dir) + QStringLiteral("/about.png"));
+  saved(window->FormWindow("FormAbout")->grab().toImage(), dir + QStringLiteral("/about.png"));
 
   // An Auto Fit of E°′, ks and α on a noisy quasi-reversible cycle, its
   // report and the residual curve.
@@ -503,8 +510,14 @@ TEST_F(MainWindowTest, Screenshot) {
   window->RunMenu("mnuAutoFit");
   window->RunMenu("mnuResiduals");
   Process(200);
-  window->FormWindow("FormResult")->grab().save(QString::fromUtf8(dir) + QStringLiteral("/fit_report.png"));
-  window->grab().save(QString::fromUtf8(dir) + QStringLiteral("/fit_residuals.png"));
+  saved(window->FormWindow("FormResult")->grab().toImage(), dir + QStringLiteral("/fit_report.png"));
+  saved(window->grab().toImage(), dir + QStringLiteral("/fit_residuals.png"));
+  for (const QString& file : files) {
+    const QImage image(file);
+    EXPECT_FALSE(image.isNull()) << file.toStdString();
+    EXPECT_GT(image.width(), 100) << file.toStdString();
+    EXPECT_GT(image.height(), 100) << file.toStdString();
+  }
 }
 
 }  // namespace
