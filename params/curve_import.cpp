@@ -99,6 +99,26 @@ Unit ColumnUnit(const ImportTable& t, size_t c) {
   return Unit{};
 }
 
+// The unit text of column c as the file states it: from its name, else from
+// the units row; empty when there is none.
+std::string ColumnUnitText(const ImportTable& t, size_t c) {
+  if (c < t.names.size()) {
+    const std::string_view u = UnitPart(t.names[c]);
+    if (!u.empty()) return std::string(u);
+  }
+  if (c < t.units.size()) return std::string(Trim(t.units[c]));
+  return {};
+}
+
+// A unit per area ("mA/cm2", "mA cm-2", "A/m²"): a current density, which no
+// scale turns into the current of the electrode.
+bool PerArea(const std::string& unit) {
+  const std::string u = Lower(unit);
+  for (const char* area : {"cm", "m2", "m-2", "m^2", "m\xC2\xB2"})
+    if (u.find(area) != std::string::npos) return true;
+  return false;
+}
+
 // A column override: a number from 1 or a name; -1 when it matches nothing.
 int OverrideColumn(const std::string& text, const std::vector<std::string>& names, size_t count) {
   std::string_view s = Trim(text);
@@ -403,6 +423,10 @@ ImportResult ReadTable(const std::vector<Line>& lines, ImportTable& t, const Imp
   if (iu.kind == Unit::Potential)
     return Failure(r, namesLine,
                    "the current column " + r.columns[static_cast<size_t>(i)] + " holds a potential");
+  if (const std::string unit = ColumnUnitText(t, static_cast<size_t>(i)); PerArea(unit))
+    return Failure(r, namesLine,
+                   "the current column " + r.columns[static_cast<size_t>(i)] + " holds a current density (" +
+                       unit + "), not a current");
   r.eUnit = eu.kind == Unit::None ? "V" : eu.text;
   r.iUnit = iu.kind == Unit::None ? "A" : iu.text;
   const double eScale = eu.scale, iScale = iu.scale;

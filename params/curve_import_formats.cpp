@@ -219,6 +219,15 @@ bool LocateBioLogic(const std::vector<Line>& lines, ImportTable& t) {
   SetNames(t, lines[static_cast<size_t>(headerLines - 1)].text,
            lines[static_cast<size_t>(headerLines - 1)].number);
   while (!t.names.empty() && t.names.back().empty()) t.names.pop_back();  // a trailing tab
+  // A count too large by a line or more would take the first data row for
+  // the names and drop it.
+  size_t numbers = 0;
+  for (const std::string& n : t.names) numbers += NumberLike(n) ? 1 : 0;
+  if (numbers * 2 > t.names.size()) {
+    Fail(t, t.namesLine,
+         "the header line count " + std::to_string(headerLines) + " ends the header on a row of numbers");
+    return true;
+  }
   for (size_t j = static_cast<size_t>(headerLines); j < lines.size(); ++j)
     if (!IsBlankLine(lines[j])) t.rows.push_back({static_cast<int>(j), 0});
   t.decimalComma = AnyDecimalComma(lines, t.rows, '\t');

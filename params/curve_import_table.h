@@ -24,7 +24,8 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix);
 std::string Lower(std::string_view s);
 
 // Cells of a line: at sep, or at runs of blanks when sep is ' '. Cells are
-// trimmed of blanks.
+// trimmed of blanks; with sep other than ' ', a cell in double quotes is
+// the text between them.
 void SplitCells(std::string_view line, char sep, std::vector<std::string_view>& cells);
 
 // A cell's number: finite, with a decimal comma read as a point where

@@ -66,12 +66,29 @@ void SplitCells(std::string_view line, char sep, std::vector<std::string_view>& 
     }
     return;
   }
-  size_t start = 0;
-  for (size_t i = 0; i <= line.size(); ++i) {
-    if (i == line.size() || line[i] == sep) {
-      cells.push_back(Trim(line.substr(start, i - start)));
-      start = i + 1;
+  // A cell in double quotes (as spreadsheets write text) is its content,
+  // separators included.
+  size_t i = 0;
+  for (;;) {
+    size_t j = i;
+    while (j < line.size() && IsBlank(line[j])) ++j;
+    if (j < line.size() && line[j] == '"') {
+      const size_t close = line.find('"', j + 1);
+      if (close != std::string_view::npos) {
+        size_t k = close + 1;
+        while (k < line.size() && IsBlank(line[k])) ++k;
+        if (k == line.size() || line[k] == sep) {
+          cells.push_back(line.substr(j + 1, close - j - 1));
+          if (k == line.size()) return;
+          i = k + 1;
+          continue;
+        }
+      }
     }
+    const size_t end = line.find(sep, i);
+    cells.push_back(Trim(line.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i)));
+    if (end == std::string_view::npos) return;
+    i = end + 1;
   }
 }
 

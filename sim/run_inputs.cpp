@@ -28,6 +28,8 @@ std::optional<RefusedInput> CheckRunInputs(const ParameterSet& ps) {
   if (!(ps.TempK > 0.0))
     return RefusedInput{"txttemp", ps.TempK - kKelvinOffset,
                         "a temperature lies above absolute zero, " + PlainNumber(-kKelvinOffset) + " °C"};
+  if (ps.EEnd == ps.EStart)
+    return RefusedInput{"Eend", ps.EEnd, "the potential program needs an E end other than E start"};
   // The pulse time: typed for the pulse techniques, 0.5 / frequency for the
   // square wave (where the dialog empties it when there is no such quotient).
   if ((tech == 3 || tech == 4) && !(ps.TPulse > 0.0))
@@ -56,6 +58,11 @@ std::optional<RefusedInput> CheckRunInputs(const ParameterSet& ps) {
       return RefusedInput{"TextVis", ps.Viscosity,
                           "a rotating disk needs a kinematic viscosity greater than 0"};
   }
+
+  // A typed area on the planar electrode and the thin film (elsewhere it
+  // follows from the radius); a negative one would turn the current round.
+  if (!(ps.Area > 0.0)) return RefusedInput{"ARE", ps.Area, "the electrode area must be greater than 0"};
+  if (ps.Cdl < 0.0) return RefusedInput{"Cdl", ps.Cdl, "a double-layer capacitance must not be negative"};
 
   const int species = AsInt(ps.MechSpecies);
   for (int k = 1; k <= species && k <= 4; ++k) {

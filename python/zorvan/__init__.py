@@ -151,7 +151,17 @@ def _items(controls):
         return []
     if hasattr(controls, "items"):
         return list(controls.items())
-    return [tuple(pair) for pair in controls]
+    problem = f"controls: {controls!r} is neither a dict nor a list of (name, value) pairs"
+    if isinstance(controls, (str, bytes)):
+        raise ControlError(problem)
+    try:
+        pairs = [tuple(pair) for pair in controls]
+    except TypeError:
+        raise ControlError(problem) from None
+    for pair in pairs:
+        if len(pair) != 2:
+            raise ControlError(f"controls: {pair!r} is not a pair (name, value)")
+    return pairs
 
 
 def _setting_lines(controls, params):
@@ -420,7 +430,13 @@ def fit(E, I, fit, bounds=None, controls=None, **params):
             a parameter without bounds keeps the dialog's.
     Returns a FitResult; a fit that ends without its report raises Error.
     """
-    names = [fit] if isinstance(fit, str) else list(fit)
+    if isinstance(fit, str):
+        names = [fit]
+    else:
+        try:
+            names = list(fit)
+        except TypeError:
+            raise ControlError(f"fit: {fit!r} is neither a parameter name nor a list of them") from None
     slots = [_fit_slot(n) for n in names]
     if len(set(slots)) != len(slots):
         raise ControlError("fit: a parameter is named twice")
@@ -478,6 +494,8 @@ def read_curve(path, *, cycle=None, reverse_sign=None, e_column=None, i_column=N
     controls: further settings, {control name: value}, made after these."""
     if isinstance(cycle, str):
         cycle = _CYCLES.get(cycle, cycle)
+    elif cycle is not None and (isinstance(cycle, (bool, np.bool_)) or not isinstance(cycle, numbers.Integral)):
+        raise ControlError(f'cycle: {cycle!r} is not "first", "all" or a cycle number')
     settings = [
         ("cycle", "ComboImportCycle", cycle),
         ("reverse_sign", "CheckImportSign", None if reverse_sign is None else bool(reverse_sign)),

@@ -50,6 +50,15 @@ TEST(RunRefusals, EachRuleNamesTheFieldAndTheValue) {
        "txttemp = -1000: a temperature lies above absolute zero, -273.14 \xC2\xB0"
        "C",
        kAnalytical},
+      // A potential program of one point.
+      {"set Eend 0.3\n", "Eend = 0.3: the potential program needs an E end other than E start"},
+      // The typed area and the double-layer capacitance.
+      {"set ARE -1\n", "ARE = -1: the electrode area must be greater than 0"},
+      {std::string(kAnalyticalMode) + "set ARE abc\n",
+       "ARE = 0 (read from \"abc\"): the electrode area must be greater than 0", kAnalytical},
+      {"show FormExpr\nclick optElectrode(7)\nset ARE 0\n",
+       "ARE = 0: the electrode area must be greater than 0"},
+      {"set Cdl -2e-5\n", "Cdl = -2E-05: a double-layer capacitance must not be negative"},
       // Pulse time of the pulse techniques, typed; of the square wave, from its frequency.
       {"click optTech(3)\nclick CmdOK\nshow FormExpr\nset tp 0\n",
        "tp = 0: a pulse technique needs a pulse time greater than 0"},

@@ -223,6 +223,9 @@ TEST(CurveImportTest, SeparatorsAndDecimalCommas) {
       "\xEF\xBB\xBF"
       "E (V),I (A)\r\n0.1,2e-6\r\n0.2,3e-6\r\n",
       "run 7\nScan rate = 50 mV/s\n\nE,I\nV,A\n0.1,2e-6\n0.2,3e-6\n",  // a units row
+      // Cells in double quotes, as spreadsheets write them, a separator inside one.
+      "\"Potential, V\",\"I/A\"\n\"0.1\",\"2e-6\"\n\"0.2\", \"3e-6\"\n",
+      "\"E/V\";\"I/A\"\r\n\"0,1\";2e-6\r\n0,2;\"3e-6\"\r\n",
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
@@ -232,7 +235,9 @@ TEST(CurveImportTest, SeparatorsAndDecimalCommas) {
     EXPECT_EQ(r.points[0].e, 0.1);
     EXPECT_EQ(r.points[1].i, 3e-6);
   }
-  EXPECT_CLOSE(*Read(texts.back()).facts.scanRate, 0.05, 1e-15);
+  const ImportFacts facts = Read(texts[5]).facts;  // the file with header lines
+  ASSERT_TRUE(facts.scanRate.has_value());
+  EXPECT_CLOSE(*facts.scanRate, 0.05, 1e-15);
 }
 
 TEST(CurveImportTest, UnitsComeFromTheColumnNames) {
@@ -309,9 +314,24 @@ TEST(CurveImportTest, EveryFailureNamesItsLine) {
       {"E/V,I/A\n\n", "line 2: no table of numbers in the file", 0},
       {"Potential/V,Current/A\n", "line 1: no table of numbers in the file", 0},
       {"E/mA,I/A\n1,2\n3,4\n", "line 1: the potential column E/mA holds a current", 0},
+      // A current per area would be read as a current of 1 cm2 (or 1 m2).
+      {"E (V),j (mA/cm2)\n1,2\n3,4\n",
+       "line 1: the current column j (mA/cm2) holds a current density "
+       "(mA/cm2), not a current",
+       0},
+      {"E/V;i/mA cm-2\n1;2\n3;4\n",
+       "line 1: the current column i/mA cm-2 holds a current density "
+       "(mA cm-2), not a current",
+       0},
+      {"# cell 2\nPotential/V\tCurrent density/mA/cm\xB2\n1\t2\n",
+       "line 2: the current column Current density/mA/cm\xC2\xB2 holds a current density "
+       "(cm\xC2\xB2), not a current",
+       0},
       {"EC-Lab ASCII FILE\nNb header lines : 99\n",
        "line 2: the header line count is not a line number of the file", 0},
       {"EC-Lab ASCII FILE\nmode\tEwe/V\n", "line 2: no \"Nb header lines\" line", 0},
+      {"EC-Lab ASCII FILE\nNb header lines : 4\nEwe/V\t<I>/mA\n0,1\t1\n0,2\t2\n",
+       "line 4: the header line count 4 ends the header on a row of numbers", 0},
       {"EXPLAIN\nTAG\tCV\nCURVE1\tTABLE\t2\n", "line 3: the CURVE block has no names and units rows", 0},
       {"EXPLAIN\nTAG\tCV\n", "line 2: no CURVE table in the file", 0},
       {"EXPLAIN\nCURVE1\tTABLE\n\tPt\tVf\tIm\n\t#\tV\tA\n\t0\t0.1\t1\n\t1\t0.2\t.........\n",

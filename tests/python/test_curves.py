@@ -68,6 +68,9 @@ def test_read_curve_options_change_what_is_read():
     assert np.array_equal(E, E2) and np.array_equal(I, -I2)
     with pytest.raises(zorvan.ControlError, match="cycle: unknown list entry"):
         zorvan.read_curve(path, cycle="second")
+    for cycle in (True, 1.0):
+        with pytest.raises(zorvan.ControlError, match='is not "first", "all" or a cycle number'):
+            zorvan.read_curve(path, cycle=cycle)
 
 
 @pytest.mark.parametrize(

@@ -55,6 +55,7 @@ def test_fit_report_equals_the_batch_fit_of_the_imported_points(measured, run_ba
     [
         (dict(fit=["Q(1)"]), "fit: unknown parameter 'Q(1)'"),
         (dict(fit=["ks(1)", "ks"]), "fit: a parameter is named twice"),
+        (dict(fit=None), "fit: None is neither a parameter name nor a list of them"),
         (dict(fit=["ks(2)"]), "fit: ks(2): CheckFitted(6) is hidden"),
         (dict(fit=["ks(1)"], bounds={"E0(1)": (0, 1)}), "bounds: 'E0(1)' is not among the fitted parameters"),
         (dict(fit=["ks(1)"], bounds={"ks(1)": 0.1}), "bounds['ks(1)']: 0.1 is not a pair (min, max)"),

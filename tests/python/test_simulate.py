@@ -123,6 +123,9 @@ def test_a_message_box_is_raised_with_the_batch_text(run_batch_exe):
         (dict(digital="0"), "digital: '0' is not True or False"),
         (dict(ks={0: 0.1}), "ks[0]: 0 is not one of 1 to 9"),
         (dict(ks=[0.1, 0.2]), "ks[2]: ks(2) is hidden"),  # mechanism 1 has one electrode reaction
+        (dict(controls=5), "controls: 5 is neither a dict nor a list of (name, value) pairs"),
+        (dict(controls="V"), "controls: 'V' is neither a dict nor a list of (name, value) pairs"),
+        (dict(controls=[("V", "0.1", "x")]), "controls: ('V', '0.1', 'x') is not a pair (name, value)"),
     ],
 )
 def test_a_setting_a_user_could_not_make_names_its_argument(args, text):
