@@ -2,7 +2,8 @@
 // 4000-point programs: sweeps with two and four species, the differential
 // pulse of the square scheme with tdrop / tpulse = 20, a square wave at a
 // sphere, and the second-order mechanisms 8, 10, 16 (the cross reaction) and
-// 17. Reported per simulation, with the cost of one box in one implicit step
+// 17; and the accuracy settings on a sweep, a sphere and the differential
+// pulse. Reported per simulation, with the cost of one box in one implicit step
 // (per_box_step: run time / (boxes x implicit steps)).
 #include <benchmark/benchmark.h>
 
@@ -101,5 +102,33 @@ void BM_DigitalSecondOrder(benchmark::State& state) {
   RunCase(state, ps);
 }
 BENCHMARK(BM_DigitalSecondOrder)->Arg(8)->Arg(10)->Arg(17)->Unit(benchmark::kMillisecond);
+
+// The accuracy settings (0 classic, 1 fine, 2 very fine) on the cases of
+// the accuracy table: a reversible sweep from 0.4 to -0.2 V in 1 mV steps at
+// 0.1 V/s (601 points), planar and at a sphere of 10 um, and the
+// differential pulse of the square scheme above.
+ParameterSet AccuracySweep(int setting, int electrode) {
+  ParameterSet ps = digital_test::DefaultParameters(1, 1, electrode);
+  digital_test::SetSweep(ps, 0.4, -0.2, 0.001, 0.1);
+  ps.Radius = 1e-3;
+  ps.Area = electrode == 2 ? 4 * kPi * 1e-6 : 1.0;
+  ps.Accuracy = setting;
+  return ps;
+}
+void BM_DigitalAccuracySweep(benchmark::State& state) {
+  RunCase(state, AccuracySweep(static_cast<int>(state.range(0)), 1));
+}
+BENCHMARK(BM_DigitalAccuracySweep)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+void BM_DigitalAccuracySphere(benchmark::State& state) {
+  RunCase(state, AccuracySweep(static_cast<int>(state.range(0)), 2));
+}
+BENCHMARK(BM_DigitalAccuracySphere)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+void BM_DigitalAccuracyDifferentialPulse(benchmark::State& state) {
+  ParameterSet ps = Defaults(13, 4, 1, 4000);
+  ps.TDrop = 20 * ps.TPulse;
+  ps.Accuracy = static_cast<double>(state.range(0));
+  RunCase(state, ps);
+}
+BENCHMARK(BM_DigitalAccuracyDifferentialPulse)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -22,17 +22,19 @@ namespace {
 
 // The start of a second-order step (BDF2) from C_n (g.conc) and C_(n-1)
 // (g.history): the right-hand side (4 C_n - C_(n-1)) / 3 into g.combo, the
-// bulk node as it is, and the extrapolated 2 C_n - C_(n-1), not below zero,
-// into g.predicted, about which second-order chemistry is linearised.
-void Bdf2Start(Run& g) {
+// bulk node as it is, and for second-order chemistry the extrapolated
+// 2 C_n - C_(n-1), not below zero, into g.predicted, about which it is
+// linearised.
+void Bdf2Start(Run& g, bool secondOrder) {
   const int n = g.boxes;
   for (int j = 0; j <= n; ++j)
-    for (int s = 0; s <= g.last; ++s) {
-      const double now = g.conc[j][s], before = g.history[j][s];
-      g.combo[j][s] = (4.0 * now - before) / 3.0;
-      g.predicted[j][s] = std::fmax(2.0 * now - before, 0.0);
-    }
-  g.combo[n + 1] = g.predicted[n + 1] = g.conc[n + 1];
+    for (int s = 0; s <= g.last; ++s) g.combo[j][s] = (4.0 * g.conc[j][s] - g.history[j][s]) / 3.0;
+  g.combo[n + 1] = g.conc[n + 1];
+  if (!secondOrder) return;
+  for (int j = 0; j <= n; ++j)
+    for (int s = 0; s <= g.last; ++s)
+      g.predicted[j][s] = std::fmax(2.0 * g.conc[j][s] - g.history[j][s], 0.0);
+  g.predicted[n + 1] = g.conc[n + 1];
 }
 
 // One sub-step at the applied potential e; current(r) receives the current of
@@ -67,13 +69,17 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
     const std::vector<SpeciesVector>* start = &g.conc;
     const std::vector<SpeciesVector>* point = &g.conc;
     if (g.bdf2) {
+      // The state before the step becomes the history; the solve writes
+      // every node of g.conc but the bulk, which all the arrays hold.
       if (g.historySet == &set) {
         use = pulse ? &g.partBdf : &g.fullBdf;
-        Bdf2Start(g);
+        Bdf2Start(g, secondOrder);
         start = &g.combo;
         point = &g.predicted;
+      } else {
+        start = point = &g.history;
       }
-      std::copy(g.conc.begin(), g.conc.end(), g.history.begin());
+      std::swap(g.conc, g.history);
       g.historySet = &set;
     }
     if (secondOrder) {

@@ -14,7 +14,10 @@ namespace zorvan::digital {
 namespace {
 
 // The part of the classic grid's reach that a finer grid spans.
-constexpr double kFineReach = 0.4;
+// The diffusion lengths sqrt(Dmax T) that a finer grid spans, T the time the
+// solution has to evolve: a drop's life, or the whole program where the
+// solution is not renewed.
+constexpr double kFineReach = 7.0;
 
 // ln((r + step) / r), accurate when the step is small against r.
 double LogRatio(double step, double r) {
@@ -123,6 +126,8 @@ void Prepare(Run& g, const ParameterSet& ps) {
   // implicit steps each.
   const bool fine = g.accuracy > 0;
   const double classicDt = g.dt;
+  // How long the solution evolves: a drop's life, or the whole program.
+  const double life = (g.tech >= 2 && g.tech <= 4 ? 1.0 : g.nData) * g.subSteps * g.dt;
   g.pulseParts = g.acc.pulseParts;
   if (fine && g.tech == 1) {
     g.subSteps = g.acc.stepParts;
@@ -150,10 +155,9 @@ void Prepare(Run& g, const ParameterSet& ps) {
   g.dx = Sqrt(Div(g.dmax * g.dt, g.dm));
   if (fine) {
     // Boxes growing by e^beta from a first box boxRefine times narrower than
-    // the classic one, out to kFineReach of the classic grid's reach (still
-    // more than six diffusion lengths of the whole program).
+    // the classic one, out to kFineReach diffusion lengths.
     const double classicDx = Sqrt(Div(g.dmax * classicDt, g.dm));
-    const double reach = classicDx * x[static_cast<size_t>(reached) + 1] * kFineReach;
+    const double reach = kFineReach * Sqrt(g.dmax * life);
     g.dx = classicDx / g.acc.boxRefine;
     const double beta = g.acc.beta, grow = std::expm1(beta);
     const double end = Div(reach, g.dx);
@@ -292,8 +296,7 @@ void Prepare(Run& g, const ParameterSet& ps) {
     for (auto* v : {&g.old, &g.source, &g.shifted, &g.trial})
       v->assign(static_cast<size_t>(N) + 2, SpeciesVector{});
   if (g.bdf2)
-    for (auto* v : {&g.history, &g.combo, &g.predicted})
-      v->assign(static_cast<size_t>(N) + 2, SpeciesVector{});
+    for (auto* v : {&g.history, &g.combo, &g.predicted}) v->assign(static_cast<size_t>(N) + 2, g.c0);
 }
 
 }  // namespace zorvan::digital
@@ -304,8 +307,8 @@ namespace zorvan {
 // README): the expansion sets the error at a small sphere (about 2 beta^2
 // %), the second-order steps that of the peak heights and potentials.
 AccuracyGrid AccuracyFor(int level) {
-  if (level == 1) return {0.25, 2.0, 1, 2 * kPulseParts};
-  if (level == 2) return {0.125, 4.0, 2, 4 * kPulseParts};
+  if (level == 1) return {0.25, 2.0, 1, kPulseParts};
+  if (level == 2) return {0.125, 4.0, 2, 2 * kPulseParts};
   return {};
 }
 

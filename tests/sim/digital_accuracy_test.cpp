@@ -242,7 +242,8 @@ TEST(DigitalAccuracy, PulseTechniquesAndTheRotatingDiskRefine) {
   }
 }
 
-// The finer grids: more boxes over a shorter reach from a narrower first box,
+// The finer grids: more boxes over seven diffusion lengths of the program
+// (the classic grid reaches about sixteen) from a narrower first box,
 // and for a linear sweep one or two sub-steps per point; the classic grid is
 // the one it always was (its box count follows from the point count alone).
 TEST(DigitalAccuracy, FinerGrids) {
@@ -250,7 +251,7 @@ TEST(DigitalAccuracy, FinerGrids) {
     int boxes, subSteps;
     long solves;
   };
-  const Expect kExpect[] = {{9, 1, 601}, {24, 1, 601}, {48, 2, 1202}};
+  const Expect kExpect[] = {{9, 1, 601}, {23, 1, 601}, {46, 2, 1202}};
   double dx[3];
   for (int s = 0; s < 3; ++s) {
     auto run = RunEngine(Sweep(s, 0.001));
@@ -259,6 +260,11 @@ TEST(DigitalAccuracy, FinerGrids) {
     EXPECT_EQ(run->info.subSteps, kExpect[s].subSteps) << kSetting[s];
     EXPECT_EQ(run->info.solves, kExpect[s].solves) << kSetting[s];
     dx[s] = run->info.dx;
+    double reach = 0;  // planar box volumes are their widths
+    for (int j = 1; j <= run->info.boxes; ++j) reach += run->info.volume[j];
+    if (s > 0) {  // 601 points of 10 ms
+      EXPECT_GE(reach * dx[s], 7 * std::sqrt(kD * 6.01)) << kSetting[s];
+    }
   }
   EXPECT_CLOSE(dx[1], dx[0] / 2, 1e-12);
   EXPECT_CLOSE(dx[2], dx[0] / 4, 1e-12);

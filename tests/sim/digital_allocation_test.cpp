@@ -1,5 +1,6 @@
 // The digital engine allocates only while it sets up a run: a run of 800
-// points makes exactly as many heap allocations as a run of 50. Counted by
+// points makes exactly as many heap allocations as a run of 50, in every
+// accuracy setting. Counted by
 // replacing the global operator new of this test executable (a plain counter
 // in front of malloc); builds with a sanitizer keep their own allocator and
 // skip the test.
@@ -66,13 +67,16 @@ TEST(DigitalAllocation, NothingAllocatesPerPointOrSubStep) {
   };
   for (const Case& c : {Case{1, 1, 1, 0}, Case{13, 4, 1, 0}, Case{16, 5, 2, 100}, Case{16, 2, 1, 0, 1e6},
                         Case{17, 3, 5, 0}, Case{8, 2, 1, 10}}) {
-    ParameterSet ps = DefaultParameters(c.mech, c.tech, c.electrode);
-    ps.ForwardRate[1] = c.kf;
-    if (c.mech == 16) ps.CInit[3] = 1e-3;
-    const long few = AllocationsOfRun(ps, 50, c.ru);
-    const long many = AllocationsOfRun(ps, 800, c.ru);
-    EXPECT_GT(few, 0);
-    EXPECT_EQ(many, few) << "mechanism " << c.mech << ", technique " << c.tech;
+    for (int accuracy : {0, 1, 2}) {  // classic, fine, very fine
+      ParameterSet ps = DefaultParameters(c.mech, c.tech, c.electrode);
+      ps.ForwardRate[1] = c.kf;
+      if (c.mech == 16) ps.CInit[3] = 1e-3;
+      ps.Accuracy = accuracy;
+      const long few = AllocationsOfRun(ps, 50, c.ru);
+      const long many = AllocationsOfRun(ps, 800, c.ru);
+      EXPECT_GT(few, 0);
+      EXPECT_EQ(many, few) << "mechanism " << c.mech << ", technique " << c.tech << ", accuracy " << accuracy;
+    }
   }
 #else
   GTEST_SKIP() << "the sanitizer's allocator is in use";
