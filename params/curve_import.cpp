@@ -488,9 +488,7 @@ ImportResult ReadTable(const std::vector<Line>& lines, ImportTable& t, const Imp
   return r;
 }
 
-}  // namespace
-
-ImportResult ReadCurveImport(std::string_view bytes, const ImportOptions& o) {
+ImportResult ReadPoints(std::string_view bytes, const ImportOptions& o) {
   ImportResult r;
   if (ReadPlain(bytes, r)) {
     // A plain file reads whole unless a cycle is asked for by number.
@@ -510,6 +508,17 @@ ImportResult ReadCurveImport(std::string_view bytes, const ImportOptions& o) {
   if (!out.error.empty() && out.points.size() > static_cast<size_t>(kMaxPoints))
     out.points.resize(static_cast<size_t>(kMaxPoints));
   return out;
+}
+
+}  // namespace
+
+// A curve of one point has no E step: the store would take it from whatever
+// point 2 held before.
+ImportResult ReadCurveImport(std::string_view bytes, const ImportOptions& o) {
+  ImportResult r = ReadPoints(bytes, o);
+  if (r.error.empty() && r.points.size() == 1)
+    r.error = "the curve has only one point; a curve needs two or more";
+  return r;
 }
 
 const char* ReadImportFile(const std::string& path, std::string& bytes) {

@@ -113,6 +113,8 @@ void Session::LoadCurve(const std::vector<double>& e, const std::vector<double>&
     throw std::invalid_argument("E and I differ in length (" + std::to_string(e.size()) + " and " +
                                 std::to_string(i.size()) + " points)");
   if (e.empty()) throw std::invalid_argument("the curve has no point");
+  // As Import Data: without a second point the E step would come from the store.
+  if (e.size() == 1) throw std::invalid_argument("the curve has only one point; a curve needs two or more");
   if (e.size() > static_cast<size_t>(kMaxPoints))
     throw std::invalid_argument("the curve has " + std::to_string(e.size()) + " points; at most " +
                                 std::to_string(kMaxPoints) + " fit into the store");

@@ -311,6 +311,8 @@ TEST(CurveImportTest, EveryFailureNamesItsLine) {
       {"1,nan\n", "line 1: no number in the current column", 0},
       {"1,1e999\n", "line 1: no number in the current column", 0},
       {"", "line 1: no table of numbers in the file", 0},
+      {"0.1,1e-6\n", "the curve has only one point; a curve needs two or more", 1},
+      {"E/V;I/A\n0,1;1\n\n", "the curve has only one point; a curve needs two or more", 1},
       {"E/V,I/A\n\n", "line 2: no table of numbers in the file", 0},
       {"Potential/V,Current/A\n", "line 1: no table of numbers in the file", 0},
       {"E/mA,I/A\n1,2\n3,4\n", "line 1: the potential column E/mA holds a current", 0},

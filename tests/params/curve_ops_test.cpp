@@ -311,18 +311,18 @@ TEST_F(CurveOpsTest, AFailedImportReportsItKeepsThePointsBeforeItAndNData) {
   }
 }
 
-TEST_F(CurveOpsTest, ASinglePointUsesWhatTheSecondPotentialHeld) {
+// A single point has no E step: it is refused rather than given the step to
+// whatever the store's second potential held, and the fields keep theirs.
+TEST_F(CurveOpsTest, ASinglePointIsRefusedWithoutTouchingTheFields) {
   st.cs.EData(2) = 0.3;
-  ASSERT_TRUE(ImportText("0.1,2e-6\n"));
-  EXPECT_EQ(st.ps.NData, 1);
-  EXPECT_EQ(platform.results.back(), "E step =       .2 ");
-  EXPECT_EQ(Expr("Estep").text, "0.2");
-  EXPECT_EQ(Expr("Estart").text, "0.1");
-
-  st.cs = CurveStore{};  // never written: 0
-  ASSERT_TRUE(ImportText("-0.1,2e-6\n"));
-  EXPECT_EQ(platform.results.back(), "E step =       .1 ");
-  EXPECT_EQ(Expr("Estep").text, "0.1");
+  const Num nData = st.ps.NData;
+  const std::string estep = Expr("Estep").text, estart = Expr("Estart").text;
+  EXPECT_FALSE(ImportText("0.1,2e-6\n"));
+  EXPECT_EQ(platform.messages.back(),
+            "ReadData Error: the curve has only one point; a curve needs two or more");
+  EXPECT_EQ(st.ps.NData.v, nData.v);
+  EXPECT_EQ(Expr("Estep").text, estep);
+  EXPECT_EQ(Expr("Estart").text, estart);
 }
 
 TEST_F(CurveOpsTest, FileFailuresAreReportedAfterTheSlotStep) {

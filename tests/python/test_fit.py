@@ -80,6 +80,7 @@ def test_a_curve_the_store_cannot_take_is_a_value_error():
     for E, I, text in [
         ([0.1, 0.2], [1e-6], "E and I differ in length (2 and 1 points)"),
         ([], [], "the curve has no point"),
+        ([0.1], [1e-6], "the curve has only one point; a curve needs two or more"),
         ([0.1, 0.2], [1e-6, float("nan")], "I[1] is not a finite number"),
         (np.zeros(4001), np.zeros(4001), "the curve has 4001 points; at most 4000 fit into the store"),
     ]:

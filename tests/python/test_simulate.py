@@ -58,6 +58,11 @@ CASES = [
     (dict(mechanism=2, n=[2], e_step=0.001, controls={"NEL(2)": "3"}),
      "click mech(2)\nclick Command1\nshow FormExpr\nset NEL(1) 2\nset Estep 0.001\nset NEL(2) 3\n"),
     (dict(e_start=0.5, e_end=-0.5, e_step=0.0003), "show FormExpr\nset Estart 0.5\nset Eend -0.5\nset Estep 0.0003\n"),
+    (dict(accuracy="fine", scan="cycle"), "show FormExpr\nset ComboAccuracy fine\nset ComboScan cycle\n"),
+    (
+        dict(technique=4, mechanism=5, accuracy="very fine"),
+        "click optTech(4)\nclick CmdOK\nclick mech(5)\nclick Command1\nshow FormExpr\nset ComboAccuracy very fine\n",
+    ),
 ]
 
 
@@ -87,6 +92,7 @@ def test_simulation_script_runs_the_settings_in_order():
         "click optTech(2)\nclick CmdOK\nshow FormExpr\nset ks(1) 0.5\nset ks(2) 0.25\nset Estart 0.4\n"
         "set V 0.1\nset ks(1) 1e-2\nmnuSimulate\n"
     )
+    assert "set ComboAccuracy very fine\n" in zorvan.simulation_script(accuracy="very fine")
     # Without settings Simulate runs on the dialogs' defaults, the
     # experimental dialog opened as for any other simulation.
     assert zorvan.simulation_script() == "show FormExpr\nmnuSimulate\n"
