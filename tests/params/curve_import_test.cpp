@@ -300,7 +300,11 @@ struct FailureCase {
 };
 
 TEST(CurveImportTest, EveryFailureNamesItsLine) {
+  // A row wider than any table: refused without splitting the rest of it.
+  std::string wide = "E,I\n";
+  for (int k = 0; k < 100000; ++k) wide += "1,";
   const std::vector<FailureCase> cases = {
+      {wide + "1\n", "line 2: more than 1000 columns", 0},
       {"E/V;I/A\n0,1;1\n0,2;abc\n", "line 3: no number in the current column", 1},
       {"E/V;I/A\n0,1;1\nx;1\n", "line 3: no number in the potential column", 1},
       {"E/V;I/A\n0,1;1\n;1\n", "line 3: the potential column is empty", 1},
