@@ -518,8 +518,13 @@ ImportResult ReadPoints(std::string_view bytes, const ImportOptions& o) {
 // point 2 held before.
 ImportResult ReadCurveImport(std::string_view bytes, const ImportOptions& o) {
   ImportResult r = ReadPoints(bytes, o);
-  if (r.error.empty() && r.points.size() == 1)
-    r.error = "the curve has only one point; a curve needs two or more";
+  if (r.error.empty() && r.points.size() == 1) {
+    // The last line that holds anything is the one to blame.
+    int last = 1;
+    for (const Line& line : SplitLines(bytes))
+      if (!Trim(line.text).empty()) last = line.number;
+    return Failure(r, last, "the curve has only one point; a curve needs two or more");
+  }
   return r;
 }
 
