@@ -11,6 +11,9 @@ struct State;
 void BuildForms(State& st);
 // BuildForms, then the main window's start-up.
 void InitState(State& st);
+// Routes the forms model's events to the dialogs' handlers of st: after
+// the forms were copied from another state, whose handlers they still call.
+void InstallFormHandlers(State& st);
 
 // Shows a window and makes it the active one; its activation handler runs.
 void ShowForm(State& st, const char* form);

@@ -369,10 +369,6 @@ void BuildExportDialog(FormsModel& f) {
 
 }  // namespace
 
-// Defined in app/app_state.cpp: routes the forms model's events to the
-// dialogs' handlers.
-void InstallFormHandlers(State& st);
-
 void BuildForms(State& st) {
   FormsModel& f = st.forms;
   f = FormsModel{};

@@ -15,10 +15,6 @@
 
 namespace zorvan {
 
-// Routes the forms model's events to the dialogs' handlers (app/app_state.cpp,
-// where InitState installs them).
-void InstallFormHandlers(State& st);
-
 void SessionPlatform::ShowMessage(const std::string& text) {
   messages.push_back(text);
   BatchPlatform::ShowMessage(text);

@@ -104,7 +104,13 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
       Require(SolveSurface(use->sys, k.matrix, g.rhs, g.conc[0]));
     BackSubstitute(use->sys, g.rhs, g.conc);
     if (secondOrder && Lowest(g, g.conc) < -kNegligible) {
-      SolveByNewton(g, *use, k);
+      // A second-order backward difference step is taken again as a
+      // backward Euler step from the state before it: its right-hand side
+      // (4 C_n - C_(n-1)) / 3 may itself be negative where a concentration
+      // falls steeply, and no solution of its equations is then
+      // non-negative.
+      if (use != &set) std::copy(g.history.begin(), g.history.end(), g.old.begin());
+      SolveByNewton(g, set, k);
       ++g.retaken;
     }
     ++g.solves;

@@ -23,9 +23,10 @@ using digital_test::kFrt;
 using digital_test::RunEngine;
 using digital_test::SetSweep;
 
-constexpr double kC = 1e-6;  // 1 mM in mol/cm3
-constexpr double kD = 1e-5;  // cm2/s
-constexpr double kV = 0.1;   // V/s
+constexpr double kC = 1e-6;              // 1 mM in mol/cm3
+constexpr double kD = 1e-5;              // cm2/s
+constexpr double kV = 0.1;               // V/s
+const double kPiTrue = std::acos(-1.0);  // the references' pi (the program's kPi has ten digits)
 constexpr const char* kSetting[] = {"classic", "fine", "very fine"};
 
 // The semi-derivative d^(1/2) f / dt^(1/2) at time t of the converted
@@ -51,7 +52,7 @@ double SemiDerivative(double t, double xi0, double a) {
       const double u = (i + 0.5 + 0.5 * kNode[k]) * h;
       sum += 0.5 * h * kWeight[k] * 2 * slope(t - u * u);
     }
-  return (1 / (1 + std::exp(xi0)) / std::sqrt(t) + sum) / std::sqrt(kPi);
+  return (1 / (1 + std::exp(xi0)) / std::sqrt(t) + sum) / std::sqrt(kPiTrue);
 }
 
 // The largest value of f over [lo, hi] (one maximum) by golden sections.
@@ -151,8 +152,8 @@ TEST(DigitalAccuracy, ErrorsFallWithTheSettingAndTheStep) {
   }
 }
 
-// The pulse techniques and the rotating disk refine too: each error falls
-// from setting to setting.
+// The pulse techniques and the bounded electrodes refine too: each error
+// falls from setting to setting.
 //  - Normal pulse plateau (tp 0.05 s): Cottrell nFAC sqrt(D / (pi tp)).
 //  - DC plateau (td 1 s, sampled at the end of the drop): Cottrell at td.
 //  - Reversible square wave (5 mV steps, 25 mV pulses, 10 ms half periods):
@@ -172,7 +173,7 @@ double NormalPulseError(int accuracy) {
   ps.TDrop = 1.0;
   ps.Accuracy = accuracy;
   auto run = RunEngine(ps);
-  return 100 * (run->I(run->NData()) / (kFaraday * kC * std::sqrt(kD / (kPi * 0.05))) - 1);
+  return 100 * (run->I(run->NData()) / (kFaraday * kC * std::sqrt(kD / (kPiTrue * 0.05))) - 1);
 }
 double DcError(int accuracy) {
   ParameterSet ps = DefaultParameters(1, 2);
@@ -182,7 +183,7 @@ double DcError(int accuracy) {
   ps.TDrop = 1.0;
   ps.Accuracy = accuracy;
   auto run = RunEngine(ps);
-  return 100 * (run->I(run->NData()) / (kFaraday * kC * std::sqrt(kD / kPi)) - 1);
+  return 100 * (run->I(run->NData()) / (kFaraday * kC * std::sqrt(kD / kPiTrue)) - 1);
 }
 double SquareWaveError(int accuracy) {
   const double tp = 0.01, pulse = 0.025;
@@ -205,7 +206,7 @@ double SquareWaveError(int accuracy) {
       sum += (fraction[j] - before) / std::sqrt((m + 1 - j) * tp);
       before = fraction[j];
     }
-    return kFaraday * kC * std::sqrt(kD / kPi) * sum;
+    return kFaraday * kC * std::sqrt(kD / kPiTrue) * sum;
   };
   double worst = 0, peak = 0;
   for (int p = 1; p <= n; ++p) {
@@ -228,11 +229,32 @@ double RotatingDiskError(int accuracy) {
   return 100 * (run->I(run->NData()) / limit - 1);
 }
 
-TEST(DigitalAccuracy, PulseTechniquesAndTheRotatingDiskRefine) {
+//  - Thin film: a normal pulse to the limit in a layer of thickness L
+//    closed by a wall gives (2 nFACD/L) sum_m exp(-(2m+1)^2 pi^2 D t / 4L^2);
+//    L chosen so that the first mode has decayed by e^-2 at tp = 0.05 s.
+double ThinFilmStepError(int accuracy) {
+  const double tp = 0.05, decay = 2.0;
+  const double length = kPiTrue / 2 * std::sqrt(kD * tp / decay);
+  ParameterSet ps = DefaultParameters(1, 3, 7);
+  ps.Length = length;
+  ps.EStart = 0.4;
+  ps.EEnd = -0.3;
+  ps.EStep = 0.05;
+  ps.TDrop = 0.5;
+  ps.TPulse = tp;
+  ps.Accuracy = accuracy;
+  auto run = RunEngine(ps);
+  double sum = 0;
+  for (int m = 0; m < 50; ++m) sum += std::exp(-(2 * m + 1) * (2 * m + 1) * decay);
+  return 100 * (run->I(run->NData()) / (2 * kFaraday * kC * kD / length * sum) - 1);
+}
+
+TEST(DigitalAccuracy, PulseTechniquesAndTheBoundedElectrodesRefine) {
   const std::pair<const char*, double (*)(int)> kCases[] = {{"normal pulse", NormalPulseError},
                                                             {"DC", DcError},
                                                             {"square wave", SquareWaveError},
-                                                            {"rotating disk", RotatingDiskError}};
+                                                            {"rotating disk", RotatingDiskError},
+                                                            {"thin film", ThinFilmStepError}};
   for (const auto& [name, error] : kCases) {
     double e[3];
     for (int s = 0; s < 3; ++s) e[s] = std::fabs(error(s));

@@ -59,7 +59,13 @@ struct FastCase {
 // reaction conserves over a cycle, A + B + C and C + D (measured against the
 // amount of A converted within 1e-6; tolerance 1e-5, as for the classic
 // step). With kf 10, kb 0.01 no step goes negative and none is solved again,
-// so the classic step stands.
+// so the classic step stands. The finer accuracy settings stay non-negative
+// too; their second-order backward difference steps may dip below zero even
+// with mild chemistry and are then taken again as backward Euler steps, so
+// the counts and balances above are those of the classic setting. Square
+// wave is left out for 2B = A with the fast back reaction: at potentials
+// that oxidise B the scheme is autocatalytic (A -> 2B -> 2A) and its amounts
+// grow without bound whatever the numerics.
 TEST(DigitalSecondOrder, FastChemistryNeverTurnsNegative) {
   const double d = 1e-5;
   const FastCase cases[] = {
@@ -88,34 +94,40 @@ TEST(DigitalSecondOrder, FastChemistryNeverTurnsNegative) {
   };
   for (const FastCase& c : cases) {
     for (int tech = 1; tech <= 5; ++tech) {
-      SCOPED_TRACE(std::string(c.name) + ", technique " + std::to_string(tech));
-      ParameterSet ps = DefaultParameters(c.mech, tech);
-      for (int k = 1; k <= 4; ++k) {
-        ps.CInit[k] = c.cinit[static_cast<size_t>(k - 1)];
-        ps.DCoef[k] = c.d[static_cast<size_t>(k - 1)];
+      for (int accuracy = 0; accuracy <= 2; ++accuracy) {
+        SCOPED_TRACE(std::string(c.name) + ", technique " + std::to_string(tech) + ", accuracy " +
+                     std::to_string(accuracy));
+        if (c.mech == 10 && c.retakes && tech == 5) continue;
+        ParameterSet ps = DefaultParameters(c.mech, tech);
+        ps.Accuracy = accuracy;
+        for (int k = 1; k <= 4; ++k) {
+          ps.CInit[k] = c.cinit[static_cast<size_t>(k - 1)];
+          ps.DCoef[k] = c.d[static_cast<size_t>(k - 1)];
+        }
+        ps.ForwardRate[1] = c.kf;
+        ps.BackwardRate[1] = c.kb;
+        auto run = RunEngine(ps, 1.0);
+        ASSERT_TRUE(run->errors.empty()) << run->errors.front();
+        EXPECT_GE(LowestRelative(*run), -1e-9);
+        if (accuracy != 0) continue;
+        if (!c.retakes) {
+          EXPECT_EQ(run->info.retaken, 0);
+        }
+        if (tech != 1 || c.weights == std::array<double, 4>{}) continue;
+        if (c.retakes) {
+          EXPECT_GT(run->info.retaken, 0);
+        }
+        const DigitalRunInfo& in = run->info;
+        double charge = 0;
+        for (int p = 1; p <= run->NData(); ++p) charge += run->I(p) * ps.TDrop;
+        const double reduced = charge / (0.001 * kFaraday * ps.Area * in.cmax * in.dx);
+        double converted = 0;
+        for (int j = 1; j <= in.boxes; ++j)
+          converted += in.volume[static_cast<size_t>(j)] *
+                       std::fabs(c.cinit[0] / in.cmax - in.conc[static_cast<size_t>(j)][0]);
+        ASSERT_GT(converted, 1.0);
+        EXPECT_LT(std::fabs(AmountChange(*run, c.weights) - c.perReduced * reduced), 1e-5 * converted);
       }
-      ps.ForwardRate[1] = c.kf;
-      ps.BackwardRate[1] = c.kb;
-      auto run = RunEngine(ps, 1.0);
-      ASSERT_TRUE(run->errors.empty()) << run->errors.front();
-      EXPECT_GE(LowestRelative(*run), -1e-9);
-      if (!c.retakes) {
-        EXPECT_EQ(run->info.retaken, 0);
-      }
-      if (tech != 1 || c.weights == std::array<double, 4>{}) continue;
-      if (c.retakes) {
-        EXPECT_GT(run->info.retaken, 0);
-      }
-      const DigitalRunInfo& in = run->info;
-      double charge = 0;
-      for (int p = 1; p <= run->NData(); ++p) charge += run->I(p) * ps.TDrop;
-      const double reduced = charge / (0.001 * kFaraday * ps.Area * in.cmax * in.dx);
-      double converted = 0;
-      for (int j = 1; j <= in.boxes; ++j)
-        converted += in.volume[static_cast<size_t>(j)] *
-                     std::fabs(c.cinit[0] / in.cmax - in.conc[static_cast<size_t>(j)][0]);
-      ASSERT_GT(converted, 1.0);
-      EXPECT_LT(std::fabs(AmountChange(*run, c.weights) - c.perReduced * reduced), 1e-5 * converted);
     }
   }
 }
