@@ -196,8 +196,15 @@ void Prepare(Run& g, const ParameterSet& ps) {
   // Curved electrodes: every face carries the exact steady-state conductance
   // between its two nodes, node 0 being the surface at radius R and node j at
   // rn(j) = R + c_j, so that a steady state at a small electrode comes out
-  // right; the surface distance delta below is the matching one.
+  // right; the surface distance delta below is the matching one. The finer
+  // settings take the sphere family as the planar scheme for u = r C, whose
+  // diffusion d2u/dr2 is exactly planar: l_j = r_(j-1) / (r_j w_j d_j-),
+  // u_j = r_(j+1) / (r_j w_j d_j+) and the diagonal (1/d_j- + 1/d_j+) / w_j,
+  // a steady state being linear in u and so still exact (the surface
+  // distance is the same).
   std::vector<double> lowerGeom(static_cast<size_t>(N) + 2, 0.0), upperGeom(static_cast<size_t>(N) + 2, 0.0);
+  std::vector<double> diagonalGeom;  // the finer settings' sphere: the planar scheme for r C
+  if (fine && family == 3) diagonalGeom.assign(static_cast<size_t>(N) + 2, 0.0);
   g.volume.assign(static_cast<size_t>(N) + 2, 0.0);
   for (int j = 1; j <= reached; ++j) {
     const double width = x[j + 1] - x[j];
@@ -216,6 +223,11 @@ void Prepare(Run& g, const ParameterSet& ps) {
         lowerGeom[j] = Div(3.0 * rPrev * rHere, v * below);
         upperGeom[j] = Div(3.0 * rHere * rNext, v * above);
         g.volume[j] = v / 3.0;
+        if (!diagonalGeom.empty()) {
+          lowerGeom[j] = Div(rPrev, rHere * width * below);
+          upperGeom[j] = Div(rNext, rHere * width * above);
+          diagonalGeom[j] = Div(1.0 / below + 1.0 / above, width);
+        }
       } else {
         const double v = Finite(width * (r1 + r2));  // r2^2 - r1^2
         lowerGeom[j] = Div(2.0, v * LogRatio(below, rPrev));
@@ -252,7 +264,10 @@ void Prepare(Run& g, const ParameterSet& ps) {
         sys.lower[j][s] = Finite(dms * lowerGeom[j]);
         sys.upper[j][s] = Finite(dms * upperGeom[j]);
         if (isBounded) AddConvection(bounded, j, scale, sys.lower[j][s], sys.upper[j][s]);
-        m[s][s] = 1.0 + sys.lower[j][s] + sys.upper[j][s];
+        if (diagonalGeom.empty())
+          m[s][s] = 1.0 + sys.lower[j][s] + sys.upper[j][s];
+        else
+          m[s][s] = 1.0 + Finite(dms * diagonalGeom[j]);
       }
       AddFirstOrderTerms(g, set, m);
     }
@@ -304,8 +319,8 @@ void Prepare(Run& g, const ParameterSet& ps) {
 namespace zorvan {
 
 // Measured at 25 degrees C, D = 1e-5 cm2/s, 0.1 V/s and 1 mV steps (see the
-// README): the expansion sets the error at a small sphere (about 2 beta^2
-// %), the second-order steps that of the peak heights and potentials.
+// README): the second-order steps and the sub-steps set the error of the
+// peak heights and potentials, the expansion that of the cylinders.
 AccuracyGrid AccuracyFor(int level) {
   if (level == 1) return {0.25, 2.0, 1, kPulseParts};
   if (level == 2) return {0.125, 4.0, 2, 2 * kPulseParts};

@@ -109,10 +109,10 @@ double IrreversiblePeakError(int accuracy, double step) {
   return 100 * (peak.current / (0.49576 * kFaraday * kC * std::sqrt(0.5 * kFrt * kV * kD)) - 1);
 }
 
-// A sphere of r0 = 10 um (area 4 pi r0^2): with equal D the reversible
+// A sphere of radius r0 (area 4 pi r0^2): with equal D the reversible
 // current is exactly the planar one plus nFADC / (r0 (1 + e^xi)); in %.
-double SpherePeakError(int accuracy, double step) {
-  const double r0 = 1e-3, area = 4 * kPi * r0 * r0;
+double SpherePeakError(int accuracy, double step, double r0) {
+  const double area = 4 * kPi * r0 * r0;
   ParameterSet ps = Sweep(accuracy, step, 2);
   ps.Radius = r0;
   ps.Area = area;
@@ -131,7 +131,8 @@ TEST(DigitalAccuracy, ErrorsFallWithTheSettingAndTheStep) {
       {"reversible peak (%)", ReversiblePeakError, 0.02, 0.005},
       {"Ep - E1/2 (mV)", PeakPotentialError, 0.05, 0.02},
       {"irreversible peak (%)", IrreversiblePeakError, 0.05, 0.01},
-      {"sphere peak (%)", SpherePeakError, 0.2, 0.05},
+      {"sphere of 10 um, peak (%)", [](int a, double h) { return SpherePeakError(a, h, 1e-3); }, 0.2, 0.05},
+      {"sphere of 100 um, peak (%)", [](int a, double h) { return SpherePeakError(a, h, 1e-2); }, 0.2, 0.05},
   };
   for (const Quantity& q : kTable) {
     double at1[3], at05[3];
