@@ -1,5 +1,9 @@
 #include "app/session.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -234,16 +238,33 @@ void ControlFromJson(const Json& j, Control& c, const std::string& where) {
 
 // ---- Files -----------------------------------------------------------------
 
+// Only a regular file is read, opened without blocking: a named pipe would
+// wait for a writer for ever, a device or a folder has no session in it.
 std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Fail(errno ? std::strerror(errno) : "cannot be read");
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) Fail("cannot be read");
-  if (size > kMaxFileBytes) Fail("the file is too large for a session");
-  in.seekg(0, std::ios::beg);
-  std::string text(static_cast<size_t>(size), '\0');
-  if (size > 0 && !in.read(text.data(), size)) Fail("cannot be read");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) Fail(errno ? std::strerror(errno) : "cannot be read");
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) Fail("cannot be read");
+  if (S_ISDIR(info.st_mode)) Fail(std::strerror(EISDIR));
+  if (!S_ISREG(info.st_mode)) Fail("not a regular file");
+  if (info.st_size > kMaxFileBytes) Fail("the file is too large for a session");
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(std::strerror(errno));
+    }
+    if (n == 0) break;
+    if (text.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxFileBytes))
+      Fail("the file is too large for a session");
+    text.append(buffer, static_cast<size_t>(n));
+  }
   return text;
 }
 

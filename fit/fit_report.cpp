@@ -93,7 +93,10 @@ std::vector<std::string> FitReportLines(const FitReport& report) {
   out.push_back("");
   out.push_back("Stop reason: " + std::string(FitStopText(report.summary.reason)) + " (flag " +
                 std::to_string(report.summary.flag) + ")");
-  if (n == 0) return out;
+  if (n == 0) {
+    out.push_back("No parameter was fitted: no box of the fit table is ticked for this mechanism.");
+    return out;
+  }
 
   out.push_back("");
   out.push_back(PadRight("Parameter", kNameWidth) + PadRight("Initial value", kNumberWidth) +

@@ -336,7 +336,9 @@ ImportResult ReadTable(const std::vector<Line>& lines, ImportTable& t, const Imp
   // The number of columns: the names row's, or the widest of the first rows.
   size_t count = t.names.size();
   for (size_t k = 0; k < t.rows.size() && k < 50; ++k) {
-    SplitCells(lines[static_cast<size_t>(t.rows[k].line)].text, t.sep, cells);
+    const Line& line = lines[static_cast<size_t>(t.rows[k].line)];
+    if (SplitCells(line.text, t.sep, cells))
+      return Failure(r, line.number, "more than " + std::to_string(kMaxImportCells) + " columns");
     if (t.names.empty()) count = std::max(count, cells.size());
   }
   for (size_t c = 0; c < count; ++c) r.columns.push_back(ColumnLabel(t.names, static_cast<int>(c)));
@@ -516,8 +518,13 @@ ImportResult ReadPoints(std::string_view bytes, const ImportOptions& o) {
 // point 2 held before.
 ImportResult ReadCurveImport(std::string_view bytes, const ImportOptions& o) {
   ImportResult r = ReadPoints(bytes, o);
-  if (r.error.empty() && r.points.size() == 1)
-    r.error = "the curve has only one point; a curve needs two or more";
+  if (r.error.empty() && r.points.size() == 1) {
+    // The last line that holds anything is the one to blame.
+    int last = 1;
+    for (const Line& line : SplitLines(bytes))
+      if (!Trim(line.text).empty()) last = line.number;
+    return Failure(r, last, "the curve has only one point; a curve needs two or more");
+  }
   return r;
 }
 

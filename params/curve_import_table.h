@@ -25,8 +25,11 @@ std::string Lower(std::string_view s);
 
 // Cells of a line: at sep, or at runs of blanks when sep is ' '. Cells are
 // trimmed of blanks; with sep other than ' ', a cell in double quotes is
-// the text between them.
-void SplitCells(std::string_view line, char sep, std::vector<std::string_view>& cells);
+// the text between them. At most kMaxImportCells cells: true when the line
+// holds more (the rest is not split, so that a hostile line costs no more
+// than a wide table).
+inline constexpr size_t kMaxImportCells = 1000;
+bool SplitCells(std::string_view line, char sep, std::vector<std::string_view>& cells);
 
 // A cell's number: finite, with a decimal comma read as a point where
 // decimalComma is set.

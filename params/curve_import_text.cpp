@@ -52,24 +52,26 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-void SplitCells(std::string_view line, char sep, std::vector<std::string_view>& cells) {
+bool SplitCells(std::string_view line, char sep, std::vector<std::string_view>& cells) {
   cells.clear();
   if (sep == ' ') {
     size_t i = 0;
     while (i < line.size()) {
       while (i < line.size() && IsBlank(line[i])) ++i;
       if (i == line.size()) break;
+      if (cells.size() == kMaxImportCells) return true;
       size_t j = i;
       while (j < line.size() && !IsBlank(line[j])) ++j;
       cells.push_back(line.substr(i, j - i));
       i = j;
     }
-    return;
+    return false;
   }
   // A cell in double quotes (as spreadsheets write text) is its content,
   // separators included.
   size_t i = 0;
   for (;;) {
+    if (cells.size() == kMaxImportCells) return true;
     size_t j = i;
     while (j < line.size() && IsBlank(line[j])) ++j;
     if (j < line.size() && line[j] == '"') {
@@ -79,7 +81,7 @@ void SplitCells(std::string_view line, char sep, std::vector<std::string_view>& 
         while (k < line.size() && IsBlank(line[k])) ++k;
         if (k == line.size() || line[k] == sep) {
           cells.push_back(line.substr(j + 1, close - j - 1));
-          if (k == line.size()) return;
+          if (k == line.size()) return false;
           i = k + 1;
           continue;
         }
@@ -87,7 +89,7 @@ void SplitCells(std::string_view line, char sep, std::vector<std::string_view>& 
     }
     const size_t end = line.find(sep, i);
     cells.push_back(Trim(line.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i)));
-    if (end == std::string_view::npos) return;
+    if (end == std::string_view::npos) return false;
     i = end + 1;
   }
 }

@@ -240,6 +240,24 @@ TEST_F(BatchExe, EveryFileCommandRefusesANamedPipeAtOnce) {
   const std::string message = "Cannot write file pipe: not a regular file\n";
   EXPECT_EQ(r.err, message + message + message + message);
   EXPECT_TRUE(fs::is_fifo(Path("pipe")));
+
+  // The commands that read a file neither wait on a pipe, nor read a folder
+  // or a device as one.
+  fs::create_directories(Path("folder"));
+  r = Script(
+      "mnuSaveSession pipe\n"
+      "mnuOpenSession pipe\n"
+      "mnuOpenSession folder\n"
+      "mnuOpenSession /dev/null\n"
+      "mnuImport pipe\n",
+      "timeout 5 ");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "Cannot write file pipe: not a regular file\n"
+            "Cannot open session pipe: not a regular file\n"
+            "Cannot open session folder: Is a directory\n"
+            "Cannot open session /dev/null: not a regular file\n"
+            "ReadData Error: Path/File access error\n");
 }
 
 }  // namespace

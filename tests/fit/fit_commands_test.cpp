@@ -80,10 +80,12 @@ TEST_F(DriverFixture, NoBoxTickedRunsOneIterationAndReportsNoRows) {
       At29("Computation time (s) =", " 0 "),
   };
   EXPECT_EQ(ClassicResults(), expected);
-  // Without parameters the readable part is the stop reason alone.
+  // Without parameters the readable part is the stop reason and why there is
+  // no table.
   EXPECT_EQ(AddedResults(),
             (std::vector<std::string>{
-                "", "Stop reason: damping limit: no step lowered the least square (flag -2)"}));
+                "", "Stop reason: damping limit: no step lowered the least square (flag -2)",
+                "No parameter was fitted: no box of the fit table is ticked for this mechanism."}));
   EXPECT_TRUE(ResultsShown());
   EXPECT_TRUE(platform.messages.empty());
   EXPECT_EQ(st.ps.FitCount, 0.0);

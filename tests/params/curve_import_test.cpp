@@ -300,7 +300,11 @@ struct FailureCase {
 };
 
 TEST(CurveImportTest, EveryFailureNamesItsLine) {
+  // A row wider than any table: refused without splitting the rest of it.
+  std::string wide = "E,I\n";
+  for (int k = 0; k < 100000; ++k) wide += "1,";
   const std::vector<FailureCase> cases = {
+      {wide + "1\n", "line 2: more than 1000 columns", 0},
       {"E/V;I/A\n0,1;1\n0,2;abc\n", "line 3: no number in the current column", 1},
       {"E/V;I/A\n0,1;1\nx;1\n", "line 3: no number in the potential column", 1},
       {"E/V;I/A\n0,1;1\n;1\n", "line 3: the potential column is empty", 1},
@@ -311,8 +315,8 @@ TEST(CurveImportTest, EveryFailureNamesItsLine) {
       {"1,nan\n", "line 1: no number in the current column", 0},
       {"1,1e999\n", "line 1: no number in the current column", 0},
       {"", "line 1: no table of numbers in the file", 0},
-      {"0.1,1e-6\n", "the curve has only one point; a curve needs two or more", 1},
-      {"E/V;I/A\n0,1;1\n\n", "the curve has only one point; a curve needs two or more", 1},
+      {"0.1,1e-6\n", "line 1: the curve has only one point; a curve needs two or more", 1},
+      {"E/V;I/A\n0,1;1\n\n", "line 2: the curve has only one point; a curve needs two or more", 1},
       {"E/V,I/A\n\n", "line 2: no table of numbers in the file", 0},
       {"Potential/V,Current/A\n", "line 1: no table of numbers in the file", 0},
       {"E/mA,I/A\n1,2\n3,4\n", "line 1: the potential column E/mA holds a current", 0},

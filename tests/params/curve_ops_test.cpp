@@ -319,7 +319,7 @@ TEST_F(CurveOpsTest, ASinglePointIsRefusedWithoutTouchingTheFields) {
   const std::string estep = Expr("Estep").text, estart = Expr("Estart").text;
   EXPECT_FALSE(ImportText("0.1,2e-6\n"));
   EXPECT_EQ(platform.messages.back(),
-            "ReadData Error: the curve has only one point; a curve needs two or more");
+            "ReadData Error: line 1: the curve has only one point; a curve needs two or more");
   EXPECT_EQ(st.ps.NData.v, nData.v);
   EXPECT_EQ(Expr("Estep").text, estep);
   EXPECT_EQ(Expr("Estart").text, estart);
