@@ -117,12 +117,15 @@ void ApplyPreEquilibration(State& st) {
   ParameterSet& ps = st.ps;
   auto c = [&st](int i) { return Number(st, "C", i); };
   auto cinit = [&st](int k, const Val& v) { Write(st, X(st, "Cinit", k), v, kConcPattern); };
-  Val frt = ps.FRT.Empty() ? Val() : Val(ps.FRT.v);
+  const bool haveFrt = !ps.FRT.Empty();
+  const double frt = ps.FRT.v;
   Val e = Number(X(st, "Estart"));
-  // Nernst ratio reduced/oxidised of electrode reaction r at the start potential.
+  // Nernst ratio reduced/oxidised of electrode reaction r at the start
+  // potential; empty before F/RT is known.
   auto x = [&](int r) {
     Val n = Number(st, "NEL", r), e0 = Number(st, "Eze", r);
-    return Calc([&] { return Exp(frt.value() * n.value() * (e0.value() - e.value())); });
+    if (!haveFrt) return Val();
+    return Calc([&] { return Exp(frt * n.value() * (e0.value() - e.value())); });
   };
   // The amount that moves from the oxidised to the reduced form of a couple.
   auto shift = [](const Val& ox, const Val& red, const Val& ratio) {
