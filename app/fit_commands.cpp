@@ -65,6 +65,23 @@ FitVector UsedSlots(const ParameterSet& ps) {
   return used;
 }
 
+// Each simulation of a fit writes its own potential program over the
+// measured potentials: a program of another length than the measured curve
+// would be compared with the wrong points (and leave stale ones in the
+// store). A program the simulation refuses is left for its own message.
+bool RefuseOtherProgramLength(State& st, int measured) {
+  int simulated = measured;
+  try {
+    simulated = ProgramPointCount(st.ps);
+  } catch (const RuntimeError&) {
+  }
+  if (simulated == measured) return false;
+  st.platform.Message(std::string(kFitPrefix) + "the simulated curve has " + std::to_string(simulated) +
+                      " points, the measured curve " + std::to_string(measured) +
+                      " (set E end, E step and the scan as in the measurement)" + kSimulationErrorTail);
+  return true;
+}
+
 // The residual curve of a fit, kept for the Residuals command with the
 // potentials it belongs to.
 template <class Residual>
@@ -248,6 +265,7 @@ void ManualFitCommand(State& st) {
   st.platform.ClearResults();
   st.lastFit.points = 0;
   if (RefuseUnusableInputs(st)) return;
+  if (st.ps.NData >= 1.0 && RefuseOtherProgramLength(st, AsInt(st.ps.NData))) return;
   if (Simulate(st))
     KeepResidual(st, AsInt(st.ps.NData), [&st](int i) { return st.cs.IData(i, 1) - st.cs.IData(i, 2); });
   DrawPlot(st);
@@ -271,23 +289,8 @@ bool RunAutoFit(State& st) {
     st.platform.Message(kNoData);
     return false;
   }
-  // The start values must make a run the fit can begin from, and the
-  // simulated curve must have the measured curve's points: each simulation
-  // writes its own potential program over the measured potentials, and a
-  // curve of another length would be compared with the wrong points.
-  if (RefuseUnusableInputs(st)) return true;
-  // (A program the simulation refuses is left for its own message.)
-  int simulated = m;
-  try {
-    simulated = ProgramPointCount(ps);
-  } catch (const RuntimeError&) {
-  }
-  if (simulated != m) {
-    st.platform.Message(std::string(kFitPrefix) + "the simulated curve has " + std::to_string(simulated) +
-                        " points, the measured curve " + std::to_string(m) +
-                        " (set E end, E step and the scan as in the measurement)" + kSimulationErrorTail);
-    return true;
-  }
+  // The start values must make a run the fit can begin from.
+  if (RefuseUnusableInputs(st) || RefuseOtherProgramLength(st, m)) return true;
   auto y = std::make_unique<FitCurve>();
   for (int i = 1; i <= m; ++i) (*y)(i) = st.cs.IData(i, 1);
   FitParameters(st, *y);

@@ -45,7 +45,7 @@ std::optional<RefusedInput> CheckRunInputs(const ParameterSet& ps) {
                           "the area of this electrode follows from its radius, which must be greater than 0"};
     if ((electrode == 5 || electrode == 6) && ps.Length < 0.0)
       return RefusedInput{"leng", ps.Length, "the length of a cylindrical electrode must not be negative"};
-    if (!std::isfinite(*area))
+    if (!std::isfinite(*area) || !(*area > 0.0))
       return RefusedInput{"radius", ps.Radius, "the electrode's area lies outside the range of numbers"};
   }
   if (electrode == 7 && !(ps.Length > 0.0))

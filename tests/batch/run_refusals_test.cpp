@@ -80,6 +80,8 @@ TEST(RunRefusals, EachRuleNamesTheFieldAndTheValue) {
        std::string("radius = -0.01: ") + kRadiusRule},
       {"show FormExpr\nclick optElectrode(2)\nset radius 1e200\n",
        "radius = 1E+200: the electrode's area lies outside the range of numbers"},
+      {"show FormExpr\nclick optElectrode(2)\nset radius 1e-200\n",
+       "radius = 1E-200: the electrode's area lies outside the range of numbers"},
       {std::string(kAnalyticalMode) + "click optElectrode(8)\nset radius 0\n",
        std::string("radius = 0: ") + kRadiusRule, kAnalytical},
       {"show FormExpr\nclick optElectrode(5)\nset leng -1\n",

@@ -163,11 +163,11 @@ TEST_F(FitFixture, ResidualsOfTheLastFitBecomeACurveOfTheStore) {
             std::vector<std::string>{"Error: The curves of the last fit are no longer in the store!"});
 }
 
-TEST_F(FitFixture, AutoFitRefusesASimulationOfAnotherLengthThanTheMeasuredCurve) {
+TEST_F(FitFixture, FitsRefuseASimulationOfAnotherLengthThanTheMeasuredCurve) {
   // A measured cycle of 122 points, then a program of other lengths: one
   // sweep (61 points) or two cycles (244). Fitting would compare the
   // measured points with simulated points at other potentials, so Auto Fit
-  // says so and leaves the store as it was.
+  // and Manual Fit say so and leave the store as it was.
   Kinetics("0.05", "0.005", "0.45");
   SimulateMeasured();
   const std::vector<double> measured = Slot(1);
@@ -175,10 +175,15 @@ TEST_F(FitFixture, AutoFitRefusesASimulationOfAnotherLengthThanTheMeasuredCurve)
   const double lastE = st.cs.EData(122);
   Tick(1, false);
   Tick(5, true);
-  for (const auto& [scan, points] : {std::pair{0, 61}, std::pair{2, 244}}) {
+  struct Case {
+    int scan, points;
+    void (*command)(State&);
+  };
+  for (const auto& [scan, points, command] :
+       {Case{0, 61, AutoFitCommand}, Case{2, 244, AutoFitCommand}, Case{0, 61, ManualFitCommand}}) {
     SetListIndex(st.forms, Expr("ComboScan"), scan);
     platform.messages.clear();
-    AutoFitCommand(st);
+    command(st);
     EXPECT_EQ(platform.messages,
               std::vector<std::string>{"Fit Error: the simulated curve has " + std::to_string(points) +
                                        " points, the measured curve 122 (set E end, E step "
