@@ -81,6 +81,7 @@ bool ImportCurve(State& st) {
     ps.NData = i;
     cs.SetTag(target, CurveTag{BaseName(*name), true, 1.0, ""});
     cs.EScale = 1.0;
+    StampCurveAxis(st, target);
     const double step = std::fabs(Finite(cs.EData(2) - cs.EData(1)));
     for (const std::string& line : ImportReportLines(r)) st.platform.ResultLine(line);
     st.platform.ResultLine((PrintLine() << "Number of data point = " << ',' << ps.NData).str());

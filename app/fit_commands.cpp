@@ -321,6 +321,9 @@ void ResidualsCommand(State& st) {
     return;
   }
   for (int i = 1; i <= fit.points; ++i) st.cs.IData(i, slot) = fit.residual(i);
+  // The slot's legend names the residuals, not the curve it held before.
+  st.cs.SetTag(slot, CurveTag{"residuals", false, 1.0, ""});
+  StampCurveAxis(st, slot);
   ps.CurveCount = slot;
   ps.CurrentCurve = slot;
   st.work.storeFromWork = false;
@@ -329,8 +332,10 @@ void ResidualsCommand(State& st) {
 
 void FitSeparate(State& st) {
   SeparateComponents(st.ps, st.cs, st.work);
-  for (int slot = 3; slot <= AsInt(st.ps.CurveCount); ++slot)
+  for (int slot = 3; slot <= AsInt(st.ps.CurveCount); ++slot) {
     st.cs.SetTag(slot, CurveTag{"component " + std::to_string(slot - 2), false, 1.0, ""});
+    StampCurveAxis(st, slot);
+  }
   DrawPlot(st);
 }
 

@@ -27,6 +27,14 @@ void DrawPlot(State& st);
 // "No data" message has been shown).
 bool DrawPlotOn(State& st, Canvas& canvas);
 
+// The curve slots share one potential axis, which each simulation or import
+// rewrites. StampCurveAxis records in a slot's tag the axis it was just
+// written on; CurveOnCurrentAxis is false for a slot written on another axis
+// (its points no longer lie at the stored potentials), true for one whose
+// axis is not known.
+void StampCurveAxis(State& st, int slot);
+bool CurveOnCurrentAxis(const State& st, int slot);
+
 // True while the options choose the readable colour style.
 bool ColourStyle(State& st);
 

@@ -138,7 +138,40 @@ std::string LegendText(const CurveTag& tag, int slot, bool sameAsAxis) {
   return s;
 }
 
+// The stored potential axis before any X scaling, as StampCurveAxis records it.
+bool StoredAxis(const State& st, int& points, double& first, double& last) {
+  points = AsInt(st.ps.NData);
+  if (points < 1 || points > kMaxPoints) return false;
+  const double scale = st.cs.EScale != 0.0 ? st.cs.EScale : 1.0;
+  first = st.cs.EData(1) / scale;
+  last = st.cs.EData(points) / scale;
+  return std::isfinite(first) && std::isfinite(last);
+}
+
 }  // namespace
+
+void StampCurveAxis(State& st, int slot) {
+  CurveTag* tag = st.cs.TagOf(slot);
+  if (!tag) return;
+  int points = 0;
+  double first = 0, last = 0;
+  if (!StoredAxis(st, points, first, last)) points = 0;
+  tag->points = points;
+  tag->eFirst = points ? first : 0.0;
+  tag->eLast = points ? last : 0.0;
+}
+
+bool CurveOnCurrentAxis(const State& st, int slot) {
+  const CurveTag* tag = st.cs.TagOf(slot);
+  if (!tag || tag->points == 0) return true;
+  int points = 0;
+  double first = 0, last = 0;
+  if (!StoredAxis(st, points, first, last) || points != tag->points) return false;
+  // The same program gives the same potentials; an imported axis and the
+  // program built from its first potential and step agree to rounding.
+  const double tolerance = 1e-9 + 1e-6 * std::max(std::fabs(first), std::fabs(last));
+  return std::fabs(first - tag->eFirst) <= tolerance && std::fabs(last - tag->eLast) <= tolerance;
+}
 
 bool DrawColourPlot(State& st, Canvas& cv) {
   ParameterSet& ps = st.ps;
@@ -171,7 +204,7 @@ bool DrawColourPlot(State& st, Canvas& cv) {
     if (yAuto) {
       bool any = false;
       for (int c = 1; c <= curves; ++c)
-        for (int i = first; i <= last; ++i) {
+        for (int i = first; i <= last && CurveOnCurrentAxis(st, c); ++i) {
           const double v = I(i, c);
           if (!any) ay.lo = ay.hi = v, any = true;
           ay.lo = std::min(ay.lo, v), ay.hi = std::max(ay.hi, v);
@@ -231,8 +264,14 @@ bool DrawColourPlot(State& st, Canvas& cv) {
   // The curves, clipped to the frame.
   cv.SetAntialiasing(true);
   cv.SetClip(std::min(xL, xR), yB, std::max(xL, xR), yT);
-  std::vector<int> drawn;
+  // A curve written on another potential axis is not drawn (its currents
+  // would be shown at potentials they do not belong to); the legend names it.
+  std::vector<int> drawn, elsewhere;
   for (int c = 1; c <= curves && c <= kMaxCurves; ++c) {
+    if (!CurveOnCurrentAxis(st, c)) {
+      elsewhere.push_back(c);
+      continue;
+    }
     const CurveTag* tag = cs.TagOf(c);
     const Colour colour = CurveColour(c);
     if (tag && tag->measured) {
@@ -282,36 +321,45 @@ bool DrawColourPlot(State& st, Canvas& cv) {
   if (!ay.Factor().empty()) yLabel += (yLabel.empty() ? "" : "   ") + std::string("(") + ay.Factor() + ")";
   if (!yLabel.empty()) cv.AlignedText(ux(fl - tickWidth - 10), uy(ft - 6), yLabel, -1, 1);
 
-  // The legend in the frame's top right corner.
-  if (!drawn.empty()) {
+  // The legend in the frame's top right corner: the curves drawn, then in
+  // grey those written on another potential axis.
+  std::vector<int> listed = drawn;
+  listed.insert(listed.end(), elsewhere.begin(), elsewhere.end());
+  if (!listed.empty()) {
     std::vector<std::string> texts;
     double textWidth = 0;
-    for (int c : drawn) {
+    for (int c : listed) {
       const CurveTag* tag = cs.TagOf(c);
       const CurveTag& t = tag ? *tag : plain;
       const bool same = t.transform == yTag.transform && t.scale == yTag.scale;
       texts.push_back(LegendText(t, c, same));
+      if (std::find(elsewhere.begin(), elsewhere.end(), c) != elsewhere.end())
+        texts.back() += " (other potentials, not drawn)";
       textWidth = std::max(textWidth, cv.TextWidth(texts.back()));
     }
     const double row = std::round(th * 1.3), swatch = 22, pad = 6;
     const double boxW = pad + swatch + 6 + textWidth + pad;
-    const double boxH = pad + row * static_cast<double>(drawn.size()) + pad - (row - th);
+    const double boxH = pad + row * static_cast<double>(listed.size()) + pad - (row - th);
     const double bx1 = fr - 8 - boxW, by1 = ft + 8;
     if (boxW < (fr - fl) * 0.8 && boxH < (fb - ft) * 0.8) {
       cv.FillRect(ux(bx1), uy(by1), ux(bx1 + boxW), uy(by1 + boxH), kWhite);
       cv.SetPen(kLegendEdge, 1);
       cv.Rect(ux(bx1), uy(by1), ux(bx1 + boxW), uy(by1 + boxH));
       cv.SetAntialiasing(true);
-      for (size_t k = 0; k < drawn.size(); ++k) {
-        const int c = drawn[k];
+      for (size_t k = 0; k < listed.size(); ++k) {
+        const int c = listed[k];
         const double cy = by1 + pad + row * static_cast<double>(k) + th / 2;
-        const CurveTag* tag = cs.TagOf(c);
-        cv.SetPen(CurveColour(c), tag && tag->measured ? 1.2 : 1.6);
-        if (tag && tag->measured)
-          cv.Marker(ux(bx1 + pad + swatch / 2), uy(cy), CurveMarker(c), 6);
-        else
-          cv.Line(ux(bx1 + pad), uy(cy), ux(bx1 + pad + swatch), uy(cy));
-        cv.SetPen(kBlack, 1);
+        if (k < drawn.size()) {
+          const CurveTag* tag = cs.TagOf(c);
+          cv.SetPen(CurveColour(c), tag && tag->measured ? 1.2 : 1.6);
+          if (tag && tag->measured)
+            cv.Marker(ux(bx1 + pad + swatch / 2), uy(cy), CurveMarker(c), 6);
+          else
+            cv.Line(ux(bx1 + pad), uy(cy), ux(bx1 + pad + swatch), uy(cy));
+          cv.SetPen(kBlack, 1);
+        } else {
+          cv.SetPen(kZero, 1);
+        }
         cv.AlignedText(ux(bx1 + pad + swatch + 6), uy(cy), texts[k], -1, 0);
       }
       cv.SetAntialiasing(false);

@@ -316,8 +316,13 @@ std::string SessionText(const State& st) {
   Json tags = Json::array();
   for (int slot = 1; slot <= kMaxCurves; ++slot) {
     const CurveTag& t = *st.cs.TagOf(slot);
-    tags.push_back(
-        {{"name", t.name}, {"measured", t.measured}, {"scale", t.scale}, {"transform", t.transform}});
+    tags.push_back({{"name", t.name},
+                    {"measured", t.measured},
+                    {"scale", t.scale},
+                    {"transform", t.transform},
+                    {"points", t.points},
+                    {"eFirst", t.eFirst},
+                    {"eLast", t.eLast}});
   }
   curves["tags"] = std::move(tags);
   curves["EScale"] = st.cs.EScale;
@@ -410,6 +415,16 @@ void RestoreSession(State& st, const std::string& text) {
           if (!t["transform"].is_string()) Fail(where + " transform is not a text");
           tag.transform = t["transform"].get<std::string>();
         }
+        // The axis the curve was written on (older sessions: not known).
+        if (t.contains("points")) {
+          double points = 0;
+          FromJson(t["points"], points, where + " points");
+          if (!(points >= 0 && points <= kMaxPoints) || points != std::floor(points))
+            Fail(where + " points is not a whole number from 0 to " + std::to_string(kMaxPoints));
+          tag.points = static_cast<int>(points);
+        }
+        if (t.contains("eFirst")) FromJson(t["eFirst"], tag.eFirst, where + " eFirst");
+        if (t.contains("eLast")) FromJson(t["eLast"], tag.eLast, where + " eLast");
         cs->SetTag(static_cast<int>(k) + 1, std::move(tag));
       }
     }

@@ -86,10 +86,13 @@ void ComputeDisplayQuantity(State& st) {
     ConvertToDisplayQuantity(st.ps, st.cs, st.work, quantity, st.forms.At("FormExpr", "TextDis").text);
     // What the slots now hold, for the plot's legend.
     if (quantity == "surface concentration C") {
-      for (int k = 1; k <= AsInt(st.ps.MechSpecies); ++k)
+      for (int k = 1; k <= AsInt(st.ps.MechSpecies); ++k) {
         st.cs.SetTag(k, CurveTag{std::string("species ") + static_cast<char>('A' + k - 1), false, 1.0, ""});
+        StampCurveAxis(st, k);
+      }
     } else {
       st.cs.SetTag(AsInt(st.ps.CurrentCurve), CurveTag{SimulationName(st.ps), false, 1.0, ""});
+      StampCurveAxis(st, AsInt(st.ps.CurrentCurve));
     }
   } catch (const RuntimeError& e) {
     Report(st, e);

@@ -18,6 +18,11 @@ struct CurveTag {
   bool measured = false;  // imported data (drawn as markers), not a simulation
   double scale = 1.0;     // product of the Y scalings applied
   std::string transform;  // "", "integral", "derivative", "semi-derivative", "semi-integral"
+  // The potential axis the curve was written on (the slots share one): its
+  // number of points and its first and last potential before any X scaling.
+  // points = 0: not known.
+  int points = 0;
+  double eFirst = 0.0, eLast = 0.0;
   bool operator==(const CurveTag&) const = default;
 };
 

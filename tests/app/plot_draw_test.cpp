@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/commands.h"
 #include "app/forms_model.h"
 #include "app/plot.h"
 #include "app/recording_platform.h"
@@ -429,6 +430,49 @@ TEST_F(DrawPlotTest, YLabelFollowsComboY) {
   DrawPlot(st);
   for (const CanvasOp& o : Ops("Text")) EXPECT_FALSE(o.text.empty());
   EXPECT_EQ(Ops("Text").size(), 7u);  // two limits, the zero, and the four X-axis texts
+}
+
+// The slots share one potential axis: in the colour style a curve left from
+// another potential program is not drawn at potentials it does not belong to
+// (the legend names it in grey), while curves of the same program overlay.
+TEST_F(DrawPlotTest, ColourStyleDrawsOnlyTheCurvesOfTheStoredPotentialAxis) {
+  SetListIndex(st.forms, Opt("ComboPlotStyle"), 1);  // colour
+  UserClick(st.forms, Opt("overlap"));
+  ShowForm(st, "FormExpr");
+  Control& step = st.forms.At("FormExpr", "Estep");
+  Control& rate = st.forms.At("FormExpr", "V");
+  auto simulate = [&](const char* e, const char* v) {
+    SetText(st.forms, step, e);
+    SetText(st.forms, rate, v);
+    p.canvas.ops.clear();
+    RunMenuCommand(st, "mnuSimulate");
+    ASSERT_TRUE(p.messages.empty()) << p.messages.front();
+  };
+  auto curveLines = [&] {  // the solid lines between consecutive points
+    size_t n = 0;
+    for (const auto& o : Ops("Line"))
+      for (int i = 2; i <= AsInt(st.ps.NData); ++i)
+        if (o.a == st.cs.EData(i - 1) && o.c == st.cs.EData(i)) ++n;
+    return n;
+  };
+  simulate("0.005", "0.1");
+  simulate("0.005", "1");  // another scan rate, the same potentials
+  const size_t points = static_cast<size_t>(AsInt(st.ps.NData));
+  EXPECT_EQ(curveLines(), 2 * (points - 1));
+  EXPECT_TRUE(FindText("CV 0.1 V/s"));
+  EXPECT_TRUE(FindText("CV 1 V/s"));
+
+  simulate("0.0025", "0.1");  // twice the points: the first two curves lie elsewhere
+  EXPECT_EQ(AsInt(st.ps.NData), 2 * static_cast<int>(points) - 1);
+  EXPECT_EQ(curveLines(), static_cast<size_t>(AsInt(st.ps.NData) - 1));
+  EXPECT_TRUE(FindText("CV 0.1 V/s (other potentials, not drawn)"));
+  EXPECT_TRUE(FindText("CV 1 V/s (other potentials, not drawn)"));
+  EXPECT_TRUE(FindText("CV 0.1 V/s"));
+
+  // An X scaling moves every curve together: they stay on the axis.
+  RunMenuCommand(st, "mnu1000X");
+  EXPECT_TRUE(CurveOnCurrentAxis(st, 3));
+  EXPECT_FALSE(CurveOnCurrentAxis(st, 1));
 }
 
 }  // namespace

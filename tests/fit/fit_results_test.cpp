@@ -123,8 +123,10 @@ TEST_F(FitFixture, ResidualsOfTheLastFitBecomeACurveOfTheStore) {
   AutoFitCommand(st);
   ASSERT_TRUE(platform.messages.empty()) << platform.messages.front();
   const std::vector<double> measured = Slot(1), fitted = Slot(2);
+  st.cs.SetTag(3, CurveTag{"CV 1 V/s", false, 1.0, ""});  // left in the slot by an earlier overlay
   ResidualsCommand(st);
   ASSERT_TRUE(platform.messages.empty()) << platform.messages.front();
+  EXPECT_EQ(st.cs.Tag[3].name, "residuals");  // the legend's name
   EXPECT_EQ(st.ps.CurveCount, 3.0);
   EXPECT_EQ(st.ps.CurrentCurve, 3.0);
   const std::vector<double> residual = Slot(3);
