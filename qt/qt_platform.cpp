@@ -166,6 +166,13 @@ bool QtPlatform::RenderPlotFile(const std::string& format, int width, int height
 }
 
 bool QtPlatform::AskExportSize(int& width, int& height, double& dpi) {
+  if (exportWidth_ > 0) width = exportWidth_, height = exportHeight_, dpi = exportDpi_;
+  const bool ok = AskExportSizeOnce(width, height, dpi);
+  if (ok) exportWidth_ = width, exportHeight_ = height, exportDpi_ = dpi;
+  return ok;
+}
+
+bool QtPlatform::AskExportSizeOnce(int& width, int& height, double& dpi) {
   if (exportSizeSink) return exportSizeSink(width, height, dpi);
   QDialog dialog(window_);
   dialog.setWindowTitle(QStringLiteral("Export Plot"));

@@ -49,6 +49,8 @@ class QtPlatform : public Platform {
   void PrintPlot() override;
   bool RenderPlotFile(const std::string& format, int width, int height, double dpi,
                       const std::function<bool(Canvas&)>& draw, std::string* bytes) override;
+  // The export size dialog proposes the size last chosen in it, else the
+  // command's (the plot window's).
   bool AskExportSize(int& width, int& height, double& dpi) override;
   // When set, the export size dialog is answered here instead of being shown
   // (tests).
@@ -60,11 +62,14 @@ class QtPlatform : public Platform {
 
  private:
   std::optional<std::string> FileName(bool save, const std::string& filter);
+  bool AskExportSizeOnce(int& width, int& height, double& dpi);
 
   MainWindow* window_ = nullptr;
   ImageCanvas canvas_;
   QElapsedTimer clock_;
   bool waiting_ = false;
+  int exportWidth_ = 0, exportHeight_ = 0;  // the export size last chosen (0: none yet)
+  double exportDpi_ = 0;
 };
 
 // A file filter of the commands, "description|pattern|description|pattern...", as

@@ -99,6 +99,18 @@ TEST_F(PlotWindowTest, ExportPlotFromTheMenuWritesTheChosenSize) {
   EXPECT_EQ(image.size(), QSize(900, 600));
   EXPECT_GT(InkShare(image), 0.005);
 
+  // The next export proposes the size chosen last.
+  int proposedHeight = 0;
+  double proposedDpi = 0;
+  platform.exportSizeSink = [&](int& w, int& h, double& dpi) {
+    proposedWidth = w, proposedHeight = h, proposedDpi = dpi;
+    return false;
+  };
+  window->MenuAction("mnuExportPlot")->trigger();
+  EXPECT_EQ(proposedWidth, 900);
+  EXPECT_EQ(proposedHeight, 600);
+  EXPECT_EQ(proposedDpi, 150);
+
   // Cancelling the size dialog asks for no file and writes nothing.
   platform.exportSizeSink = [](int&, int&, double&) { return false; };
   const size_t filters = fileFilters.size();
