@@ -225,8 +225,8 @@ TEST_F(BatchExe, SimulateThenExport) {
 
 // Every file a command writes refuses a named pipe at once, instead of
 // waiting for a reader that never comes; a time limit of five seconds (the
-// script takes well under one) turns such a wait into a failure with status
-// 124. The pipe is left as it was.
+// script takes well under one) turns such a wait into a failure (status 124
+// from timeout). The pipe is left as it was.
 TEST_F(BatchExe, EveryFileCommandRefusesANamedPipeAtOnce) {
   ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0644), 0);
   RunResult r = Script(
