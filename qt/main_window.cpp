@@ -191,7 +191,19 @@ void MainWindow::BuildExtraMenus() {
   windows->menuAction()->setObjectName(QStringLiteral("mnuWindow"));
   QAction* tile = windows->addAction(QStringLiteral("&Tile"), area_, &QMdiArea::tileSubWindows);
   tile->setObjectName(QStringLiteral("mnuTile"));
-  QAction* cascade = windows->addAction(QStringLiteral("&Cascade"), area_, &QMdiArea::cascadeSubWindows);
+  QAction* cascade = windows->addAction(QStringLiteral("&Cascade"), this, [this] {
+    // The cascade keeps the active window where it was in the stack (the
+    // plot in front at the first place would hide the results behind it):
+    // stack the windows in the order of their places, the last in front.
+    area_->cascadeSubWindows();
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* child : area_->subWindowList())
+      if (child->isVisible()) shown << child;
+    std::sort(shown.begin(), shown.end(),
+              [](const QMdiSubWindow* a, const QMdiSubWindow* b) { return a->y() < b->y(); });
+    for (QMdiSubWindow* child : shown) child->raise();
+    if (!shown.isEmpty()) area_->setActiveSubWindow(shown.last());
+  });
   cascade->setObjectName(QStringLiteral("mnuCascade"));
   // The plot and results windows again after they were closed, as they were.
   windows->addSeparator();

@@ -172,8 +172,15 @@ TEST_F(DesktopTest, FirstLayoutFillsTheFrameAndWindowMenuTilesAndCascades) {
 
   auto action = [this](const char* name) { return window->findChild<QAction*>(QString::fromLatin1(name)); };
   ASSERT_TRUE(action("mnuCascade") && action("mnuTile"));
+  window->Area()->setActiveSubWindow(Child("FormPlot"));  // the user clicked into the plot
   action("mnuCascade")->trigger();
   EXPECT_NE(Child("FormPlot")->pos(), Child("FormResult")->pos());
+  // Each window in front lies further down the cascade, so that the title bar
+  // of every window behind it shows.
+  const QList<QMdiSubWindow*> stack = window->Area()->subWindowList(QMdiArea::StackingOrder);
+  ASSERT_EQ(stack.size(), 2);
+  EXPECT_LT(stack[0]->pos().y(), stack[1]->pos().y());
+  EXPECT_LT(stack[0]->pos().x(), stack[1]->pos().x());
   action("mnuTile")->trigger();
   EXPECT_FALSE(Child("FormPlot")->geometry().intersects(Child("FormResult")->geometry()));
 }
