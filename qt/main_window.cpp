@@ -195,14 +195,18 @@ void MainWindow::BuildExtraMenus() {
     // The cascade keeps the active window where it was in the stack (the
     // plot in front at the first place would hide the results behind it):
     // stack the windows in the order of their places, the last in front.
+    // After the menu has closed: closing it gives the focus back to the
+    // window it came from, which would come to the front again.
     area_->cascadeSubWindows();
-    QList<QMdiSubWindow*> shown;
-    for (QMdiSubWindow* child : area_->subWindowList())
-      if (child->isVisible()) shown << child;
-    std::sort(shown.begin(), shown.end(),
-              [](const QMdiSubWindow* a, const QMdiSubWindow* b) { return a->y() < b->y(); });
-    for (QMdiSubWindow* child : shown) child->raise();
-    if (!shown.isEmpty()) area_->setActiveSubWindow(shown.last());
+    QTimer::singleShot(0, this, [this] {
+      QList<QMdiSubWindow*> shown;
+      for (QMdiSubWindow* child : area_->subWindowList())
+        if (child->isVisible()) shown << child;
+      std::sort(shown.begin(), shown.end(),
+                [](const QMdiSubWindow* a, const QMdiSubWindow* b) { return a->y() < b->y(); });
+      for (QMdiSubWindow* child : shown) child->raise();
+      if (!shown.isEmpty()) area_->setActiveSubWindow(shown.last());
+    });
   });
   cascade->setObjectName(QStringLiteral("mnuCascade"));
   // The plot and results windows again after they were closed, as they were.
@@ -480,11 +484,13 @@ void MainWindow::RedrawPlot() {
     return;
   }
   busy_ = true;
+  resizeRedraw_ = true;
   try {
     DrawPlot(st_);
   } catch (const std::exception& e) {
     platform_.Message(std::string("Error: ") + e.what());
   }
+  resizeRedraw_ = false;
   busy_ = false;
   SyncFromModel();
 }
@@ -556,6 +562,9 @@ void MainWindow::ShowFormWindow(const std::string& form) {
   QWidget* w = FormWindow(form);
   if (!w) return;
   if (auto* child = qobject_cast<QMdiSubWindow*>(w)) {
+    // Drawing the plot anew at its new size leaves the windows' stacking
+    // alone (a cascade or tile resizes it).
+    if (resizeRedraw_ && child->isVisible() && child->widget()->isVisible()) return;
     if (!placed_ && (child == plotChild_ || child == resultChild_)) PlaceFirstLayout();
     // Closing the child with its title-bar button closed (hid) its widget
     // too: show both.

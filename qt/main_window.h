@@ -126,7 +126,8 @@ class MainWindow : public QMainWindow {
   QTimer* progressTimer_ = nullptr;
   bool exitAfterRun_ = false;
   QWidget* usage_ = nullptr;
-  bool busy_ = false;  // a command or a redraw is running
+  bool busy_ = false;          // a command or a redraw is running
+  bool resizeRedraw_ = false;  // the plot is drawn anew at its window's new size
   bool placed_ = false;
 };
 

@@ -174,6 +174,7 @@ TEST_F(DesktopTest, FirstLayoutFillsTheFrameAndWindowMenuTilesAndCascades) {
   ASSERT_TRUE(action("mnuCascade") && action("mnuTile"));
   window->Area()->setActiveSubWindow(Child("FormPlot"));  // the user clicked into the plot
   action("mnuCascade")->trigger();
+  Process(300);  // the plot drawn anew at its cascaded size
   EXPECT_NE(Child("FormPlot")->pos(), Child("FormResult")->pos());
   // Each window in front lies further down the cascade, so that the title bar
   // of every window behind it shows.
