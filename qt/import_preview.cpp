@@ -82,7 +82,9 @@ void ImportPreview::Reread() {
 void ImportPreview::Show() {
   showing_ = true;
   const ImportResult& r = result_;
-  format_->setText(Text(std::string(ImportFormatName(r.format)) + " (" + r.layout + ")"));
+  // The layout in parentheses where one was found ("tab separated").
+  format_->setText(
+      Text(std::string(ImportFormatName(r.format)) + (r.layout.empty() ? "" : " (" + r.layout + ")")));
 
   QStringList names;
   for (const std::string& c : r.columns) names << Text(c);

@@ -506,5 +506,13 @@ TEST_F(DialogViewsTest, DialogScreenshots) {
   EXPECT_GT(QImage(path).height(), 100);
 }
 
+TEST_F(DialogViewsTest, ImportPreviewOfAFileWithoutATableNamesNoEmptyLayout) {
+  const std::string bytes = "\x89PNG\r\n\x1a\n binary, no numbers\n";
+  ImportPreview preview(bytes, ImportOptions{});
+  preview.show();
+  Process(20);
+  EXPECT_EQ(preview.FormatLabel()->text(), QStringLiteral("delimited text"));
+}
+
 }  // namespace
 }  // namespace zorvan::testing
