@@ -232,7 +232,18 @@ bool DrawColourPlot(State& st, Canvas& cv) {
   const double fr = std::round(w - 14), fb = std::round(h - 2.6 * th);
   if (fr - fl < 20 || fb - ft < 20) return true;  // too small to hold a plot
   const double sample = cv.TextWidth("-0.000");
-  ax.Build(std::max(2, static_cast<int>((fr - fl) / (1.8 * sample))));
+  int xTicks = std::max(2, static_cast<int>((fr - fl) / (1.8 * sample)));
+  ax.Build(xTicks);
+  // Fewer ticks where the labels are wider than the sample (a deep zoom
+  // writes many digits), so that no two labels overlap.
+  for (int pass = 0; pass < 8 && xTicks > 2; ++pass) {
+    double widest = 0;
+    for (double t : ax.ticks) widest = std::max(widest, cv.TextWidth(ax.Label(t)));
+    const int fit = std::max(2, static_cast<int>((fr - fl) / (widest + 10)));
+    if (fit >= xTicks) break;
+    xTicks = fit;
+    ax.Build(xTicks);
+  }
 
   // One window: the data rectangle on the frame, potentials falling from
   // left to right when the X direction box is ticked.

@@ -3,6 +3,7 @@
 // be computed by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -473,6 +474,27 @@ TEST_F(DrawPlotTest, ColourStyleDrawsOnlyTheCurvesOfTheStoredPotentialAxis) {
   RunMenuCommand(st, "mnu1000X");
   EXPECT_TRUE(CurveOnCurrentAxis(st, 3));
   EXPECT_FALSE(CurveOnCurrentAxis(st, 1));
+}
+
+// Zoomed in far, the X tick labels carry many digits: there are fewer of
+// them, and no two overlap.
+TEST_F(DrawPlotTest, ColourStyleXTickLabelsOfADeepZoomDoNotOverlap) {
+  SetListIndex(st.forms, Opt("ComboPlotStyle"), 1);  // colour
+  FillCv();
+  ASSERT_TRUE(ZoomPlotTo(st, -1234.56789, 1e-5, -1234.56789 + 1.4e-6, 2e-5));
+  const CanvasOp* window = nullptr;
+  for (const auto& o : p.canvas.ops)
+    if (o.op == "SetWindow") window = &o;
+  ASSERT_TRUE(window);
+  auto pixelX = [&](double x) { return (x - window->a) / (window->c - window->a) * p.canvas.PixelWidth(); };
+  std::vector<std::pair<double, size_t>> labels;  // centre in pixels, characters
+  for (const auto& o : Ops("Text"))
+    if (o.text.rfind("-1234.5678", 0) == 0) labels.emplace_back(pixelX(o.a), o.text.size());
+  ASSERT_GE(labels.size(), 2u);
+  std::sort(labels.begin(), labels.end());
+  for (size_t k = 1; k < labels.size(); ++k)
+    EXPECT_GE(labels[k].first - labels[k - 1].first, 7.0 * static_cast<double>(labels[k].second))
+        << "labels " << k - 1 << " and " << k;
 }
 
 }  // namespace
