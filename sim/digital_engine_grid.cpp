@@ -190,6 +190,9 @@ void Prepare(Run& g, const ParameterSet& ps) {
                      : (g.electrode == 5 || g.electrode == 6) ? 2   // cylindrical, hemicylindrical
                                                               : 1;  // planar, thin film, rotating disk
   if (family != 1 && radius < 0.0) throw RuntimeError(err::kInvalidCall);  // no curved surface
+  g.centre = c;
+  g.radius = radius;
+  g.family = family;
 
   // Geometry coefficients l_j (towards the electrode) and u_j (towards the
   // bulk). Planar: the finite-volume coefficients of the expanding grid.
