@@ -112,11 +112,12 @@ double EstimateError(const WorkTables& run, const WorkTables& companion, int nHe
 }
 
 void DigitalSimulateAtAccuracy(ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
-                               WorkTables& work, bool estimate, const RunControl& control) {
+                               WorkTables& work, bool estimate, DigitalRunInfo* info,
+                               const RunControl& control) {
   ps.EstimatedError = Num();
   const int level = AsInt(ps.Accuracy);
   if (level == 0) {
-    DigitalSimulate(ps, ru, eData, work, nullptr, control);
+    DigitalSimulate(ps, ru, eData, work, info, control);
     return;
   }
   const double target = ps.AccuracyTarget.v;
@@ -126,18 +127,19 @@ void DigitalSimulateAtAccuracy(ParameterSet& ps, double ru, const Table<double, 
   // The fine and very fine settings run as the engine's own.
   AccuracyGrid grid = level == 3 ? ChooseTargetGrid(ps, target) : AccuracyFor(level);
   if (level == 3)
-    DigitalSimulateOnGrid(ps, ru, eData, work, grid, nullptr, control);
+    DigitalSimulateOnGrid(ps, ru, eData, work, grid, info, control);
   else
-    DigitalSimulate(ps, ru, eData, work, nullptr, control);
+    DigitalSimulate(ps, ru, eData, work, info, control);
   if (!estimate) return;
   auto companion = std::make_unique<WorkTables>();
   auto trial = level == 3 ? std::make_unique<WorkTables>() : nullptr;
   const RunControl quiet{nullptr, control.cancel};
   // A run that fails where the run itself did not (a companion, a
   // refinement past the engine's limits) leaves the run as it is.
-  auto attempt = [&](WorkTables& into, const AccuracyGrid& on) {
+  DigitalRunInfo trialInfo;
+  auto attempt = [&](WorkTables& into, const AccuracyGrid& on, DigitalRunInfo* described) {
     try {
-      DigitalSimulateOnGrid(ps, ru, eData, into, on, nullptr, quiet);
+      DigitalSimulateOnGrid(ps, ru, eData, into, on, described, quiet);
       return true;
     } catch (const RuntimeError&) {
       if (control.Cancelled()) throw;
@@ -146,7 +148,7 @@ void DigitalSimulateAtAccuracy(ParameterSet& ps, double ru, const Table<double, 
   };
   for (int round = 1;; ++round) {
     const AccuracyGrid coarse = CompanionGrid(grid, tech);
-    if (!attempt(*companion, coarse)) return;
+    if (!attempt(*companion, coarse, nullptr)) return;
     const double error = EstimateError(work, *companion, nHet, n, coarse, tech);
     ps.EstimatedError = error;
     if (level != 3 || error <= target || round == kMaxAttempts) return;
@@ -157,9 +159,10 @@ void DigitalSimulateAtAccuracy(ParameterSet& ps, double ru, const Table<double, 
     while (rx > SpaceOf(grid) && BoxCount(ps, rx) > kMaxBoxes) rx = std::max(SpaceOf(grid), rx / 1.2);
     const double rt = std::min<double>(kMaxSubSteps, std::ceil(grid.stepParts * factor));
     const AccuracyGrid finer = RefinedGrid(rx, static_cast<int>(rt));
-    if (!attempt(*trial, finer)) return;
+    if (!attempt(*trial, finer, info != nullptr ? &trialInfo : nullptr)) return;
     work.CurveWork = trial->CurveWork;
     work.SurfConc = trial->SurfConc;
+    if (info != nullptr) *info = trialInfo;
     grid = finer;
   }
 }

@@ -60,9 +60,11 @@ double EstimateError(const WorkTables& run, const WorkTables& companion, int nHe
 // as it is) and, for the finer settings, writes ps.EstimatedError from the
 // companion run. The target setting refines its grid until the estimate
 // meets the tolerance. `estimate` false skips the companion (a fit's
-// simulations): the target's grid is then the model's choice.
+// simulations): the target's grid is then the model's choice. info, when
+// given, describes the grid of the run whose currents work holds.
 void DigitalSimulateAtAccuracy(ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
-                               WorkTables& work, bool estimate, const RunControl& control = {});
+                               WorkTables& work, bool estimate, DigitalRunInfo* info = nullptr,
+                               const RunControl& control = {});
 
 // The results line of a run's estimate: "Estimated error = 1.27E-04".
 std::string EstimatedErrorLine(double error);
