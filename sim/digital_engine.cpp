@@ -162,8 +162,13 @@ ProfileSnapshot Snapshot(const Run& g, int p, double e) {
 void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& work, const RunControl& control,
               ProfileCapture* capture) {
   const int K = g.subSteps;
+  const int stride = g.ramp ? g.pointStride : 1;
   if (capture != nullptr) capture->Begin(g.nData, g.boxes + 2, 1);
   for (int p = 1; p <= g.nData; ++p) {
+    // A coarser sweep takes its points in groups, ramping along the program's
+    // potentials over the points of a group; only a group's last point is
+    // written.
+    if (p % stride != 0) continue;
     const double e0 = eData(p);
     if (g.tech >= 2 && g.tech <= 4) {  // a new drop
       for (auto& box : g.conc) box = g.c0;
@@ -190,9 +195,14 @@ void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& wor
           pulse = true;
           break;
         default:
-          if (g.ramp) {  // along the ramp from the point before
+          if (g.ramp && stride == 1) {  // along the ramp from the point before
             const double from = p > 1 ? eData(p - 1) : e0;
             e = from + (e0 - from) * k / K;
+          } else if (g.ramp) {  // along the program's ramps over the group
+            const int whole = stride * k / K, q = p - stride + whole;
+            const double fraction = static_cast<double>(stride * k - whole * K) / K;
+            const double from = eData(std::max(q, 1));
+            e = fraction == 0.0 ? from : from + (eData(q + 1) - from) * fraction;
           }
           break;
       }
@@ -217,12 +227,14 @@ void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& wor
 }  // namespace
 }  // namespace digital
 
-void DigitalSimulate(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
-                     WorkTables& work, DigitalRunInfo* info, const RunControl& control,
-                     ProfileCapture* capture) {
+namespace {
+
+void RunOn(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData, WorkTables& work,
+           const AccuracyGrid* grid, DigitalRunInfo* info, const RunControl& control,
+           ProfileCapture* capture) {
   using namespace digital;
   if (UsesDiscModel(ps)) {
-    DiscSimulate(ps, ru, eData, work, info, control, capture);
+    DiscSimulate(ps, ru, eData, work, grid, info, control, capture);
     return;
   }
   Run g;
@@ -240,7 +252,7 @@ void DigitalSimulate(const ParameterSet& ps, double ru, const Table<double, 0, k
     info->conc = g.conc;
   };
   try {
-    ReadSelections(g, ps, ru);
+    ReadSelections(g, ps, ru, grid);
     Prepare(g, ps);
     Simulate(g, eData, work, control, capture);
   } catch (const RuntimeError&) {
@@ -248,6 +260,20 @@ void DigitalSimulate(const ParameterSet& ps, double ru, const Table<double, 0, k
     throw;
   }
   describe();
+}
+
+}  // namespace
+
+void DigitalSimulate(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
+                     WorkTables& work, DigitalRunInfo* info, const RunControl& control,
+                     ProfileCapture* capture) {
+  RunOn(ps, ru, eData, work, nullptr, info, control, capture);
+}
+
+void DigitalSimulateOnGrid(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
+                           WorkTables& work, const AccuracyGrid& grid, DigitalRunInfo* info,
+                           const RunControl& control) {
+  RunOn(ps, ru, eData, work, &grid, info, control, nullptr);
 }
 
 }  // namespace zorvan

@@ -117,7 +117,7 @@ void BuildGrid(Disc& d, const ParameterSet& ps) {
     d.xf[i] = first * std::expm1(beta * i) / grow;
     d.xc[i] = first * std::expm1(beta * (i + 0.5)) / grow;
   }
-  d.ny = DiscCellsOverSurface(g.accuracy);
+  d.ny = DiscCellsOverSurface(g.acc);
   d.yf.assign(static_cast<size_t>(d.ny) + 1, 0.0);
   d.yc.assign(static_cast<size_t>(d.ny), 0.0);
   for (int k = 0; k <= d.ny; ++k) d.yf[k] = static_cast<double>(k) / d.ny;
@@ -362,7 +362,9 @@ void Run(Disc& d, const Table<double, 0, kMaxPoints>& eData, WorkTables& work, c
   digital::Run& g = d.g;
   const int K = g.subSteps;
   if (capture != nullptr) capture->Begin(g.nData, d.nx * d.ny + d.nx + d.ny, 2);
+  const int stride = g.ramp ? g.pointStride : 1;
   for (int p = 1; p <= g.nData; ++p) {
+    if (p % stride != 0) continue;  // a coarser sweep's group of points
     const double e0 = eData(p);
     if (g.tech >= 2 && g.tech <= 4) {  // a new drop
       for (int k = 0; k < d.ny; ++k)
@@ -389,9 +391,14 @@ void Run(Disc& d, const Table<double, 0, kMaxPoints>& eData, WorkTables& work, c
           pulse = true;
           break;
         default:
-          if (g.ramp) {
+          if (g.ramp && stride == 1) {
             const double from = p > 1 ? eData(p - 1) : e0;
             e = from + (e0 - from) * k / K;
+          } else if (g.ramp) {  // along the program's ramps over the group
+            const int whole = stride * k / K, q = p - stride + whole;
+            const double fraction = static_cast<double>(stride * k - whole * K) / K;
+            const double from = eData(std::max(q, 1));
+            e = fraction == 0.0 ? from : from + (eData(q + 1) - from) * fraction;
           }
           break;
       }
@@ -422,10 +429,12 @@ const char* DiscModelCaption(const ParameterSet& ps) {
   return "sphere of the disc's radius with the disc's area";
 }
 
-int DiscCellsOverSurface(int level) { return level <= 1 ? 16 : level == 2 ? 32 : 48; }
+int DiscCellsOverSurface(const AccuracyGrid& grid) {
+  return std::clamp(static_cast<int>(std::lround(8.0 * grid.boxRefine)), 8, 256);
+}
 
 void DiscSimulate(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
-                  WorkTables& work, DigitalRunInfo* info, const RunControl& control,
+                  WorkTables& work, const AccuracyGrid* grid, DigitalRunInfo* info, const RunControl& control,
                   ProfileCapture* capture) {
   Disc d;
   auto describe = [&] {
@@ -442,7 +451,7 @@ void DiscSimulate(const ParameterSet& ps, double ru, const Table<double, 0, kMax
     info->conc.clear();
   };
   try {
-    digital::ReadSelections(d.g, ps, ru);
+    digital::ReadSelections(d.g, ps, ru, grid);
     digital::Prepare(d.g, ps);
     BuildGrid(d, ps);
     const digital::Run& g = d.g;

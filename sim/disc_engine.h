@@ -23,14 +23,16 @@ bool UsesDiscModel(const ParameterSet& ps);
 // parameter set.
 const char* DiscModelCaption(const ParameterSet& ps);
 
-// DigitalSimulate for a parameter set of which UsesDiscModel holds: the same
+// DigitalSimulate (on the explicit grid when given) for a parameter set of
+// which UsesDiscModel holds: the same
 // outputs (the currents of the electrode steps, and the surface
 // concentrations averaged over the disc's area), errors and progress.
 void DiscSimulate(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
-                  WorkTables& work, DigitalRunInfo* info, const RunControl& control, ProfileCapture* capture);
+                  WorkTables& work, const AccuracyGrid* grid, DigitalRunInfo* info, const RunControl& control,
+                  ProfileCapture* capture);
 
-// The cells of the disc's grid: across the diffusion space (xi) and over the
-// disc (eta), for accuracy setting `level` (1 fine, 2 very fine).
-int DiscCellsOverSurface(int level);
+// The cells over the disc (in eta) of a grid of the finer kind: eight per
+// step of the grid's box refinement (16 fine, 32 very fine).
+int DiscCellsOverSurface(const AccuracyGrid& grid);
 
 }  // namespace zorvan
