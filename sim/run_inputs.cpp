@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "params/number_text.h"
+#include "sim/accuracy_target.h"
 #include "sim/simulation.h"
 
 namespace zorvan {
@@ -79,8 +80,12 @@ std::optional<RefusedInput> CheckRunInputs(const Experiment& x) {
   // follows from the radius); a negative one would turn the current round.
   const double area = IsElectrode(electrodeNumber) ? ElectrodeArea(e) : e.area;
   if (!(area > 0.0)) return RefusedInput{"ARE", area, "the electrode area must be greater than 0"};
-  const double cdl = x.conditions.cdl;
-  if (cdl < 0.0) return RefusedInput{"Cdl", cdl, "a double-layer capacitance must not be negative"};
+  const Conditions& c = x.conditions;
+  if (x.simulator == Simulator::Digital && c.accuracy == kAccuracyTarget &&
+      !(c.accuracyTarget >= kTightestTarget && c.accuracyTarget <= kLoosestTarget))
+    return RefusedInput{"TextAccuracyTarget", c.accuracyTarget,
+                        "an accuracy target is a relative tolerance from 1E-07 to 0.1"};
+  if (c.cdl < 0.0) return RefusedInput{"Cdl", c.cdl, "a double-layer capacitance must not be negative"};
 
   const bool known = IsMechanism(x.mechanism);
   const int species = known ? Mechanism(x.mechanism).species : 0;
@@ -107,9 +112,9 @@ std::optional<RefusedInput> CheckRunInputs(const Experiment& x) {
   }
   // Last: the initial concentrations follow from the constants above.
   for (int k = 1; k <= species && k <= 4; ++k) {
-    const double c = x.species[static_cast<size_t>(k - 1)].concentration;
-    if (c < 0.0)
-      return RefusedInput{Name("Cinit", k), c,
+    const double conc = x.species[static_cast<size_t>(k - 1)].concentration;
+    if (conc < 0.0)
+      return RefusedInput{Name("Cinit", k), conc,
                           "the initial concentration of species " + Species(k) + " must not be negative"};
   }
   return std::nullopt;
