@@ -39,6 +39,7 @@ void CmdSave(State& st) { SaveParameterFile(st); }
 
 void CmdImport(State& st) {
   if (!ImportCurve(st)) return;
+  st.simulationRefused = false;
   Plot(st);
   ShowForm(st, "FormResult");
   EnableDataMenus(st);
@@ -123,6 +124,7 @@ void CmdExperimental(State& st) {
 
 void CmdSimulate(State& st) {
   Hourglass hourglass(st);
+  st.simulationRefused = true;
   ReadParameters(st);
   // Inputs no run can use are refused before anything changes.
   if (RefuseUnusableInputs(st)) return;
@@ -130,6 +132,7 @@ void CmdSimulate(State& st) {
   // old work table again would overwrite the current curve (a transformed
   // or imported one), and the data menus open only after a successful run.
   if (!Simulate(st)) return;
+  st.simulationRefused = false;
   RecomputeAndPlot(st);
   EnableDataMenus(st);
 }

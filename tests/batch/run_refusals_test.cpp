@@ -193,5 +193,23 @@ TEST(RunRefusals, FewerThanOneElectronIsRefused) {
   EXPECT_EQ(RefusalText(*refused, "0.5"), "NEL(1) = 0.5: a reaction transfers at least 1 electron");
 }
 
+// An analysis after a refused Simulate works on the curve shown before it and
+// says so; after a successful run it says nothing again.
+TEST(RunRefusals, AnAnalysisAfterARefusedRunSaysWhichCurveItAnalyses) {
+  const std::string warning =
+      "Find Peak: the last Simulate was refused; the curves analysed are those shown before it.\n";
+  Batch b;
+  EXPECT_EQ(b.Run("mnuSimulate\nmnuFindPeak\n"), 0);
+  const std::string peaks = b.out.str();
+  b.out.str("");
+  EXPECT_EQ(b.Run("set V 0\nmnuSimulate\nmnuFindPeak\nmnuFindHalfwaveE\n"), 1);
+  EXPECT_NE(b.err.str().find(warning), std::string::npos) << b.err.str();
+  EXPECT_NE(b.err.str().find("Find Halfwave E: the last Simulate was refused"), std::string::npos);
+  EXPECT_EQ(b.out.str().substr(0, peaks.size()), peaks);  // the earlier curve's peaks
+  b.err.str("");
+  b.Run("set V 0.1\nmnuSimulate\nmnuFindPeak\n");
+  EXPECT_EQ(b.err.str(), "");
+}
+
 }  // namespace
 }  // namespace zorvan
