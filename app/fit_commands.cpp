@@ -115,6 +115,8 @@ void PrintDetails(State& st, const ModelCurve& model, FitRun& run, const FitVect
     row.start = start(k);
     row.fitted = run.p(k);
     row.mark = MarkOf(run.p(k), run.lower(k), run.upper(k), run.boundRefused(k));
+    row.lower = run.lower(k);
+    row.upper = run.upper(k);
     held(k) = row.mark == BoundMark::None ? 0 : 1;
     report.rows.push_back(row);
   }

@@ -63,11 +63,24 @@ std::string ShortNumber(double x, int digits) {
 }
 
 BoundMark MarkOf(double p, double lower, double upper, int refused) {
-  if (p == lower) return BoundMark::AtLower;
-  if (p == upper) return BoundMark::AtUpper;
-  if (refused > 0) return BoundMark::HeldByUpper;
-  if (refused < 0) return BoundMark::HeldByLower;
+  if (p == lower) return refused < 0 ? BoundMark::HeldByLower : BoundMark::AtLower;
+  if (p == upper) return refused > 0 ? BoundMark::HeldByUpper : BoundMark::AtUpper;
   return BoundMark::None;
+}
+
+std::string NearBoundWarning(const std::string& name, double p, double lower, double upper) {
+  if (!(lower < upper) || p <= lower || p >= upper) return "";
+  // Bounds over decades are measured on their logarithmic scale.
+  const bool decades = lower > 0.0 && upper >= 10.0 * lower;
+  auto fraction = [&](double bound) {
+    return decades ? std::fabs(std::log(p / bound)) / std::log(upper / lower)
+                   : std::fabs(p - bound) / (upper - lower);
+  };
+  const bool nearLower = fraction(lower) <= 0.01, nearUpper = fraction(upper) <= 0.01;
+  if (!nearLower && !nearUpper) return "";
+  const char* which = nearLower ? "lower" : "upper";
+  return "Warning: " + name + " ended within 1 % of its " + which + " bound " +
+         PlainNumber(nearLower ? lower : upper) + ": the bound may be holding it.";
 }
 
 const char* BoundMarkText(BoundMark mark) {
@@ -108,6 +121,10 @@ std::vector<std::string> FitReportLines(const FitReport& report) {
     const std::string mark = BoundMarkText(row.mark);
     line += mark.empty() ? ErrorText(st, i) : PadRight(ErrorText(st, i), kNumberWidth) + mark;
     out.push_back(line);
+  }
+  for (const FitReportRow& row : report.rows) {
+    const std::string warning = NearBoundWarning(row.name, row.fitted, row.lower, row.upper);
+    if (!warning.empty()) out.push_back(warning);
   }
 
   out.push_back("");

@@ -18,12 +18,12 @@ enum class BoundMark {
   None,
   AtUpper,      // on the upper bound
   AtLower,      // on the lower bound
-  HeldByUpper,  // the last trial's step beyond the upper bound was refused
-  HeldByLower,  // the last trial's step beyond the lower bound was refused
+  HeldByUpper,  // on the upper bound, and the last trial's step went beyond it
+  HeldByLower,  // on the lower bound, and the last trial's step went beyond it
 };
 
 // The mark of a fitted value p in [lower, upper]; refused is the run's
-// boundRefused entry of the parameter.
+// boundRefused entry of the parameter. A value off its bounds has no mark.
 BoundMark MarkOf(double p, double lower, double upper, int refused);
 // "at upper bound", "at lower bound", "held by upper bound", "held by lower
 // bound", "".
@@ -34,6 +34,7 @@ struct FitReportRow {
   std::string name;  // with unit
   double start = 0.0, fitted = 0.0;
   BoundMark mark = BoundMark::None;
+  double lower = 0.0, upper = 0.0;  // the bounds, for the warning of a value close to one
 };
 
 struct FitReport {
@@ -52,6 +53,11 @@ std::string StartOutsideBoundsWarning(const std::string& name, double start, dou
 std::string UnusedParameterWarning(const std::string& name, int mechanism);
 // The warning for a ticked parameter whose box the dialog hides.
 std::string HiddenParameterWarning(const std::string& name);
+
+// The warning for a fitted value off its bounds but within 1 % of one
+// (of the range, or of its logarithm for positive bounds a decade or more
+// apart); "" otherwise.
+std::string NearBoundWarning(const std::string& name, double p, double lower, double upper);
 
 // A number in at most digits significant digits, shortest form, no
 // blanks ("0.1", "2.3e-06", "-1.5").

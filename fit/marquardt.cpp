@@ -81,7 +81,7 @@ void Jacobian(const ModelCurve& model, ParameterSet& ps, FitRun& run, double fra
   }
 }
 
-// FitObjective, noting which step components the bounds refused.
+// FitObjective, noting which step components the bounds shortened.
 void BoundedTrial(const ModelCurve& model, ParameterSet& ps, FitRun& run, FitVector& step, double& sNew) {
   for (int i = 1; i <= run.n; ++i) {
     const double t = run.p(i) + step(i);
@@ -100,9 +100,15 @@ void FitObjective(const ModelCurve& model, ParameterSet& ps, int n, const FitVec
                   const FitVector& upper) {
   FitVector& trial = ps.FitWork.TrialParams;
   for (int i = 1; i <= n; ++i) {
-    const double t = p(i) + step(i);
-    if (t > upper(i) || t < lower(i)) step(i) = 0.0;
-    trial(i) = p(i) + step(i);
+    double t = p(i) + step(i);
+    if (lower(i) > upper(i))
+      t = p(i);  // reversed bounds leave no room to move
+    else if (t > upper(i))
+      t = upper(i);
+    else if (t < lower(i))
+      t = lower(i);
+    step(i) = t - p(i);
+    trial(i) = t;
   }
   model.evaluate(trial, yc);
   const int m = ModelPoints(model);

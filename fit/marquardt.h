@@ -46,7 +46,7 @@ struct FitRun {
   // Set by an iteration that ended because the damping passed its ceiling
   // without a trial lowering S.
   bool dampingExhausted = false;
-  // Per parameter, +1 (-1) when the last evaluated trial dropped its step
+  // Per parameter, +1 (-1) when the last evaluated trial shortened its step
   // because it went beyond the upper (lower) bound, else 0.
   Table<int, 0, 20> boundRefused{};
 
@@ -65,7 +65,8 @@ double MaxOf(double a, double b);
 double MinOf(double a, double b);
 
 // Evaluates the bounded trial p + step: a component that would leave
-// [lower, upper] is set to 0 in step (a trial exactly on a bound is kept).
+// [lower, upper] is shortened in step so that the trial lands on the bound
+// it would cross (with reversed bounds the component is 0).
 // The trial goes into ps.FitWork.TrialParams, the model curve at it into yc
 // and its least-square value into sNew; counts the call in ObjectiveCount.
 void FitObjective(const ModelCurve& model, ParameterSet& ps, int n, const FitVector& p, FitVector& step,

@@ -3,6 +3,9 @@
 // species rows 1 to 4 (A..D).
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 #include "params/core.h"
 
 namespace zorvan {
@@ -47,6 +50,11 @@ struct ParameterSet {
 };
 
 // Whole-number view of a member that holds a count or an index (empty -> 0).
-inline int AsInt(double x) { return static_cast<int>(std::lround(x)); }
+// Values past +-1e9 (no table is that long) stay there, so that an index a
+// little past them is still an int; not a number is 0.
+inline int AsInt(double x) {
+  if (std::isnan(x)) return 0;
+  return static_cast<int>(std::lround(std::clamp(x, -1e9, 1e9)));
+}
 
 }  // namespace zorvan

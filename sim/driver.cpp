@@ -109,9 +109,7 @@ void AddNoise(const ParameterSet& ps, WorkTables& work, double imax) {
 
 void SimulateCurve(ParameterSet& ps, Table<double, 0, kMaxPoints>& eData, WorkTables& work,
                    const SimulationOptions& options) {
-  auto& w = work.CurveWork;
-  const RunControl& control = options.control;
-  control.CheckCancel();
+  options.control.CheckCancel();
   const ProgramShape shape = ShapeOfProgram(ps);
 
   // The target slot. (The analytical functions apply the scale
@@ -122,6 +120,14 @@ void SimulateCurve(ParameterSet& ps, Table<double, 0, kMaxPoints>& eData, WorkTa
   ps.SweepPoints = shape.sweepPoints;
   ps.NData = shape.nData;
   BuildPotentialProgram(ps, eData);
+  RunProgram(ps, eData, work, options);
+}
+
+void RunProgram(ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, WorkTables& work,
+                const SimulationOptions& options) {
+  auto& w = work.CurveWork;
+  const RunControl& control = options.control;
+  if (ps.NData < 0.0 || ps.NData > kMaxPoints) throw ProgramTooLong();
 
   // Clear the work columns.
   const int n = AsInt(ps.NData);
@@ -150,7 +156,7 @@ void SimulateCurve(ParameterSet& ps, Table<double, 0, kMaxPoints>& eData, WorkTa
       report(kEnginePrefix + options.ruError + kSimulationErrorTail);
     } else {
       try {
-        DigitalSimulate(ps, options.ru, eData, work, nullptr, control);
+        DigitalSimulate(ps, options.ru, eData, work, options.info, control);
       } catch (const SingularMatrixError& e) {
         report(e.Description());
       } catch (const RuntimeError& e) {

@@ -557,5 +557,28 @@ TEST_F(FitFixture, FitModelSimulatesAtTheDialogsAccuracy) {
   EXPECT_GT(change, 1e-4 * largest);
 }
 
+// A differential-pulse fit started with ks ten times too high: the
+// linearised step of ks reaches below its lower bound, and α's beyond its
+// upper one. Dropping such steps left ks far off (and α "held" at its start
+// 0.5); shortened to the bounds the fit finds the truth, and no parameter
+// ends marked at a bound.
+TEST_F(FitFixture, PulseFitFromATenfoldRateFindsTheTruth) {
+  SelectOption(st.forms, st.forms.At("FormTech", "optTech(4)"));
+  Kinetics("0.1", "0.005", "0.5");
+  Type("Noise", "1");
+  SimulateMeasured();
+  Kinetics("0.1", "0.05", "0.5");
+  Tick(1, false);
+  Tick(5, true);
+  Tick(8, true);
+  Tick(11, true);
+  AutoFitCommand(st);
+  ASSERT_TRUE(platform.messages.empty()) << platform.messages.front();
+  EXPECT_CLOSE(st.ps.StdRate(1), 0.005, 0.05);
+  EXPECT_CLOSE(st.ps.Alpha(1), 0.5, 0.02);
+  EXPECT_CLOSE(st.ps.EFormal(1), 0.1, 0.02);
+  for (const std::string& line : platform.results) EXPECT_EQ(line.find("bound"), std::string::npos) << line;
+}
+
 }  // namespace
 }  // namespace zorvan

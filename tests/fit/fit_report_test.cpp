@@ -129,10 +129,39 @@ TEST(FitWarnings, StartOutsideItsBoundsAndUnusedParameters) {
 TEST(FitReportMarks, WhereAFittedValueEnded) {
   EXPECT_EQ(MarkOf(100, 0, 100, 0), BoundMark::AtUpper);
   EXPECT_EQ(MarkOf(0, 0, 100, 1), BoundMark::AtLower);
-  EXPECT_EQ(MarkOf(50, 0, 100, 1), BoundMark::HeldByUpper);
-  EXPECT_EQ(MarkOf(50, 0, 100, -1), BoundMark::HeldByLower);
+  EXPECT_EQ(MarkOf(0, 0, 100, -1), BoundMark::HeldByLower);
+  EXPECT_EQ(MarkOf(100, 0, 100, 1), BoundMark::HeldByUpper);
+  // "held" only on the bound: a shortened step that landed elsewhere marks nothing.
+  EXPECT_EQ(MarkOf(50, 0, 100, 1), BoundMark::None);
+  EXPECT_EQ(MarkOf(50, 0, 100, -1), BoundMark::None);
   EXPECT_EQ(MarkOf(50, 0, 100, 0), BoundMark::None);
   EXPECT_STREQ(BoundMarkText(BoundMark::HeldByLower), "held by lower bound");
+}
+
+TEST(FitReportMarks, WarningForAValueWithinOnePercentOfABound) {
+  struct Case {
+    double p, lower, upper;
+    const char* which;  // "" for no warning
+  };
+  const Case cases[] = {
+      {0.795, 0.2, 0.8, "upper"},    // 0.005 of a 0.6 range
+      {0.79, 0.2, 0.8, ""},          // 0.01 / 0.6 is more than 1 %
+      {0.8, 0.2, 0.8, ""},           // on the bound: marked, not warned
+      {1.1e-6, 1e-6, 1.0, "lower"},  // ln 1.1 / ln 1e6 = 0.7 %: decades count on a log scale
+      {1e-3, 1e-6, 1.0, ""},         // far from both on the log scale, though 0.1 % of the range
+      {0.5, 0.8, 0.2, ""},           // reversed bounds warn before the fit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.p);
+    const std::string w = NearBoundWarning("x", c.p, c.lower, c.upper);
+    if (*c.which == '\0') {
+      EXPECT_EQ(w, "");
+    } else {
+      EXPECT_NE(w.find(std::string("within 1 % of its ") + c.which + " bound"), std::string::npos) << w;
+    }
+  }
+  EXPECT_EQ(NearBoundWarning("\xCE\xB1(1)", 0.795, 0.2, 0.8),
+            "Warning: \xCE\xB1(1) ended within 1 % of its upper bound 0.8: the bound may be holding it.");
 }
 
 }  // namespace

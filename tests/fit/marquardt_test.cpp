@@ -193,21 +193,72 @@ TEST_F(SmallFit, ParameterWithoutInfluenceOrSwitchedOffIsFrozen) {
   EXPECT_EQ(run->p(3), 0.0);
 }
 
-TEST_F(SmallFit, StepBeyondABoundIsDroppedUntilTheDampingShortensIt) {
-  // y = 2k from a = 1 with upper bound 1.5: the undamped step (to 2) and
-  // the damped ones are dropped while they reach beyond 1.5, which is a
-  // failure each time; once 1 + Lambda >= 2 the step 1/(2 + Lambda') lands
-  // inside. Lambda runs 0.0001 * 2^j: the first inside is j = 14, Lambda =
-  // 1.6384, step 1/2.6384 (the scaled diagonal is 1, the damped one
-  // 1 + Lambda).
+TEST_F(SmallFit, StepBeyondABoundIsShortenedToIt) {
+  // y = 2k from a = 1 with upper bound 1.5: the undamped step (to 2) is
+  // shortened to the bound, which lowers S from 14 to 3.5 at once, without
+  // damping, and the shortening is noted.
   Set([](const FitVector& q, int k) { return q(1) * k; }, {2, 4, 6}, {1}, 0.0, 1.5);
   Iterate();
   EXPECT_EQ(run->flag, kFlagIterate);
-  EXPECT_EQ(run->marq, 15);
-  EXPECT_CLOSE(run->p(1), 1.0 + 1.0 / (1.0 + 0.0001 * (1 << 14)), 1e-9);
-  EXPECT_LE(run->p(1), 1.5);
-  // A decrease after damping divides Lambda by 2.
-  EXPECT_DOUBLE_EQ(ps->FitWork.Lambda, 0.0001 * (1 << 14) / 2);
+  EXPECT_EQ(run->marq, 0);
+  EXPECT_EQ(run->p(1), 1.5);
+  EXPECT_EQ(run->S, 3.5);
+  EXPECT_EQ(run->boundRefused(1), 1);
+  // On the bound, every step towards 2 is shortened to nothing: the damping
+  // runs out and the fit stops there.
+  Iterate();
+  EXPECT_EQ(run->flag, kFlagConverged);
+  EXPECT_TRUE(run->dampingExhausted);
+  EXPECT_EQ(run->p(1), 1.5);
+  EXPECT_EQ(run->boundRefused(1), 1);
+}
+
+TEST_F(SmallFit, RateStartedTenfoldHighIsNotFrozenByItsLowerBound) {
+  // A rate-like parameter that acts on a logarithmic scale, y = k lg q1 +
+  // q2 c(k) with c orthogonal to k, from q1 = 0.05 towards 0.005 within
+  // [1e-6, 1]: the linearised step of q1 (-0.115) reaches far below the
+  // lower bound. Dropping such a step left q1 at its start while q2 alone
+  // took a tiny decrease, and the fit stopped there as "converged"; the step
+  // shortened to the bound makes the damping find the way.
+  const double q1 = 0.005, q2 = 0.001;
+  static const double c[] = {1, -1, -1, 1};
+  std::vector<double> y;
+  for (int k = 1; k <= 4; ++k) y.push_back(k * std::log10(q1) + q2 * c[k - 1]);
+  Set([](const FitVector& q, int k) { return k * std::log10(q(1)) + q(2) * c[k - 1]; }, y, {0.05, 0.0}, 1e-6,
+      1.0);
+  MarquardtOptions options;
+  RunMarquardt(model, *ps, *run, options);
+  EXPECT_CLOSE(run->p(1), q1, 1e-3);
+  EXPECT_CLOSE(run->p(2), q2, 1e-3);
+  EXPECT_EQ(run->boundRefused(1), 0);
+}
+
+TEST_F(SmallFit, TrialBeyondABoundLandsOnIt) {
+  Set([](const FitVector& q, int k) { return q(1) * k; }, {2, 4, 6}, {1}, 0.0, 2.0);
+  FitVector p{}, step{};
+  p(1) = 1.0;
+  step(1) = 1.0;
+  double s = 0;
+  FitObjective(model, *ps, 1, p, step, s, run->yc, run->y, run->lower, run->upper);
+  EXPECT_EQ(step(1), 1.0);
+  EXPECT_EQ(ps->FitWork.TrialParams(1), 2.0);
+  EXPECT_EQ(s, 0.0);
+  step(1) = 5.0;
+  FitObjective(model, *ps, 1, p, step, s, run->yc, run->y, run->lower, run->upper);
+  EXPECT_EQ(step(1), 1.0);
+  EXPECT_EQ(ps->FitWork.TrialParams(1), 2.0);
+  step(1) = -3.0;
+  FitObjective(model, *ps, 1, p, step, s, run->yc, run->y, run->lower, run->upper);
+  EXPECT_EQ(step(1), -1.0);
+  EXPECT_EQ(ps->FitWork.TrialParams(1), 0.0);
+  EXPECT_EQ(s, 4.0 + 16.0 + 36.0);
+  // Reversed bounds leave no room: the parameter stays where it is.
+  run->lower(1) = 3.0;
+  step(1) = 1.0;
+  FitObjective(model, *ps, 1, p, step, s, run->yc, run->y, run->lower, run->upper);
+  EXPECT_EQ(step(1), 0.0);
+  EXPECT_EQ(ps->FitWork.TrialParams(1), 1.0);
+  EXPECT_EQ(ps->ObjectiveCount, 4.0);
 }
 
 TEST_F(SmallFit, JacobianByCentralDifferencesGivesTheGaussNewtonStep) {
@@ -267,24 +318,6 @@ TEST_F(SmallFit, NearZeroPivotIsReplacedByThePositiveFloor) {
   EXPECT_EQ(run->flag, kFlagIterate);
   EXPECT_EQ(std::signbit(run->p(2)), std::signbit(rhs)) << run->p(2);
   EXPECT_GT(std::fabs(run->p(2)), 0.1);
-}
-
-TEST_F(SmallFit, TrialExactlyOnABoundIsKept) {
-  Set([](const FitVector& q, int k) { return q(1) * k; }, {2, 4, 6}, {1}, 0.0, 2.0);
-  FitVector p{}, step{};
-  p(1) = 1.0;
-  step(1) = 1.0;
-  double s = 0;
-  FitObjective(model, *ps, 1, p, step, s, run->yc, run->y, run->lower, run->upper);
-  EXPECT_EQ(step(1), 1.0);
-  EXPECT_EQ(ps->FitWork.TrialParams(1), 2.0);
-  EXPECT_EQ(s, 0.0);
-  step(1) = 1.0000001;
-  FitObjective(model, *ps, 1, p, step, s, run->yc, run->y, run->lower, run->upper);
-  EXPECT_EQ(step(1), 0.0);
-  EXPECT_EQ(ps->FitWork.TrialParams(1), 1.0);
-  EXPECT_EQ(s, 1.0 + 4.0 + 9.0);
-  EXPECT_EQ(ps->ObjectiveCount, 2.0);
 }
 
 TEST_F(SmallFit, ParameterAtZeroStepsByTheDataStandardDeviation) {
