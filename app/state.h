@@ -2,6 +2,7 @@
 // end (and by each test) and passed by reference. No hidden globals.
 #pragma once
 
+#include "app/curve_list.h"
 #include "app/forms_model.h"
 #include "app/platform.h"
 #include "app/plot.h"
@@ -20,6 +21,9 @@ struct State {
 
   ParameterSet ps;
   CurveStore cs;
+  // The curves of their own the plot draws, and the steps Undo can take back.
+  CurveList curves;
+  CurveHistory curveHistory;
   WorkTables work;
   FormsModel forms;
   PlotZoom zoom;  // the plot window's zoom
@@ -28,6 +32,10 @@ struct State {
   // worker thread); empty by default: the command runs to its end.
   RunControl simulationControl;
   Platform& platform;
+  // The last Simulate was refused or failed: the curves shown are older than
+  // the dialogs' values (the analyses say so). A successful Simulate, import
+  // or opened session clears it.
+  bool simulationRefused = false;
 
   // How Auto Fit tells its progress and learns of a cancel: a front end that
   // runs the command on a worker thread sets cancel and progress (the

@@ -128,6 +128,8 @@ void Session::LoadCurve(const std::vector<double>& e, const std::vector<double>&
   // instead of a file.
   State& st = *state_;
   ParameterSet& ps = st.ps;
+  // A step Undo can take back, as the import is.
+  auto before = BeginCurveStep(st);
   AdvanceCurveSlot(st);
   st.work.storeFromWork = false;
   const int target = AsInt(ps.TargetCurve);
@@ -150,9 +152,11 @@ void Session::LoadCurve(const std::vector<double>& e, const std::vector<double>&
     return;
   }
   // What the Import Data command does after a successful read.
+  NoteImport(st, target, "", {{"source", "memory"}});
   DrawPlot(st);
   ShowForm(st, "FormResult");
   EnableDataMenus(st);
+  EndCurveStep(st, std::move(before));
 }
 
 Curve Session::Slot(int slot) const {
