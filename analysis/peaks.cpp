@@ -58,9 +58,12 @@ double ArrayMin(const PointTable& y, int n) {
 void FindPeaks(ParameterSet& ps, const CurveStore& cs, int s, int e, const LineSink& print) {
   auto Print = [&print](const PrintLine& line) { print(line.str()); };
   const bool singleSweep = ps.NCycles == 0.5;
+  // The range and the curves stay inside the tables, whatever the counters say.
+  s = std::clamp(s, 0, kMaxPoints);
+  e = std::clamp(e, -1, kMaxPoints);
   // The switching point, kept inside the analysed range.
   const int sweep = std::clamp(AsInt(ps.SweepPoints), s, std::max(s, e));
-  const int curves = AsInt(ps.CurveCount);
+  const int curves = std::min(AsInt(ps.CurveCount), kMaxCurves);
 
   for (int c = 1; c <= curves; ++c) {
     Print(PrintLine() << "Curve " << ';' << c << ';' << ":");
@@ -120,7 +123,7 @@ void FindPeaks(ParameterSet& ps, const CurveStore& cs, int s, int e, const LineS
 void FindHalfWave(const ParameterSet& ps, const CurveStore& cs, const LineSink& print) {
   auto Print = [&print](const PrintLine& line) { print(line.str()); };
   const int n = ClampCount(AsInt(ps.NData));
-  const int curves = AsInt(ps.CurveCount);
+  const int curves = std::min(AsInt(ps.CurveCount), kMaxCurves);
   PointTable y{};
   for (int c = 1; c <= curves; ++c) {
     for (int i = 1; i <= n; ++i) y[i] = std::fabs(cs.IData(i, c));

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/file_report.h"
@@ -49,12 +51,23 @@ void SelectNextCurve(State& st) {
 }
 
 // Reads the file into the target slot. Every failure after the slot step,
-// the cancelled dialog or preview included, shows "ReadData Error: " and its
-// description; the points read before it stay in the store and NData keeps
-// its value. A file without any value fails too, since a curve of no points
-// cannot be shown or analysed. A plain "E,I" file prints the two classic
-// lines only; any other layout first says what was read and how.
+// the cancelled file dialog included, shows "ReadData Error: " and its
+// description, and changes nothing: the store, the counters and the dialogs'
+// fields are as before the command (a cancelled preview says nothing). A file
+// without any value fails too, since a curve of no points cannot be shown or
+// analysed. A plain "E,I" file prints the two classic lines only; any other
+// layout first says what was read and how.
 bool ImportCurve(State& st) {
+  const auto ps0 = std::make_unique<ParameterSet>(st.ps);
+  const auto cs0 = std::make_unique<CurveStore>(st.cs);
+  const std::vector<Control> controls0 = st.forms.controls;
+  const bool storeFromWork0 = st.work.storeFromWork;
+  auto restore = [&] {
+    st.ps = *ps0;
+    st.cs = *cs0;
+    st.forms.controls = controls0;
+    st.work.storeFromWork = storeFromWork0;
+  };
   AdvanceCurveSlot(st);
   st.work.storeFromWork = false;
   ParameterSet& ps = st.ps;
@@ -66,9 +79,13 @@ bool ImportCurve(State& st) {
     std::string bytes;
     if (const char* failure = ReadImportFile(*name, bytes)) throw RuntimeError(failure);
     ImportOptions options = ImportOptionsFromForms(st.forms);
-    if (!st.platform.ReviewImport(bytes, options)) throw RuntimeError(kCancelSelected);
+    if (!st.platform.ReviewImport(bytes, options)) {
+      restore();
+      return false;
+    }
     StoreImportChoice(st.forms, options);
     const ImportResult r = ReadCurveImport(bytes, options);
+    if (!r.error.empty()) throw RuntimeError(r.error);
 
     const int target = AsInt(ps.TargetCurve);
     int i = 0;
@@ -77,8 +94,6 @@ bool ImportCurve(State& st) {
       cs.EData(i) = p.e;
       cs.IData(i, target) = p.i;
     }
-    if (!r.error.empty()) throw RuntimeError(r.error);
-
     ps.NData = i;
     cs.SetTag(target, CurveTag{BaseName(*name), true, 1.0, ""});
     cs.EScale = 1.0;
@@ -94,6 +109,7 @@ bool ImportCurve(State& st) {
     SetText(st.forms, st.forms.At("FormExpr", "Estep"), PlainNumber(step));
     return true;
   } catch (const RuntimeError& e) {
+    restore();
     st.platform.Message(std::string(kImportPrefix) + e.Description());
     return false;
   }

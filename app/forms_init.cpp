@@ -195,9 +195,11 @@ void BuildExperimentalDialog(FormsModel& f) {
   b.Label("LabelRu", "R", "Frame3");
   b.Label("LabelRuUnit", "(\xCE\xA9)", "Frame3");
   b.Text("Ru", "0", "Frame3");
-  // The digital engine's grid: the classic one or a finer one (not saved).
+  // The digital engine's grid: the classic one, a finer one, or the
+  // cheapest one that meets a relative tolerance (not saved).
   b.Label("LabelComboAccuracy", "Accuracy", "Frame3");
-  b.Combo("ComboAccuracy", {"classic", "fine", "very fine"}, "Frame3");
+  b.Combo("ComboAccuracy", {"classic", "fine", "very fine", "target"}, "Frame3");
+  b.Field("TextAccuracyTarget", "Tolerance", "0.001", "Frame3");
 
   // Supporting electrolyte.
   b.Frame("Frame1", "Electrolyte");
@@ -325,7 +327,7 @@ void BuildExperimentalDialog(FormsModel& f) {
   // dialog's program is asked for, over the points of the fit window (empty
   // fields: no limit).
   b.Frame("FrameFit", "Fit window");
-  b.Check("CheckDialogProgram", "dialog's program", 0, "FrameFit");
+  b.Check("CheckDialogProgram", "dialog's program", 0);
   b.Field("txtFitEmin", "E min", "", "FrameFit");
   b.Field("txtFitEmax", "E max", "", "FrameFit");
   b.Field("txtFitFirst", "point", "", "FrameFit");

@@ -11,9 +11,12 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/dialogs.h"
@@ -23,6 +26,7 @@
 #include "app/state.h"
 #include "params/core.h"
 #include "params/number_text.h"
+#include "sim/mechanisms.h"
 
 namespace zorvan {
 
@@ -186,7 +190,58 @@ int LastUsedPoint(const State& st) {
     for (int k = 0; k <= 4 && !used; ++k) used = st.work.SurfConc.at(i, k) != 0.0;
     if (used) last = i;
   }
-  return std::max({last, AsInt(st.ps.NData), AsInt(st.ps.LastIndex), 0});
+  return std::clamp(std::max({last, AsInt(st.ps.NData), AsInt(st.ps.LastIndex)}), 0, kMaxPoints);
+}
+
+// ---- What the restored parameter set indexes --------------------------------
+
+// A count or an index: empty, or a whole number from lo to hi.
+void CheckWhole(const Num& x, const std::string& name, int lo, int hi) {
+  if (x.Empty()) return;
+  if (!(x.v >= lo && x.v <= hi) || x.v != std::floor(x.v))
+    Fail("parameters " + name + " = " + PlainNumber(x.v) + " is not a whole number from " +
+         std::to_string(lo) + " to " + std::to_string(hi));
+}
+
+// The members that count or index the program's tables, and the mechanism's
+// counts, which the engines take as the catalogue's.
+void CheckBookkeeping(const ParameterSet& ps) {
+  CheckWhole(ps.Technique, "Technique", 1, 5);
+  CheckWhole(ps.Mechanism, "Mechanism", 1, kMechanismCount);
+  CheckWhole(ps.Electrode, "Electrode", 1, 8);
+  CheckWhole(ps.DigitalSim, "DigitalSim", 0, 1);
+  CheckWhole(ps.Accuracy, "Accuracy", 0, 2);
+  CheckWhole(ps.MechSpecies, "MechSpecies", 0, 4);
+  CheckWhole(ps.NSpecies, "NSpecies", 0, 4);
+  CheckWhole(ps.NHet, "NHet", 0, 3);
+  CheckWhole(ps.NHom, "NHom", 0, 3);
+  const std::pair<const char*, const Num*> points[] = {{"NData", &ps.NData},
+                                                       {"FirstIndex", &ps.FirstIndex},
+                                                       {"LastIndex", &ps.LastIndex},
+                                                       {"SweepPoints", &ps.SweepPoints}};
+  for (const auto& [name, x] : points) CheckWhole(*x, name, 0, kMaxPoints);
+  CheckWhole(ps.CurveCount, "CurveCount", 0, kMaxCurves);
+  CheckWhole(ps.CurrentCurve, "CurrentCurve", 0, kMaxCurves);
+  CheckWhole(ps.TargetCurve, "TargetCurve", 0, kMaxCurves);
+  CheckWhole(ps.TotalColumn, "TotalColumn", 0, 7);
+  CheckWhole(ps.PeakCount, "PeakCount", 0, kMaxPeaks);
+  CheckWhole(ps.FitCount, "FitCount", 0, 20);
+  for (int k = 1; k <= 20; ++k) CheckWhole(ps.FitSlots(k), "FitSlots " + std::to_string(k), 0, 20);
+  for (int k = 1; k <= AsInt(ps.FitCount); ++k)
+    if (AsInt(ps.FitSlots(k)) < 1)
+      Fail("parameters FitSlots " + std::to_string(k) + " is not a fit parameter (FitCount is " +
+           std::to_string(AsInt(ps.FitCount)) + ")");
+  if (!ps.ScanSign.Empty() && ps.ScanSign.v != 1.0 && ps.ScanSign.v != -1.0)
+    Fail("parameters ScanSign = " + PlainNumber(ps.ScanSign.v) + " is not 1 or -1");
+  if (!ps.Mechanism.Empty()) {
+    const MechanismInfo& m = Mechanism(AsInt(ps.Mechanism));
+    const std::tuple<const char*, const Num*, int> counts[] = {
+        {"MechSpecies", &ps.MechSpecies, m.species}, {"NHet", &ps.NHet, m.nHet}, {"NHom", &ps.NHom, m.nHom}};
+    for (const auto& [name, x, want] : counts)
+      if (!x->Empty() && AsInt(*x) != want)
+        Fail(std::string("parameters ") + name + " = " + PlainNumber(x->v) + " is not " +
+             std::to_string(want) + ", the count of mechanism " + std::to_string(AsInt(ps.Mechanism)));
+  }
 }
 
 // ---- Controls ----------------------------------------------------------------
@@ -212,6 +267,11 @@ bool Flag(const Json& j, const char* key, bool current, const std::string& where
   return j[key].get<bool>();
 }
 
+// The menus the program itself enables once there is a curve; every other
+// menu item is always shown and enabled, whatever a file says, so that a
+// session cannot take Open Session or the File menu away for the rest of the run.
+bool MenuMayBeDisabled(const Control& c) { return c.name == "mnuDisplay" || c.name == "mnuData"; }
+
 void ControlFromJson(const Json& j, Control& c, const std::string& where) {
   if (!j.is_object()) Fail(where + " is not an object");
   if (RestoresText(c.kind) && j.contains("text")) {
@@ -231,8 +291,14 @@ void ControlFromJson(const Json& j, Control& c, const std::string& where) {
       Fail(where + " listIndex is not an entry of the list");
     c.listIndex = v.get<int>();
   }
-  c.visible = Flag(j, "visible", c.visible, where);
-  c.enabled = Flag(j, "enabled", c.enabled, where);
+  const bool visible = Flag(j, "visible", c.visible, where);
+  const bool enabled = Flag(j, "enabled", c.enabled, where);
+  if (c.kind == ControlKind::MenuItem) {
+    if (!visible) Fail(where + " visible: a menu item is always shown");
+    if (!enabled && !MenuMayBeDisabled(c)) Fail(where + " enabled: this menu item is always enabled");
+  }
+  c.visible = visible;
+  c.enabled = enabled;
   if (c.kind == ControlKind::TextBox) c.locked = Flag(j, "locked", c.locked, where);
 }
 
@@ -349,9 +415,13 @@ void RestoreSession(State& st, const std::string& text) {
   }
   if (!j.is_object() || !j.contains("format") || j["format"] != kFormat) Fail("not a session file");
   if (!j.contains("version") || !j["version"].is_number_integer()) Fail("the session file has no version");
-  const int version = j["version"].get<int>();
+  // Read whole: a version past the int range must not wrap round to a small one.
+  const Json& v = j["version"];
+  const bool small = v.is_number_unsigned() ? v.get<unsigned long long>() <= 1000
+                                            : v.get<long long>() >= -1000 && v.get<long long>() <= 1000;
+  const int version = small ? static_cast<int>(v.get<long long>()) : -1;
   if (version > kSessionVersion || version < 1)
-    Fail("the session file is of version " + std::to_string(version) + "; this program reads version " +
+    Fail("the session file is of version " + v.dump() + "; this program reads version " +
          std::to_string(kSessionVersion));
 
   // Everything is read into copies first; the state changes only once the
@@ -368,7 +438,8 @@ void RestoreSession(State& st, const std::string& text) {
       if (!formControls.is_object()) Fail(formName + " is not an object");
       for (const auto& [name, value] : formControls.items()) {
         const auto it = st.forms.byQualified.find(formName + "." + name);
-        if (it == st.forms.byQualified.end()) continue;  // a control this version does not have
+        if (it == st.forms.byQualified.end())
+          Fail("forms " + formName + "." + name + " is not a control of this program");
         ControlFromJson(value, controls[it->second], formName + "." + name);
       }
     }
@@ -377,9 +448,13 @@ void RestoreSession(State& st, const std::string& text) {
   if (j.contains("parameters")) {
     const Json& p = j["parameters"];
     if (!p.is_object()) Fail("parameters is not an object");
-    ForEachMember(*ps, [&p](const char* name, auto& m) {
-      if (p.contains(name)) FromJson(p[name], m, name);
+    std::set<std::string> known;
+    ForEachMember(*ps, [&p, &known](const char* name, auto& m) {
+      known.insert(name);
+      if (p.contains(name)) FromJson(p[name], m, "parameters " + std::string(name));
     });
+    for (const auto& [name, value] : p.items())
+      if (known.count(name) == 0) Fail("parameters " + name + " is not a parameter of this program");
   }
 
   if (j.contains("curves")) {
@@ -440,6 +515,7 @@ void RestoreSession(State& st, const std::string& text) {
   }
   // Whatever was saved, no fit is running now.
   if (ps->FitActive != 0.0) ps->FitActive = 0;
+  CheckBookkeeping(*ps);
 
   st.ps = *ps;
   st.cs = *cs;

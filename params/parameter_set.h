@@ -3,6 +3,9 @@
 // species rows 1 to 4 (A..D).
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 #include "params/core.h"
 
 namespace zorvan {
@@ -29,9 +32,12 @@ struct ParameterSet {
   ParamTable DCoef, CInit, SpeciesCond;
   // Selections.
   Num Technique, Mechanism, Electrode, MechSpecies, NHet, NHom, NSpecies, DigitalSim;
-  // The digital engine's grid: 0 classic, 1 fine, 2 very fine (the
-  // experimental dialog's ComboAccuracy; not part of the parameter file).
-  Num Accuracy;
+  // The digital engine's grid: 0 classic, 1 fine, 2 very fine, 3 the
+  // target tolerance AccuracyTarget (the experimental dialog's ComboAccuracy
+  // and TextAccuracyTarget; not part of the parameter file). A run in the
+  // finer settings leaves the estimated relative error of its current in
+  // EstimatedError (unset otherwise).
+  Num Accuracy, AccuracyTarget, EstimatedError;
   // Curve and run bookkeeping.
   Num NData, FirstIndex, LastIndex, CurveCount, CurrentCurve, TargetCurve;
   Num SweepPoints, ScanSign, TotalColumn;
@@ -47,6 +53,11 @@ struct ParameterSet {
 };
 
 // Whole-number view of a member that holds a count or an index (empty -> 0).
-inline int AsInt(double x) { return static_cast<int>(std::lround(x)); }
+// Values past +-1e9 (no table is that long) stay there, so that an index a
+// little past them is still an int; not a number is 0.
+inline int AsInt(double x) {
+  if (std::isnan(x)) return 0;
+  return static_cast<int>(std::lround(std::clamp(x, -1e9, 1e9)));
+}
 
 }  // namespace zorvan

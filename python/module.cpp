@@ -110,6 +110,11 @@ PYBIND11_MODULE(_core, m) {
       .def_property(
           "sweep_points", [](Session& s) { return zorvan::AsInt(s.St().ps.SweepPoints); },
           [](Session& s, int n) { s.St().ps.SweepPoints = n; })
+      .def_property_readonly("estimated_error",
+                             [](Session& s) -> py::object {
+                               const zorvan::Num& e = s.St().ps.EstimatedError;
+                               return e.set ? py::object(py::float_(e.v)) : py::none();
+                             })
       .def_property_readonly("messages", [](Session& s) { return Lines(s.Platform().messages); })
       .def_property_readonly("window", [](Session& s) { return Lines(s.Platform().window); })
       .def_property_readonly("stdout", [](Session& s) { return Text(s.Platform().Out()); })

@@ -157,6 +157,7 @@ QGroupBox* Instrumental(ExprLayout& x) {
   grid->addLayout(Caption(x, {"LabelRu", "LabelRuUnit"}, TextWidth(box, QStringLiteral(" "))), row, 2);
   grid->addWidget(Cell(x, "Ru"), row, 3);
   Pair(x, grid, row + 1, 2, "ComboAccuracy");
+  Pair(x, grid, row + 2, 2, "TextAccuracyTarget");
   grid->setColumnMinimumWidth(2, TextWidth(box, QStringLiteral("0000")));
   EndGrid(grid);
   return box;
@@ -351,6 +352,7 @@ FormView* BuildExprView(State& st, FormView::EditRunner runEdit, QWidget* parent
   lower->addWidget(Homogeneous(x, &homoGrid));
   lower->addWidget(FitWindow(x), 0, Qt::AlignTop);
   auto* buttons = new QVBoxLayout;
+  buttons->addWidget(Cell(x, "CheckDialogProgram"), 0, Qt::AlignRight);
   buttons->addStretch(1);
   buttons->addWidget(Cell(x, "cmdUseFitted"), 0, Qt::AlignRight);
   auto* ok = static_cast<QPushButton*>(Cell(x, "cmdOK"));

@@ -11,6 +11,7 @@
 
 #include "params/curve_slots.h"
 #include "params/number_text.h"
+#include "sim/accuracy_target.h"
 #include "sim/analytical.h"
 #include "sim/digital_engine.h"
 #include "sim/potential_program.h"
@@ -125,9 +126,7 @@ void AddNoise(const ParameterSet& ps, WorkTables& work, double imax) {
 
 void SimulateCurve(ParameterSet& ps, Table<double, 0, kMaxPoints>& eData, WorkTables& work,
                    const SimulationOptions& options) {
-  auto& w = work.CurveWork;
-  const RunControl& control = options.control;
-  control.CheckCancel();
+  options.control.CheckCancel();
   const ProgramShape shape = ShapeOfProgram(ps, options.program);
 
   // The target slot. (The analytical functions apply the scale
@@ -144,6 +143,14 @@ void SimulateCurve(ParameterSet& ps, Table<double, 0, kMaxPoints>& eData, WorkTa
   } else {
     BuildPotentialProgram(ps, eData);
   }
+  RunProgram(ps, eData, work, options);
+}
+
+void RunProgram(ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, WorkTables& work,
+                const SimulationOptions& options) {
+  auto& w = work.CurveWork;
+  const RunControl& control = options.control;
+  if (ps.NData < 0.0 || ps.NData > kMaxPoints) throw ProgramTooLong();
 
   // Clear the work columns.
   const int n = AsInt(ps.NData);
@@ -161,6 +168,7 @@ void SimulateCurve(ParameterSet& ps, Table<double, 0, kMaxPoints>& eData, WorkTa
       w(p, tc) = Finite(sum);
     }
   };
+  ps.EstimatedError = Num();
   if (ps.DigitalSim != 0.0) {
     // A failure of the engine is reported and the run goes on with what the
     // engine computed before it: a singular matrix by its own message, any
@@ -172,7 +180,7 @@ void SimulateCurve(ParameterSet& ps, Table<double, 0, kMaxPoints>& eData, WorkTa
       report(kEnginePrefix + options.ruError + kSimulationErrorTail);
     } else {
       try {
-        DigitalSimulate(ps, options.ru, eData, work, nullptr, control);
+        DigitalSimulateAtAccuracy(ps, options.ru, eData, work, ps.FitActive == 0.0, options.info, control);
       } catch (const SingularMatrixError& e) {
         report(e.Description());
       } catch (const RuntimeError& e) {

@@ -14,6 +14,7 @@
 #include "params/core.h"
 #include "params/curve_store.h"
 #include "params/parameter_set.h"
+#include "sim/digital_engine.h"
 
 namespace zorvan {
 
@@ -60,6 +61,8 @@ struct SimulationOptions {
   std::function<void(const std::string& message)> report;
   // Progress and cancelling; a cancelled run raises RuntimeError(kCancelled).
   RunControl control;
+  // When given, receives the digital engine's description of its grid.
+  DigitalRunInfo* info = nullptr;
 };
 
 // What a potential program longer than the store raises: "Subscript out of
@@ -90,6 +93,14 @@ class ProgramTooLong : public RuntimeError {
 // and the run is completed with the points computed before them.
 void SimulateCurve(ParameterSet& ps, Table<double, 0, kMaxPoints>& eData, WorkTables& work,
                    const SimulationOptions& options = {});
+
+// The engines, the total, the charging current, the extremes and the noise
+// over a program already in eData(1 .. NData), with NData, SweepPoints and
+// ScanSign of ps set to it: the part of SimulateCurve after the program.
+// Writes TotalColumn, YMax, YMin, FirstIndex and LastIndex of ps and the work
+// tables as SimulateCurve does.
+void RunProgram(ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, WorkTables& work,
+                const SimulationOptions& options = {});
 
 // The number of points a run of the loaded parameter set gives (its NData),
 // without running it; raises as SimulateCurve does for a program it refuses.

@@ -192,6 +192,10 @@ def _setting_lines(controls, params):
     for key, value in params.items():
         if value is None or key in _SELECTIONS:
             continue
+        if key == "accuracy" and isinstance(value, numbers.Real) and not isinstance(value, (bool, np.bool_)):
+            # A number is the target setting's relative tolerance.
+            lines += [("set ComboAccuracy target", key), (f"set TextAccuracyTarget {_text(value, key)}", key)]
+            continue
         if key in _FIELDS:
             lines.append((f"set {_FIELDS[key]} {_text(value, key)}", key))
             continue
@@ -256,7 +260,8 @@ def simulate(controls=None, *, digital=None, technique=None, mechanism=None, ele
       electrode   1 .. 8
       e_start, e_end, e_step, scan_rate, scan ("single", "cycle", "2 cycles"), temperature (deg C),
       frequency, t_pulse, e_pulse, noise, cdl, ru, area, radius, length, rotation, viscosity,
-      electrolyte, accuracy
+      electrolyte, accuracy ("classic", "fine", "very fine", or a relative tolerance such as 1e-3
+      for the cheapest digital run that meets it)
       n, ks, alpha, e0, kf, kb, p, D, C: a scalar (index 1), a sequence (indexes 1, 2, ...) or a
       dict {index: value}
     controls: more settings as {control name: value} (or a list of pairs), applied after the
@@ -266,7 +271,19 @@ def simulate(controls=None, *, digital=None, technique=None, mechanism=None, ele
     lines = _setting_lines(controls, params) + [("mnuSimulate", "Run > Simulate")]
     session = _fresh_session()
     _run(session, lines)
-    return session.curve()
+    return Curve(*session.curve(), estimated_error=session.estimated_error)
+
+
+class Curve(tuple):
+    """(E, I) of a simulation. estimated_error: the estimated relative error
+    of a digital run's current in the finer accuracy settings (the largest
+    deviation from the converged current relative to the largest current),
+    None in the classic setting and for the analytical simulator."""
+
+    def __new__(cls, E, I, estimated_error=None):
+        curve = super().__new__(cls, (E, I))
+        curve.estimated_error = estimated_error
+        return curve
 
 
 # ---- Fitting ----------------------------------------------------------------

@@ -151,7 +151,7 @@ TEST_F(StartedState, ExperimentalFieldsWithTheirLabels) {
   for (const auto& fr : kFrames) EXPECT_EQ(At("FormExpr", fr[0]).text, fr[1]) << fr[0];
   EXPECT_EQ(At("FormExpr", "ComboScan").items, (std::vector<std::string>{"single", "cycle", "2 cycles"}));
   EXPECT_EQ(At("FormExpr", "ComboAccuracy").items,
-            (std::vector<std::string>{"classic", "fine", "very fine"}));
+            (std::vector<std::string>{"classic", "fine", "very fine", "target"}));
   EXPECT_EQ(At("FormExpr", "LabelComboAccuracy").text, "Accuracy");
   EXPECT_EQ(At("FormExpr", "NEL(3)").items, (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_EQ(At("FormExpr", "pl(3)").items, (std::vector<std::string>{"1", "2", "3", "4"}));

@@ -6,8 +6,10 @@
 
 #include <cstring>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/commands.h"
@@ -44,6 +46,7 @@ TEST(Session, ARestoredProgramRunsAsTheSavedOne) {
   saved->Run("mnuSimulate");
   saved->Set("FormExpr", "Estart", "0.25");
   const std::string text = SessionText(saved->st);
+  saved->platform.results.clear();  // the first run's estimate
 
   auto opened = std::make_unique<Program>();
   RestoreSession(opened->st, text);
@@ -76,6 +79,109 @@ TEST(Session, AParameterFileThatFailsPartWayChangesNothing) {
     EXPECT_NE(std::string(e.what()).find("line 11"), std::string::npos) << e.what();
   }
   EXPECT_EQ(SessionText(p.st), before);
+}
+
+// A session saved after a simulation, with one value replaced at `path`
+// (keys separated by '/', list positions as numbers).
+std::string Edited(const std::string& saved, const std::string& path, const nlohmann::ordered_json& value) {
+  auto j = nlohmann::ordered_json::parse(saved);
+  nlohmann::ordered_json* at = &j;
+  std::string rest = path;
+  for (;;) {
+    const size_t slash = rest.find('/');
+    const std::string key = rest.substr(0, slash);
+    const bool index = !key.empty() && key.find_first_not_of("0123456789") == std::string::npos;
+    nlohmann::ordered_json& next = index ? (*at)[std::stoul(key)] : (*at)[key];
+    if (slash == std::string::npos) {
+      next = value;
+      break;
+    }
+    at = &next;
+    rest.erase(0, slash + 1);
+  }
+  return j.dump(1);
+}
+
+// Every value that counts or indexes a table, or that the program relies on,
+// is checked against what it indexes; a file that fails is refused whole,
+// with the key named, and the open program is as before.
+TEST(Session, AHostileSessionIsRefusedWholeNamingTheKey) {
+  Program saved;
+  saved.Run("mnuSimulate");
+  const std::string good = SessionText(saved.st);
+  using J = nlohmann::ordered_json;
+  struct Case {
+    const char* path;
+    J value;
+    const char* named;  // in the message
+  };
+  const std::vector<Case> cases = {
+      {"parameters/NData", 1e6, "NData"},
+      {"parameters/NData", 4001, "NData"},
+      {"parameters/LastIndex", 4002, "LastIndex"},
+      {"parameters/FirstIndex", -3, "FirstIndex"},
+      {"parameters/SweepPoints", 2.5, "SweepPoints"},
+      {"parameters/CurveCount", 6, "CurveCount"},
+      {"parameters/CurrentCurve", 1e300, "CurrentCurve"},
+      {"parameters/TargetCurve", -1, "TargetCurve"},
+      {"parameters/TotalColumn", 8, "TotalColumn"},
+      {"parameters/PeakCount", 21, "PeakCount"},
+      {"parameters/FitCount", 2, "FitSlots 1"},
+      {"parameters/FitSlots/3", 21, "FitSlots 3"},
+      {"parameters/Technique", 6, "Technique"},
+      {"parameters/Mechanism", 0, "Mechanism"},
+      {"parameters/Electrode", 9, "Electrode"},
+      {"parameters/NHet", 3, "NHet"},
+      {"parameters/MechSpecies", 4, "MechSpecies"},
+      {"parameters/ScanSign", 0, "ScanSign"},
+      {"parameters/Accuracy", 7, "Accuracy"},
+      {"parameters/EStart", "0.1", "EStart"},
+      {"parameters/DCoef/1", true, "DCoef"},
+      {"parameters/NoSuchThing", 1, "NoSuchThing"},
+      {"version", 4294967297ULL, "4294967297"},
+      {"version", -4294967295LL, "version"},
+      {"version", 1.5, "version"},
+      {"forms/FormExpr/NoSuchBox", J::object(), "FormExpr.NoSuchBox"},
+      {"forms/NoSuchForm", J{{"Estart", J::object()}}, "NoSuchForm.Estart"},
+      {"forms/MDIForm1/mnuOpenSession/enabled", false, "mnuOpenSession"},
+      {"forms/MDIForm1/mnuFile/visible", false, "mnuFile"},
+      {"forms/FormExpr/ComboAccuracy/listIndex", 9, "ComboAccuracy"},
+      {"curves/tags/0/points", 4002, "points"},
+      {"curves/E/3", "x", "curves E"},
+  };
+  Program p;
+  p.Set("FormExpr", "Estart", "0.11");
+  p.Run("mnuSimulate");
+  const std::string before = SessionText(p.st);
+  for (const Case& c : cases) {
+    const std::string file = Edited(good, c.path, c.value);
+    try {
+      RestoreSession(p.st, file);
+      ADD_FAILURE() << c.path << " = " << c.value.dump() << " was taken";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << c.path << ": " << e.what();
+    }
+    EXPECT_EQ(SessionText(p.st), before) << c.path;
+  }
+  // The good file itself opens, and a program that opened it saves it again.
+  RestoreSession(p.st, good);
+  EXPECT_EQ(SessionText(p.st), good);
+}
+
+// The largest values a session may hold are usable: the program saves,
+// reopens and analyses them without reading past its tables.
+TEST(Session, CountersAtTheirLimitsSaveAndAnalyse) {
+  Program p;
+  p.Run("mnuSimulate");
+  std::string file = Edited(SessionText(p.st), "parameters/NData", 4000);
+  file = Edited(file, "parameters/LastIndex", 4000);
+  file = Edited(file, "parameters/CurveCount", 5);
+  RestoreSession(p.st, file);
+  const std::string again = SessionText(p.st);
+  RestoreSession(p.st, again);
+  p.Run("mnuFindPeak");
+  p.Run("mnuFindHalfwaveE");
+  EXPECT_NO_THROW(RestoreSession(p.st, SessionText(p.st)));
 }
 
 }  // namespace

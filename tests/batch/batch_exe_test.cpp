@@ -123,6 +123,26 @@ TEST_F(BatchExe, AccuracySettingIsSimulatedButNotSaved) {
   EXPECT_NE(ReadAll(Path("fine.csv")), ReadAll(Path("classic.csv")));
 }
 
+// A finer run reports its estimated error; the target setting reads its
+// tolerance and refuses one it cannot meet by name; classic reports none.
+TEST_F(BatchExe, AccuracyTargetReportsItsEstimate) {
+  RunResult r = Script(
+      "set ComboAccuracy target\n"
+      "set TextAccuracyTarget 0.001\n"
+      "mnuSimulate\n"
+      "set ComboAccuracy classic\n"
+      "mnuSimulate\n"
+      "set ComboAccuracy target\n"
+      "set TextAccuracyTarget 5\n"
+      "mnuSimulate\n");
+  ASSERT_EQ(r.out.rfind("Estimated error = ", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.find("Estimated error", 1), std::string::npos) << r.out;
+  EXPECT_LT(std::stod(r.out.substr(18)), 0.001);
+  EXPECT_NE(r.err.find("TextAccuracyTarget = 5: an accuracy target is a relative tolerance"),
+            std::string::npos)
+      << r.err;
+}
+
 // Technique 2, mechanism 4 (four species, two electrode reactions), the
 // typed start potential and concentration, pre-equilibration off so the
 // initial concentrations are the typed ones; every other field at its

@@ -270,44 +270,43 @@ TEST_F(CurveOpsTest, FourThousandPointsFitTheStore) {
 struct FailureCase {
   std::string text;
   const char* message;
-  int kept;  // complete points in the store afterwards
 };
 
-// A failure names its line; the points of the rows before it stay in the
-// store and NData keeps its value.
-TEST_F(CurveOpsTest, AFailedImportReportsItKeepsThePointsBeforeItAndNData) {
+// A failure names its line; the store, the curve counters and the fields
+// stay exactly as they were, the rows read before the failure included.
+TEST_F(CurveOpsTest, AFailedImportReportsItAndChangesNothing) {
   const std::vector<FailureCase> cases = {
-      {"1,2\n3,4\n5\n", "ReadData Error: line 3: the current column is empty", 2},  // odd number of values
-      {"1,2\n3,abc\n", "ReadData Error: line 2: no number in the current column", 1},
-      {"1,2\n3,4 5\n", "ReadData Error: line 2: no number in the current column", 1},
-      {"1,2\n,4\n", "ReadData Error: line 2: the potential column is empty", 1},
-      {"1,nan\n", "ReadData Error: line 1: no number in the current column", 0},
-      {"inf,1\n", "ReadData Error: line 1: no number in the potential column", 0},
-      {"1,-Infinity\n", "ReadData Error: line 1: no number in the current column", 0},
-      {"1,1e999\n", "ReadData Error: line 1: no number in the current column",
-       0},                                                                 // outside the double range
-      {"", "ReadData Error: line 1: no table of numbers in the file", 0},  // empty file
-      {"\r\n \r\n\n", "ReadData Error: line 3: no table of numbers in the file", 0},
-      {"E/V,I/A\n1,2\n2,4\n3,x\n", "ReadData Error: line 4: no number in the current column", 2},
+      {"1,2\n3,4\n5\n", "ReadData Error: line 3: the current column is empty"},  // odd number of values
+      {"1,2\n3,abc\n", "ReadData Error: line 2: no number in the current column"},
+      {"1,2\n3,4 5\n", "ReadData Error: line 2: no number in the current column"},
+      {"1,2\n,4\n", "ReadData Error: line 2: the potential column is empty"},
+      {"1,nan\n", "ReadData Error: line 1: no number in the current column"},
+      {"inf,1\n", "ReadData Error: line 1: no number in the potential column"},
+      {"1,-Infinity\n", "ReadData Error: line 1: no number in the current column"},
+      {"1,1e999\n", "ReadData Error: line 1: no number in the current column"},  // outside the double range
+      {"", "ReadData Error: line 1: no table of numbers in the file"},           // empty file
+      {"\r\n \r\n\n", "ReadData Error: line 3: no table of numbers in the file"},
+      {"E/V,I/A\n1,2\n2,4\n3,x\n", "ReadData Error: line 4: no number in the current column"},
+      {"0.5,7\nabc\n", "ReadData Error: line 2: the current column is empty"},
   };
+  Overlap(true);  // the slot step is taken back too
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.text.size() > 40 ? c.text.substr(0, 40) + "..." : c.text);
     platform.messages.clear();
     platform.results.clear();
+    // A simulated curve of nine points is shown before the import.
     st.cs = CurveStore{};
-    st.ps.NData = 9;
+    FillStore({0.9, 0.8, 0.7, 0.6, 0.5, 0.4, 0.3, 0.2, 0.1}, {9, 8, 7, 6, 5, 4, 3, 2, 1}, 1);
+    st.cs.SetTag(1, CurveTag{"simulated", false, 1.0, ""});
     Expr("Estart").text = "0.3";
+    const CurveStore before = st.cs;
     EXPECT_FALSE(ImportText(c.text));
     EXPECT_EQ(platform.messages, std::vector<std::string>{c.message});
     EXPECT_EQ(st.ps.NData, 9);
+    EXPECT_EQ(Slots(), (std::vector<int>{1, 1, 1}));
     EXPECT_TRUE(platform.results.empty());
     EXPECT_EQ(Expr("Estart").text, "0.3");
-    for (int k = 1; k <= c.kept; ++k) {
-      EXPECT_EQ(st.cs.IData(k, 1), 2 * k) << "point " << k;
-    }
-    if (c.kept < kMaxPoints) {
-      EXPECT_EQ(st.cs.IData(c.kept + 1, 1), 0);
-    }
+    EXPECT_TRUE(SameCurves(st.cs, before));  // not one point of the file, nor its name
   }
 }
 
@@ -325,7 +324,7 @@ TEST_F(CurveOpsTest, ASinglePointIsRefusedWithoutTouchingTheFields) {
   EXPECT_EQ(Expr("Estart").text, estart);
 }
 
-TEST_F(CurveOpsTest, FileFailuresAreReportedAfterTheSlotStep) {
+TEST_F(CurveOpsTest, FileFailuresAreReportedAndTheSlotStepTakenBack) {
   Overlap(true);
   struct Case {
     std::optional<std::string> answer;
@@ -337,15 +336,14 @@ TEST_F(CurveOpsTest, FileFailuresAreReportedAfterTheSlotStep) {
       {folder.dir.string(), "ReadData Error: Path/File access error"},  // a folder
       {"/dev/zero", "ReadData Error: Path/File access error"},          // a device: never read
   };
-  int slot = 0;
+  const int slot = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     platform.messages.clear();
     platform.fileAnswers.push_back(c.answer);
     EXPECT_FALSE(ImportCurve(st));
     EXPECT_EQ(platform.messages, std::vector<std::string>{c.message});
-    ++slot;  // the counters moved all the same
-    EXPECT_EQ(Slots(), (std::vector<int>{slot, slot, slot}));
+    EXPECT_EQ(Slots(), (std::vector<int>{slot, slot, slot}));  // the slot step is taken back
     EXPECT_EQ(platform.fileFilters.back(), "csv|*.csv|all|*.*");
   }
 }
@@ -417,11 +415,11 @@ TEST_F(CurveOpsTest, TheImportDialogsDataChoosesSignAndCycle) {
   EXPECT_EQ(st.ps.NData, 9);
 }
 
-TEST_F(CurveOpsTest, ACancelledPreviewEndsTheImport) {
+TEST_F(CurveOpsTest, ACancelledPreviewEndsTheImportQuietly) {
   platform.cancelReview = true;
   st.ps.NData = 9;
   EXPECT_FALSE(ImportText("1,2\n3,4\n"));
-  EXPECT_EQ(platform.messages, std::vector<std::string>{"ReadData Error: Cancel was selected."});
+  EXPECT_TRUE(platform.messages.empty());
   EXPECT_EQ(st.ps.NData, 9);
   EXPECT_EQ(st.cs.EData(1), 0);
 }

@@ -239,11 +239,11 @@ TEST_F(MainWindowTest, ImportPreviewShowsTheFileAndTakesTheUsersChoice) {
   EXPECT_EQ(st.forms.At("FormImport", "ComboImportCycle").SelectedItem(), "2");
   EXPECT_TRUE(st.forms.At("FormImport", "txtImportE").text.empty());  // columns are per file
 
-  // Cancelled: the import says so and the store keeps its points.
+  // Cancelled: the import ends without a word and the store keeps its points.
   previewAnswer = [](ImportPreview&) { return false; };
   fileAnswers.push_back(nova);
   window->MenuAction("mnuImport")->trigger();
-  EXPECT_EQ(messages, std::vector<std::string>{"ReadData Error: Cancel was selected."});
+  EXPECT_TRUE(messages.empty()) << messages.front();
   EXPECT_EQ(st.ps.NData, 32);
 }
 
