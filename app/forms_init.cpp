@@ -96,6 +96,9 @@ void BuildMainWindow(FormsModel& f) {
       {"mnuExportPlot", "Export P&lot...", "mnuFile"},
       {"mnuBar3", "-", "mnuFile"},
       {"mnuExit", "E&xit", "mnuFile"},
+      {"mnuEdit", "&Edit", ""},
+      {"mnuUndo", "&Undo", "mnuEdit"},
+      {"mnuRedo", "&Redo", "mnuEdit"},
       {"mnuInput", "&Input", ""},
       {"mnuTech", "&Techniques...", "mnuInput"},
       {"mnuMechamism", "&Mechamism...", "mnuInput"},
@@ -118,6 +121,7 @@ void BuildMainWindow(FormsModel& f) {
       {"mnuBar41", "-", "mnuDisplay"},
       {"mnuOverlap", "Over&lap New Curves", "mnuDisplay"},
       {"mnuZoomReset", "Reset &Zoom", "mnuDisplay"},
+      {"mnuCurves", "C&urves...", "mnuDisplay"},
       {"mnuData", "&Analysis", ""},
       {"mnuFindPeak", "&Find Peak", "mnuData"},
       {"mnuFindHalfwaveE", "Find &Halfwave E", "mnuData"},
@@ -146,6 +150,9 @@ void BuildMainWindow(FormsModel& f) {
   for (const Item& it : kItems) b.Menu(it.name, it.caption, it.parent);
   f.At("MDIForm1", "mnuDisplay").enabled = false;
   f.At("MDIForm1", "mnuData").enabled = false;
+  // Nothing to undo or redo yet.
+  f.At("MDIForm1", "mnuUndo").enabled = false;
+  f.At("MDIForm1", "mnuRedo").enabled = false;
 }
 
 void BuildTechniqueDialog(FormsModel& f) {
@@ -380,6 +387,21 @@ void BuildExportDialog(FormsModel& f) {
   b.Field("txtExportDpi", "Resolution (dpi)", "96", "");
 }
 
+// The curve list's window: the curve a button acts on is given by its
+// number in the list (List prints the list into the results window).
+void BuildCurveDialog(FormsModel& f) {
+  f.AddForm("FormCurves", "Curves");
+  FormBuilder b{f, "FormCurves"};
+  b.Field("txtCurveNumber", "Curve number", "1", "");
+  b.Field("txtCurveName", "New name", "", "");
+  b.Button("cmdCurveList", "List");
+  b.Button("cmdCurveShow", "Show");
+  b.Button("cmdCurveHide", "Hide");
+  b.Button("cmdCurveRename", "Rename");
+  b.Button("cmdCurveRemove", "Remove");
+  b.Button("cmdCurveTarget", "Fit Target");
+}
+
 }  // namespace
 
 void BuildForms(State& st) {
@@ -392,6 +414,7 @@ void BuildForms(State& st) {
   BuildOptionDialog(f);
   BuildImportDialog(f);
   BuildExportDialog(f);
+  BuildCurveDialog(f);
   f.AddForm("FormPlot", "Plot");
   f.AddForm("FormResult", "Result");
   f.AddForm("FormAbout", "About");

@@ -50,8 +50,11 @@ TEST_F(StartedState, MenuTree) {
   for (const Control& c : st.forms.controls) items += c.form == "MDIForm1";
   // The classic 51, Residuals, Open Session, Save Session and their
   // separator, Export Plot, and in Display a bar, Overlap New Curves and
-  // Reset Zoom, and Use Fitted Values in Run.
-  EXPECT_EQ(items, 60);
+  // Reset Zoom; Edit with Undo and Redo, Curves in Display, and Use Fitted
+  // Values in Run.
+  EXPECT_EQ(items, 64);
+  EXPECT_FALSE(At("MDIForm1", "mnuUndo").enabled);
+  EXPECT_EQ(At("MDIForm1", "mnuCurves").parent, "mnuDisplay");
   EXPECT_EQ(At("MDIForm1", "mnuResiduals").parent, "mnuDisplay");
 }
 
