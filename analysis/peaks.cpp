@@ -120,7 +120,8 @@ void FindPeaks(ParameterSet& ps, const CurveStore& cs, int s, int e, const LineS
   }
 }
 
-void FindHalfWave(const ParameterSet& ps, const CurveStore& cs, const LineSink& print) {
+void FindHalfWave(const ParameterSet& ps, const CurveStore& cs, const LineSink& print,
+                  const std::function<void(int curve)>& unknown) {
   auto Print = [&print](const PrintLine& line) { print(line.str()); };
   const int n = ClampCount(AsInt(ps.NData));
   const int curves = std::min(AsInt(ps.CurveCount), kMaxCurves);
@@ -140,6 +141,7 @@ void FindHalfWave(const ParameterSet& ps, const CurveStore& cs, const LineSink& 
     }
     Print(PrintLine() << "Peak " << ';' << c << ';' << ": " << ',' << "E1/2 = " << ';' << halfWave << ','
                       << "Id = " << ';' << Printable(ymax - ymin));
+    if (halfWave.Empty() && unknown) unknown(c);
   }
 }
 
