@@ -270,6 +270,7 @@ void ManualFitCommand(State& st) {
   if (st.ps.NData >= 1.0 && RefuseOtherProgramLength(st, AsInt(st.ps.NData))) return;
   if (Simulate(st))
     KeepResidual(st, AsInt(st.ps.NData), [&st](int i) { return st.cs.IData(i, 1) - st.cs.IData(i, 2); });
+  NoteFit(st);
   DrawPlot(st);
 }
 
@@ -296,6 +297,7 @@ bool RunAutoFit(State& st) {
   auto y = std::make_unique<FitCurve>();
   for (int i = 1; i <= m; ++i) (*y)(i) = st.cs.IData(i, 1);
   FitParameters(st, *y);
+  NoteFit(st);
   DrawPlot(st);
   return true;
 }
@@ -329,6 +331,7 @@ void ResidualsCommand(State& st) {
   ps.CurveCount = slot;
   ps.CurrentCurve = slot;
   st.work.storeFromWork = false;
+  NoteNewCurve(st, slot, CurveOrigin{CurveOriginKind::Residuals, "", "", {}});
   DrawPlot(st);
 }
 
@@ -338,6 +341,7 @@ void FitSeparate(State& st) {
     st.cs.SetTag(slot, CurveTag{"component " + std::to_string(slot - 2), false, 1.0, ""});
     StampCurveAxis(st, slot);
   }
+  NoteComponents(st);
   DrawPlot(st);
 }
 

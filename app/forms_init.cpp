@@ -97,6 +97,9 @@ void BuildMainWindow(FormsModel& f) {
       {"mnuExportPlot", "Export P&lot...", "mnuFile"},
       {"mnuBar3", "-", "mnuFile"},
       {"mnuExit", "E&xit", "mnuFile"},
+      {"mnuEdit", "&Edit", ""},
+      {"mnuUndo", "&Undo", "mnuEdit"},
+      {"mnuRedo", "&Redo", "mnuEdit"},
       {"mnuInput", "&Input", ""},
       {"mnuTech", "&Techniques...", "mnuInput"},
       {"mnuMechamism", "&Mechamism...", "mnuInput"},
@@ -118,6 +121,7 @@ void BuildMainWindow(FormsModel& f) {
       {"mnuBar41", "-", "mnuDisplay"},
       {"mnuOverlap", "Over&lap New Curves", "mnuDisplay"},
       {"mnuZoomReset", "Reset &Zoom", "mnuDisplay"},
+      {"mnuCurves", "C&urves...", "mnuDisplay"},
       {"mnuData", "&Analysis", ""},
       {"mnuFindPeak", "&Find Peak", "mnuData"},
       {"mnuFindHalfwaveE", "Find &Halfwave E", "mnuData"},
@@ -146,6 +150,9 @@ void BuildMainWindow(FormsModel& f) {
   for (const Item& it : kItems) b.Menu(it.name, it.caption, it.parent);
   f.At("MDIForm1", "mnuDisplay").enabled = false;
   f.At("MDIForm1", "mnuData").enabled = false;
+  // Nothing to undo or redo yet.
+  f.At("MDIForm1", "mnuUndo").enabled = false;
+  f.At("MDIForm1", "mnuRedo").enabled = false;
 }
 
 void BuildTechniqueDialog(FormsModel& f) {
@@ -206,9 +213,11 @@ void BuildExperimentalDialog(FormsModel& f) {
   b.Label("LabelRu", "R", "Frame3");
   b.Label("LabelRuUnit", "(\xCE\xA9)", "Frame3");
   b.Text("Ru", "0", "Frame3");
-  // The digital engine's grid: the classic one or a finer one (not saved).
+  // The digital engine's grid: the classic one, a finer one, or the
+  // cheapest one that meets a relative tolerance (not saved).
   b.Label("LabelComboAccuracy", "Accuracy", "Frame3");
-  b.Combo("ComboAccuracy", {"classic", "fine", "very fine"}, "Frame3");
+  b.Combo("ComboAccuracy", {"classic", "fine", "very fine", "target"}, "Frame3");
+  b.Field("TextAccuracyTarget", "Tolerance", "0.001", "Frame3");
 
   // Supporting electrolyte.
   b.Frame("Frame1", "Electrolyte");
@@ -379,6 +388,21 @@ void BuildExportDialog(FormsModel& f) {
   b.Field("txtExportDpi", "Resolution (dpi)", "96", "");
 }
 
+// The curve list's window: the curve a button acts on is given by its
+// number in the list (List prints the list into the results window).
+void BuildCurveDialog(FormsModel& f) {
+  f.AddForm("FormCurves", "Curves");
+  FormBuilder b{f, "FormCurves"};
+  b.Field("txtCurveNumber", "Curve number", "1", "");
+  b.Field("txtCurveName", "New name", "", "");
+  b.Button("cmdCurveList", "List");
+  b.Button("cmdCurveShow", "Show");
+  b.Button("cmdCurveHide", "Hide");
+  b.Button("cmdCurveRename", "Rename");
+  b.Button("cmdCurveRemove", "Remove");
+  b.Button("cmdCurveTarget", "Fit Target");
+}
+
 }  // namespace
 
 void BuildForms(State& st) {
@@ -391,6 +415,7 @@ void BuildForms(State& st) {
   BuildOptionDialog(f);
   BuildImportDialog(f);
   BuildExportDialog(f);
+  BuildCurveDialog(f);
   f.AddForm("FormPlot", "Plot");
   f.AddForm("FormResult", "Result");
   f.AddForm("FormAbout", "About");

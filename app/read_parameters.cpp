@@ -67,8 +67,10 @@ void ReadParameters(State& st) {
       break;  // no entry selected: unchanged
   }
   // The digital engine's grid; no entry selected leaves it as it is.
-  if (const int accuracy = Expr(st, "ComboAccuracy").listIndex; accuracy >= 0 && accuracy <= 2)
+  if (const int accuracy = Expr(st, "ComboAccuracy").listIndex; accuracy >= 0 && accuracy <= 3)
     ps.Accuracy = accuracy;
+  // The target's tolerance, read only when it is the setting.
+  if (ps.Accuracy == 3.0) ps.AccuracyTarget = Field(st, "TextAccuracyTarget");
   ps.EStart = Field(st, "Estart");
   ps.EEnd = Field(st, "Eend");
   ps.EStep = std::fabs(Field(st, "Estep"));

@@ -9,6 +9,7 @@
 #include "app/scheme_controls.h"
 #include "app/state.h"
 #include "params/number_text.h"
+#include "sim/accuracy_target.h"
 #include "sim/driver.h"
 #include "sim/run_inputs.h"
 
@@ -83,6 +84,7 @@ bool Simulate(State& st) {
     return false;
   }
   st.cs.EScale = 1.0;  // a new potential program
+  if (st.ps.EstimatedError.set) st.platform.ResultLine(EstimatedErrorLine(st.ps.EstimatedError));
   // The displayed quantity (reports its own failures).
   st.work.storeFromWork = true;
   ComputeDisplayQuantity(st);

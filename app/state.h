@@ -2,6 +2,7 @@
 // end (and by each test) and passed by reference. No hidden globals.
 #pragma once
 
+#include "app/curve_list.h"
 #include "app/forms_model.h"
 #include "app/platform.h"
 #include "app/plot.h"
@@ -20,6 +21,9 @@ struct State {
 
   ParameterSet ps;
   CurveStore cs;
+  // The curves of their own the plot draws, and the steps Undo can take back.
+  CurveList curves;
+  CurveHistory curveHistory;
   WorkTables work;
   FormsModel forms;
   PlotZoom zoom;  // the plot window's zoom

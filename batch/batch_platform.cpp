@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QString>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -71,7 +72,7 @@ void BatchPlatform::ShowMessage(const std::string& text) {
     if (ch == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
     line += (ch == '\r' || ch == '\n') ? ' ' : ch;
   }
-  err << line << std::endl;
+  err << messagePrefix << line << std::endl;
 }
 
 std::optional<std::string> BatchPlatform::OpenFileName(const std::string&) {
@@ -99,7 +100,16 @@ bool BatchPlatform::RenderPlotFile(const std::string& format, int width, int hei
   return RenderPicture(format, width, height, dpi, Image().Font(), draw, bytes);
 }
 
-void BatchPlatform::ResultLine(const std::string& line) { out << line << std::endl; }
+void BatchPlatform::OutLine(const std::string& line) {
+  errno = 0;
+  out << line << std::endl;
+  if (!out && !outFailed) {
+    outFailed = true;
+    if (!outError) outError = errno;
+  }
+}
+
+void BatchPlatform::ResultLine(const std::string& line) { OutLine(line); }
 
 double BatchPlatform::SecondsSinceMidnight() {
   using namespace std::chrono;

@@ -39,6 +39,14 @@ class BatchPlatform : public Platform {
   std::ostream& out;  // results lines and get answers
   std::ostream& err;  // message boxes and script errors
   int messageCount = 0;
+  // Whether a write to out failed, and errno of the first that failed (0:
+  // the system gave no reason).
+  bool outFailed = false;
+  int outError = 0;
+  // Writes one line to out, noting a failure.
+  void OutLine(const std::string& line);
+  // Written before each message box's text: the script line it comes from.
+  std::string messagePrefix;
   // The file chosen in the next file dialog; the dialog consumes it. Set by
   // the script runner from the FILE of a menu line.
   std::optional<std::string> fileAnswer;

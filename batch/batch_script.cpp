@@ -1,6 +1,8 @@
 #include "batch/batch_script.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -21,6 +23,8 @@ const char* const kBatchHelp =
     "usage: zorvan-batch SCRIPT     run the script in the file SCRIPT\n"
     "       zorvan-batch -          read the script from standard input\n"
     "       zorvan-batch --help     print this text\n"
+    "       zorvan-batch --version  print the program's version\n"
+    "       (-- before SCRIPT ends the options, for a file whose name starts with -)\n"
     "\n"
     "One command a line (at most 1048576 characters; a line ends at LF, CR LF or CR);\n"
     "blank lines and lines starting with # are ignored.\n"
@@ -56,9 +60,12 @@ const char* const kBatchHelp =
     "\n"
     "Results-window lines and get answers go to standard output, message boxes to\n"
     "standard error, one line each.\n"
+    "Each line standard error carries names its place in the script as FILE:N: (the\n"
+    "script from standard input is <stdin>).\n"
     "Exit status: 0 the script ran to its end; 1 it did, and a message box was shown;\n"
-    "2 a line could not be run (standard error says \"line N: \" and why; the lines\n"
-    "after it are not run).\n";
+    "2 a line could not be run (the lines after it are not run), or the command line\n"
+    "or the script could not be read; 3 the output could not be written (a full\n"
+    "device, a closed standard output).\n";
 
 namespace {
 
@@ -236,7 +243,7 @@ void RunGet(State& st, BatchPlatform& bp, std::string_view name, std::string_vie
                       " (Text, Caption, Value, Visible, Enabled or ListIndex)"};
   }
   if (!value) throw ScriptError{"a " + S(KindName(k)) + " has no property " + S(prop)};
-  bp.out << name << ' ' << prop << " = " << *value << std::endl;
+  bp.OutLine(S(name) + ' ' + S(prop) + " = " + *value);
 }
 
 // The menu items whose command opens a file dialog, answered by FILE.
@@ -354,16 +361,27 @@ std::string Printable(const std::string& why) {
 
 }  // namespace
 
-int RunBatchScript(State& st, BatchPlatform& bp, std::istream& script) {
+int RunBatchScript(State& st, BatchPlatform& bp, std::istream& script, const std::string& name) {
+  // Where a line's errors and message boxes say they come from: "FILE:N: "
+  // for a named script, "line N: " for script text of no file.
+  auto where = [&name](long number) {
+    return name.empty() ? "line " + std::to_string(number) + ": "
+                        : name + ":" + std::to_string(number) + ": ";
+  };
+  struct PrefixReset {
+    BatchPlatform& bp;
+    ~PrefixReset() { bp.messagePrefix.clear(); }
+  } prefixReset{bp};
   std::string line;
   for (long number = 1;; ++number) {
     const ReadResult read = ReadScriptLine(script, line);
     if (read == ReadResult::End) break;
     if (read == ReadResult::TooLong) {
-      bp.err << "line " << number << ": longer than " << kMaxLineLength << " characters" << std::endl;
+      bp.err << where(number) << "longer than " << kMaxLineLength << " characters" << std::endl;
       return 2;
     }
     if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // a UTF-8 byte order mark
+    if (!name.empty()) bp.messagePrefix = where(number);
     try {
       try {
         if (!RunLine(st, bp, line)) break;
@@ -374,15 +392,25 @@ int RunBatchScript(State& st, BatchPlatform& bp, std::istream& script) {
         bp.Message(std::string("Error: ") + e.Description());
       }
     } catch (const ScriptError& e) {
-      bp.err << "line " << number << ": " << Printable(e.why) << std::endl;
+      bp.err << where(number) << Printable(e.why) << std::endl;
       return 2;
     } catch (const std::exception& e) {
-      bp.err << "line " << number << ": internal error: " << Printable(e.what()) << std::endl;
+      bp.err << where(number) << "internal error: " << Printable(e.what()) << std::endl;
       return 2;
+    }
+    // Output that cannot be written (a full device, a closed stream) ends
+    // the script: nothing it prints after this line would arrive.
+    if (bp.outFailed) {
+      const int e = bp.outError;
+      bp.err << where(number) << "cannot write the output" << (e ? std::string(": ") + std::strerror(e) : "")
+             << std::endl;
+      return 3;
     }
   }
   if (script.bad()) {
-    bp.err << "error reading the script" << std::endl;
+    const int e = errno;
+    bp.err << (name.empty() ? std::string() : name + ": ") << "error reading the script"
+           << (e ? std::string(": ") + std::strerror(e) : std::string()) << std::endl;
     return 2;
   }
   return bp.messageCount > 0 ? 1 : 0;

@@ -32,9 +32,12 @@ struct ParameterSet {
   ParamTable DCoef, CInit, SpeciesCond;
   // Selections.
   Num Technique, Mechanism, Electrode, MechSpecies, NHet, NHom, NSpecies, DigitalSim;
-  // The digital engine's grid: 0 classic, 1 fine, 2 very fine (the
-  // experimental dialog's ComboAccuracy; not part of the parameter file).
-  Num Accuracy;
+  // The digital engine's grid: 0 classic, 1 fine, 2 very fine, 3 the
+  // target tolerance AccuracyTarget (the experimental dialog's ComboAccuracy
+  // and TextAccuracyTarget; not part of the parameter file). A run in the
+  // finer settings leaves the estimated relative error of its current in
+  // EstimatedError (unset otherwise).
+  Num Accuracy, AccuracyTarget, EstimatedError;
   // Curve and run bookkeeping.
   Num NData, FirstIndex, LastIndex, CurveCount, CurrentCurve, TargetCurve;
   Num SweepPoints, ScanSign, TotalColumn;

@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "app/app_state.h"
 #include "app/commands.h"
@@ -125,6 +128,8 @@ void Session::LoadCurve(const std::vector<double>& e, const std::vector<double>&
   // instead of a file.
   State& st = *state_;
   ParameterSet& ps = st.ps;
+  // A step Undo can take back, as the import is.
+  auto before = BeginCurveStep(st);
   AdvanceCurveSlot(st);
   st.work.storeFromWork = false;
   const int target = AsInt(ps.TargetCurve);
@@ -147,9 +152,11 @@ void Session::LoadCurve(const std::vector<double>& e, const std::vector<double>&
     return;
   }
   // What the Import Data command does after a successful read.
+  NoteImport(st, target, "", {{"source", "memory"}});
   DrawPlot(st);
   ShowForm(st, "FormResult");
   EnableDataMenus(st);
+  EndCurveStep(st, std::move(before));
 }
 
 Curve Session::Slot(int slot) const {
@@ -187,6 +194,39 @@ bool Session::Inspect(const std::string& name, ControlState& out) {
   out.enabled = c->enabled;
   out.locked = c->locked;
   return true;
+}
+
+std::vector<ScriptOutcome> RunScripts(const std::vector<std::string>& scripts, int threads) {
+  std::vector<ScriptOutcome> out(scripts.size());
+  if (scripts.empty()) return out;
+  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  threads = static_cast<int>(std::min<size_t>(static_cast<size_t>(threads), scripts.size()));
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    Session session;
+    for (size_t k = next++; k < scripts.size(); k = next++) {
+      session.Reset();
+      ScriptOutcome& o = out[k];
+      try {
+        o.status = session.Run(scripts[k]);
+      } catch (const std::exception& e) {  // what a script alone would raise to its caller
+        o.status = -1;
+        o.scriptError = e.what();
+        continue;
+      }
+      o.scriptError = session.ScriptError();
+      o.errorLine = session.ErrorLine();
+      o.messages = session.Platform().messages;
+      o.curve = session.CurrentCurve();
+      const Num& e = session.St().ps.EstimatedError;
+      if (e.set) o.estimatedError = e.v;
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  return out;
 }
 
 }  // namespace zorvan

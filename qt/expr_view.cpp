@@ -157,6 +157,7 @@ QGroupBox* Instrumental(ExprLayout& x) {
   grid->addLayout(Caption(x, {"LabelRu", "LabelRuUnit"}, TextWidth(box, QStringLiteral(" "))), row, 2);
   grid->addWidget(Cell(x, "Ru"), row, 3);
   Pair(x, grid, row + 1, 2, "ComboAccuracy");
+  Pair(x, grid, row + 2, 2, "TextAccuracyTarget");
   grid->setColumnMinimumWidth(2, TextWidth(box, QStringLiteral("0000")));
   EndGrid(grid);
   return box;

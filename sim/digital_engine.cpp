@@ -123,7 +123,12 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
 void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& work,
               const RunControl& control) {
   const int K = g.subSteps;
+  const int stride = g.ramp ? g.pointStride : 1;
   for (int p = 1; p <= g.nData; ++p) {
+    // A coarser sweep takes its points in groups, ramping along the program's
+    // potentials over the points of a group; only a group's last point is
+    // written.
+    if (p % stride != 0) continue;
     const double e0 = eData(p);
     if (g.tech >= 2 && g.tech <= 4) {  // a new drop
       for (auto& box : g.conc) box = g.c0;
@@ -150,9 +155,14 @@ void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& wor
           pulse = true;
           break;
         default:
-          if (g.ramp) {  // along the ramp from the point before
+          if (g.ramp && stride == 1) {  // along the ramp from the point before
             const double from = p > 1 ? eData(p - 1) : e0;
             e = from + (e0 - from) * k / K;
+          } else if (g.ramp) {  // along the program's ramps over the group
+            const int whole = stride * k / K, q = p - stride + whole;
+            const double fraction = static_cast<double>(stride * k - whole * K) / K;
+            const double from = eData(std::max(q, 1));
+            e = fraction == 0.0 ? from : from + (eData(q + 1) - from) * fraction;
           }
           break;
       }
@@ -175,8 +185,10 @@ void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& wor
 }  // namespace
 }  // namespace digital
 
-void DigitalSimulate(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
-                     WorkTables& work, DigitalRunInfo* info, const RunControl& control) {
+namespace {
+
+void RunOn(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData, WorkTables& work,
+           const AccuracyGrid* grid, DigitalRunInfo* info, const RunControl& control) {
   using namespace digital;
   Run g;
   auto describe = [&] {
@@ -193,7 +205,7 @@ void DigitalSimulate(const ParameterSet& ps, double ru, const Table<double, 0, k
     info->conc = g.conc;
   };
   try {
-    ReadSelections(g, ps, ru);
+    ReadSelections(g, ps, ru, grid);
     Prepare(g, ps);
     Simulate(g, eData, work, control);
   } catch (const RuntimeError&) {
@@ -201,6 +213,19 @@ void DigitalSimulate(const ParameterSet& ps, double ru, const Table<double, 0, k
     throw;
   }
   describe();
+}
+
+}  // namespace
+
+void DigitalSimulate(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
+                     WorkTables& work, DigitalRunInfo* info, const RunControl& control) {
+  RunOn(ps, ru, eData, work, nullptr, info, control);
+}
+
+void DigitalSimulateOnGrid(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
+                           WorkTables& work, const AccuracyGrid& grid, DigitalRunInfo* info,
+                           const RunControl& control) {
+  RunOn(ps, ru, eData, work, &grid, info, control);
 }
 
 }  // namespace zorvan

@@ -71,15 +71,26 @@ inline constexpr int kPulseParts = 20;
 // pulseParts. An implicit step that follows one of the same length at the
 // same potential (or on the ramp) is a second-order backward difference
 // step; the first after a new drop or a potential step is backward Euler.
+// A linear sweep may take its points in groups of pointStride, the ramp of
+// a group following the program's potentials in stepParts sub-steps (the
+// coarser time step of a run that estimates another's error).
 struct AccuracyGrid {
   double beta = 1.0;
   double boxRefine = 1.0;
   int stepParts = 1;
   int pulseParts = kPulseParts;
+  int pointStride = 1;
 };
 // The refinement of accuracy setting `level` (0 classic, 1 fine, 2 very
 // fine).
 AccuracyGrid AccuracyFor(int level);
+// The same on an explicit grid of the finer kind (the accuracy target's
+// choice and the runs that estimate a run's error), whatever ps.Accuracy
+// says. A grid whose pointStride is above 1 writes only every
+// pointStride-th point of a linear sweep (the others keep their values).
+void DigitalSimulateOnGrid(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
+                           WorkTables& work, const AccuracyGrid& grid, DigitalRunInfo* info = nullptr,
+                           const RunControl& control = {});
 // The most boxes a run may use (the box count grows with the logarithm of the
 // first homogeneous rate constant).
 inline constexpr int kMaxBoxes = 700;

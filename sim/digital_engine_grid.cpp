@@ -28,7 +28,7 @@ double LogRatio(double step, double r) {
 
 }  // namespace
 
-void ReadSelections(Run& g, const ParameterSet& ps, double ru) {
+void ReadSelections(Run& g, const ParameterSet& ps, double ru, const AccuracyGrid* grid) {
   g.ru = ru;
   g.mech = AsInt(ps.Mechanism);
   g.tech = AsInt(ps.Technique);
@@ -64,6 +64,14 @@ void ReadSelections(Run& g, const ParameterSet& ps, double ru) {
   g.eStart = Member(ps.EStart);
   g.ePulse = Member(ps.EPulse);
   g.pCoef = Member(ps.PCoef[1]);
+  if (grid != nullptr) {
+    if (!(grid->beta > 0.0 && grid->boxRefine > 0.0 && grid->stepParts >= 1 && grid->pulseParts >= 1 &&
+          grid->pointStride >= 1 && grid->stepParts <= kMaxSubSteps))
+      throw RuntimeError(err::kInvalidCall);
+    g.accuracy = 3;
+    g.acc = *grid;
+    return;
+  }
   g.accuracy = AsInt(ps.Accuracy);
   if (g.accuracy < 0 || g.accuracy > 2) throw RuntimeError(err::kInvalidCall);
   g.acc = AccuracyFor(g.accuracy);
@@ -131,7 +139,8 @@ void Prepare(Run& g, const ParameterSet& ps) {
   g.pulseParts = g.acc.pulseParts;
   if (fine && g.tech == 1) {
     g.subSteps = g.acc.stepParts;
-    g.dt = tDrop / g.subSteps;
+    g.pointStride = g.acc.pointStride;
+    g.dt = tDrop * g.pointStride / g.subSteps;
     g.ramp = true;
   } else {
     g.stepParts = g.acc.stepParts;

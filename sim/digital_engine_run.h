@@ -70,10 +70,11 @@ struct Run {
   // Grid and scales. A finer accuracy setting (acc) ramps a linear sweep's
   // potential over the sub-steps of a point and takes every sub-step in
   // parts.
-  int accuracy = 0;
+  int accuracy = 0;  // 3: an explicit grid
   AccuracyGrid acc{};
   bool ramp = false;
   int subSteps = 0, boxes = 0, stepParts = 1, pulseParts = kPulseParts;
+  int pointStride = 1;  // a linear sweep's points per group of sub-steps
   double cmax = 0, dmax = 0, dm = 0, dt = 0, dx = 0, delta = 0, q = 0;
   std::vector<double> volume;
 
@@ -111,7 +112,8 @@ inline double Member(const Num& x) { return x.v; }
 // --- Grid and coefficients (digital_engine_grid.cpp) ----------------------
 
 // Reads the selections and the electrode-step constants of the parameter set.
-void ReadSelections(Run& g, const ParameterSet& ps, double ru);
+// A grid given overrides the accuracy setting of ps.
+void ReadSelections(Run& g, const ParameterSet& ps, double ru, const AccuracyGrid* grid = nullptr);
 // Normalisation, grid, coefficients, blocks and surface relation matrices,
 // and the initial solution.
 void Prepare(Run& g, const ParameterSet& ps);

@@ -10,6 +10,7 @@
 
 #include "params/curve_slots.h"
 #include "params/number_text.h"
+#include "sim/accuracy_target.h"
 #include "sim/analytical.h"
 #include "sim/digital_engine.h"
 #include "sim/potential_program.h"
@@ -146,6 +147,7 @@ void RunProgram(ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, Wor
       w(p, tc) = Finite(sum);
     }
   };
+  ps.EstimatedError = Num();
   if (ps.DigitalSim != 0.0 || options.scheme != nullptr) {
     // A failure of the engine is reported and the run goes on with what the
     // engine computed before it: a singular matrix by its own message, any
@@ -161,7 +163,7 @@ void RunProgram(ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, Wor
           SchemeSimulate(ps, options.scheme->scheme, options.scheme->values, options.ru, eData, work, nullptr,
                          control);
         else
-          DigitalSimulate(ps, options.ru, eData, work, options.info, control);
+          DigitalSimulateAtAccuracy(ps, options.ru, eData, work, ps.FitActive == 0.0, options.info, control);
       } catch (const SingularMatrixError& e) {
         report(e.Description());
       } catch (const RuntimeError& e) {

@@ -4,6 +4,7 @@
 
 #include "params/electrode_area.h"
 #include "params/number_text.h"
+#include "sim/accuracy_target.h"
 
 namespace zorvan {
 
@@ -62,6 +63,10 @@ std::optional<RefusedInput> CheckRunInputs(const ParameterSet& ps) {
   // A typed area on the planar electrode and the thin film (elsewhere it
   // follows from the radius); a negative one would turn the current round.
   if (!(ps.Area > 0.0)) return RefusedInput{"ARE", ps.Area, "the electrode area must be greater than 0"};
+  if (ps.DigitalSim != 0.0 && ps.Accuracy == 3.0 &&
+      !(ps.AccuracyTarget >= kTightestTarget && ps.AccuracyTarget <= kLoosestTarget))
+    return RefusedInput{"TextAccuracyTarget", ps.AccuracyTarget,
+                        "an accuracy target is a relative tolerance from 1E-07 to 0.1"};
   if (ps.Cdl < 0.0) return RefusedInput{"Cdl", ps.Cdl, "a double-layer capacitance must not be negative"};
 
   const int species = AsInt(ps.MechSpecies);

@@ -45,6 +45,7 @@ Experiment ExperimentOf(const ParameterSet& ps, double ru) {
   c.ru = ru;
   c.noisePct = ps.NoisePct;
   c.accuracy = AsInt(ps.Accuracy);
+  c.accuracyTarget = ps.AccuracyTarget;
   c.supportConc = ps.SupportConc;
   c.supportCond = ps.SupportCond;
   ProgramSettings& s = x.settings;
@@ -96,6 +97,7 @@ void LoadExperiment(const Experiment& x, ParameterSet& ps) {
   ps.Cdl = c.cdl;
   ps.NoisePct = c.noisePct;
   ps.Accuracy = c.accuracy;
+  ps.AccuracyTarget = c.accuracyTarget;
   ps.SupportConc = c.supportConc;
   ps.SupportCond = c.supportCond;
   const ProgramSettings& s = x.settings;
@@ -145,6 +147,7 @@ SimulationResult Simulate(const Experiment& x, const SimulateOptions& options) {
   result.diagnostics.retaken = info.retaken;
   result.diagnostics.boxes = info.boxes;
   result.diagnostics.subSteps = info.subSteps;
+  result.diagnostics.estimatedError = ps->EstimatedError.set ? ps->EstimatedError.v : -1.0;
 
   const int tc = AsInt(ps->TotalColumn);
   const int nHet = AsInt(ps->NHet);

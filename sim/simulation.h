@@ -38,6 +38,10 @@ struct SimulationDiagnostics {
   long retaken = 0;  // second-order steps of the digital engine solved again
   int boxes = 0;     // the digital grid's boxes (0 for the analytical simulator)
   int subSteps = 0;  // its sub-steps per point
+  // The estimated relative error of the digital current in the finer
+  // accuracy settings (the largest deviation from the converged current
+  // relative to the largest current); -1 where there is none.
+  double estimatedError = -1.0;
 };
 
 struct SimulationResult {

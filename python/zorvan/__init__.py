@@ -33,6 +33,8 @@ __all__ = [
     "Error",
     "ControlError",
     "simulate",
+    "simulate_many",
+    "Curve",
     "simulation_script",
     "fit",
     "FitResult",
@@ -192,6 +194,10 @@ def _setting_lines(controls, params):
     for key, value in params.items():
         if value is None or key in _SELECTIONS:
             continue
+        if key == "accuracy" and isinstance(value, numbers.Real) and not isinstance(value, (bool, np.bool_)):
+            # A number is the target setting's relative tolerance.
+            lines += [("set ComboAccuracy target", key), (f"set TextAccuracyTarget {_text(value, key)}", key)]
+            continue
         if key in _FIELDS:
             lines.append((f"set {_FIELDS[key]} {_text(value, key)}", key))
             continue
@@ -256,7 +262,8 @@ def simulate(controls=None, *, digital=None, technique=None, mechanism=None, ele
       electrode   1 .. 8
       e_start, e_end, e_step, scan_rate, scan ("single", "cycle", "2 cycles"), temperature (deg C),
       frequency, t_pulse, e_pulse, noise, cdl, ru, area, radius, length, rotation, viscosity,
-      electrolyte, accuracy
+      electrolyte, accuracy ("classic", "fine", "very fine", or a relative tolerance such as 1e-3
+      for the cheapest digital run that meets it)
       n, ks, alpha, e0, kf, kb, p, D, C: a scalar (index 1), a sequence (indexes 1, 2, ...) or a
       dict {index: value}
     controls: more settings as {control name: value} (or a list of pairs), applied after the
@@ -266,7 +273,61 @@ def simulate(controls=None, *, digital=None, technique=None, mechanism=None, ele
     lines = _setting_lines(controls, params) + [("mnuSimulate", "Run > Simulate")]
     session = _fresh_session()
     _run(session, lines)
-    return session.curve()
+    return Curve(*session.curve(), estimated_error=session.estimated_error)
+
+
+class Curve(tuple):
+    """(E, I) of a simulation. estimated_error: the estimated relative error
+    of a digital run's current in the finer accuracy settings (the largest
+    deviation from the converged current relative to the largest current),
+    None in the classic setting and for the analytical simulator."""
+
+    def __new__(cls, E, I, estimated_error=None):
+        curve = super().__new__(cls, (E, I))
+        curve.estimated_error = estimated_error
+        return curve
+
+
+def simulate_many(experiments, threads=None):
+    """Simulates many experiments in one call: a list of {keyword: value}
+    dicts, each holding what simulate() takes (its keywords, and "controls"
+    for more settings), and returns their curves in the same order, each as
+    simulate() would return it (the same numbers to the last bit). The
+    interpreter's lock is released once for the whole list, which is spread
+    over `threads` threads (None: one per processor). An experiment that
+    cannot run raises as simulate() would, its message starting
+    "experiments[k]: "; no curve is returned then."""
+    experiments = list(experiments)
+    if threads is None:
+        threads = os.cpu_count() or 1
+    threads = _choice(threads, "threads", 1, 1024)
+    scripts, origins = [], []
+    for k, x in enumerate(experiments):
+        if not isinstance(x, dict):
+            raise ControlError(f"experiments[{k}]: {x!r} is not a dict of simulate() keywords")
+        x = dict(x)
+        controls = x.pop("controls", None)
+        params = {name: x.pop(name, None) for name in _SELECTIONS}
+        params.update(x)
+        try:
+            lines = _setting_lines(controls, params) + [("mnuSimulate", "Run > Simulate")]
+        except ControlError as e:
+            raise ControlError(f"experiments[{k}]: {e}") from None
+        except TypeError as e:
+            raise TypeError(f"experiments[{k}]: {e}") from None
+        scripts.append("".join(text + "\n" for text, _ in lines))
+        origins.append(lines)
+    curves = []
+    for k, (status, problem, line, messages, (E, I), estimate) in enumerate(_core.run_scripts(scripts, threads)):
+        if status == 2:
+            origin = origins[k][line - 1][1] if 1 <= line <= len(origins[k]) else "script"
+            raise ControlError(f"experiments[{k}]: {origin}: {problem}")
+        if status < 0:
+            raise Error(f"experiments[{k}]: {problem}")
+        if messages:
+            raise Error(f"experiments[{k}]: " + "\n".join(messages), messages)
+        curves.append(Curve(E, I, estimated_error=estimate))
+    return curves
 
 
 # ---- Fitting ----------------------------------------------------------------

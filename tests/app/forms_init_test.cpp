@@ -50,8 +50,10 @@ TEST_F(StartedState, MenuTree) {
   for (const Control& c : st.forms.controls) items += c.form == "MDIForm1";
   // The classic 51, Residuals, Open Session, Save Session and their
   // separator, Export Plot, and in Display a bar, Overlap New Curves and
-  // Reset Zoom.
-  EXPECT_EQ(items, 59);
+  // Reset Zoom; Edit with Undo and Redo, and Curves in Display.
+  EXPECT_EQ(items, 63);
+  EXPECT_FALSE(At("MDIForm1", "mnuUndo").enabled);
+  EXPECT_EQ(At("MDIForm1", "mnuCurves").parent, "mnuDisplay");
   EXPECT_EQ(At("MDIForm1", "mnuResiduals").parent, "mnuDisplay");
 }
 
@@ -151,7 +153,7 @@ TEST_F(StartedState, ExperimentalFieldsWithTheirLabels) {
   for (const auto& fr : kFrames) EXPECT_EQ(At("FormExpr", fr[0]).text, fr[1]) << fr[0];
   EXPECT_EQ(At("FormExpr", "ComboScan").items, (std::vector<std::string>{"single", "cycle", "2 cycles"}));
   EXPECT_EQ(At("FormExpr", "ComboAccuracy").items,
-            (std::vector<std::string>{"classic", "fine", "very fine"}));
+            (std::vector<std::string>{"classic", "fine", "very fine", "target"}));
   EXPECT_EQ(At("FormExpr", "LabelComboAccuracy").text, "Accuracy");
   EXPECT_EQ(At("FormExpr", "NEL(3)").items, (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_EQ(At("FormExpr", "pl(3)").items, (std::vector<std::string>{"1", "2", "3", "4"}));

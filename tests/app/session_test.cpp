@@ -46,6 +46,7 @@ TEST(Session, ARestoredProgramRunsAsTheSavedOne) {
   saved->Run("mnuSimulate");
   saved->Set("FormExpr", "Estart", "0.25");
   const std::string text = SessionText(saved->st);
+  saved->platform.results.clear();  // the first run's estimate
 
   auto opened = std::make_unique<Program>();
   RestoreSession(opened->st, text);

@@ -84,24 +84,85 @@ class BatchExe : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(BatchExe, HelpAndUsage) {
+// The command line: options answered and ended with status 0, anything else
+// refused with the usage line and status 2.
+TEST_F(BatchExe, CommandLine) {
   RunResult help = Exec("--help");
   EXPECT_EQ(help.status, 0);
   for (const char* s : {"set CONTROL VALUE", "click CONTROL", "show FORM", "get CONTROL [PROP]",
-                        "MENUITEM [FILE]", "True or False", "Exit status"})
+                        "MENUITEM [FILE]", "True or False", "Exit status", "--version"})
     EXPECT_NE(help.out.find(s), std::string::npos) << s;
-  EXPECT_EQ(Exec("").status, 2);
-  EXPECT_EQ(Exec("a b").status, 2);
-  RunResult missing = Exec("no-such-script.txt");
-  EXPECT_EQ(missing.status, 2);
-  EXPECT_NE(missing.err.find("no-such-script.txt"), std::string::npos);
+  RunResult version = Exec("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("zorvan-batch ", 0), 0u) << version.out;
+  EXPECT_EQ(version.out.find_first_not_of("0123456789.", 13), version.out.size() - 1) << version.out;
+
+  fs::create_directories(Path("folder"));
+  WriteAll(Path("-x.zs"), "get Estart\n");
+  const std::string usage = "usage: zorvan-batch [--help | --version] [--] SCRIPT | -\n";
+  const struct {
+    const char* args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"", 2, usage},
+      {"a b", 2, "zorvan-batch: one script at a time\n" + usage},
+      {"--frobnicate", 2, "zorvan-batch: unknown option --frobnicate\n" + usage},
+      {"-x.zs", 2, "zorvan-batch: unknown option -x.zs\n" + usage},
+      {"-- -x.zs", 0, ""},
+      {"no-such-script.txt", 2, "zorvan-batch: cannot open no-such-script.txt: No such file or directory\n"},
+      {"folder", 2, "zorvan-batch: cannot read folder: Is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    RunResult r = Exec(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args;
+    EXPECT_EQ(r.err, c.err) << c.args;
+  }
 }
 
-TEST_F(BatchExe, ScriptFromStandardInputAndErrorLine) {
+// Every line on standard error names the script and the line it comes from,
+// the script errors and the message boxes alike.
+TEST_F(BatchExe, ErrorsAndMessagesNameFileAndLine) {
   RunResult r = Exec("-", "get Estart\n\nset Estart 0.1\nfrobnicate\nget Estart\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "Estart Text = 0.3\n");
-  EXPECT_EQ(r.err, "line 4: unknown command frobnicate\n");
+  EXPECT_EQ(r.err, "<stdin>:4: unknown command frobnicate\n");
+
+  r = Script("mnuImport\n# a comment\nmnuImport missing.csv\nset\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "script.txt:1: ReadData Error: Cancel was selected.\n"
+            "script.txt:3: ReadData Error: File not found\n"
+            "script.txt:4: malformed line, expected: set CONTROL VALUE\n");
+}
+
+// What the script prints must arrive: a full device or a closed standard
+// output ends the run with status 3 and the reason, at the first line whose
+// output is lost.
+TEST_F(BatchExe, OutputThatCannotBeWrittenIsAFailure) {
+  WriteAll(Path("get.zs"), "show FormExpr\nget Estart\nget Eend\n");
+  const struct {
+    const char* redirect;
+    const char* err;
+  } cases[] = {
+      {">/dev/full", "get.zs:2: cannot write the output: No space left on device\n"},
+      {">&-", "get.zs:2: cannot write the output: Bad file descriptor\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string cmd =
+        "cd '" + dir_.string() + "' && '" + ZORVAN_BATCH_EXE + "' get.zs " + c.redirect + " 2>stderr.txt";
+    const int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 3) << c.redirect;
+    EXPECT_EQ(ReadAll(Path("stderr.txt")), c.err) << c.redirect;
+  }
+  // A script that prints nothing needs no standard output; a closed one
+  // takes no file's place.
+  const std::string cmd = "cd '" + dir_.string() + "' && printf 'mnuSimulate\\nmnuExport cv.csv\\n' | '" +
+                          ZORVAN_BATCH_EXE + "' - >&- 2>stderr.txt";
+  const int raw = std::system(cmd.c_str());
+  EXPECT_EQ(WEXITSTATUS(raw), 0) << ReadAll(Path("stderr.txt"));
+  EXPECT_EQ(CrLfLines(ReadAll(Path("cv.csv"))).size(), 121u);
 }
 
 // The accuracy setting changes the digital simulation but not the parameter
@@ -121,6 +182,26 @@ TEST_F(BatchExe, AccuracySettingIsSimulatedButNotSaved) {
   EXPECT_EQ(ReadAll(Path("fine.par")), ReadAll(Path("classic.par")));
   EXPECT_FALSE(ReadAll(Path("fine.csv")).empty());
   EXPECT_NE(ReadAll(Path("fine.csv")), ReadAll(Path("classic.csv")));
+}
+
+// A finer run reports its estimated error; the target setting reads its
+// tolerance and refuses one it cannot meet by name; classic reports none.
+TEST_F(BatchExe, AccuracyTargetReportsItsEstimate) {
+  RunResult r = Script(
+      "set ComboAccuracy target\n"
+      "set TextAccuracyTarget 0.001\n"
+      "mnuSimulate\n"
+      "set ComboAccuracy classic\n"
+      "mnuSimulate\n"
+      "set ComboAccuracy target\n"
+      "set TextAccuracyTarget 5\n"
+      "mnuSimulate\n");
+  ASSERT_EQ(r.out.rfind("Estimated error = ", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.find("Estimated error", 1), std::string::npos) << r.out;
+  EXPECT_LT(std::stod(r.out.substr(18)), 0.001);
+  EXPECT_NE(r.err.find("TextAccuracyTarget = 5: an accuracy target is a relative tolerance"),
+            std::string::npos)
+      << r.err;
 }
 
 // Technique 2, mechanism 4 (four species, two electrode reactions), the
@@ -207,7 +288,7 @@ TEST_F(BatchExe, CancelledImportShowsItsMessageAndKeepsTheMenus) {
   int n = 0;
   while (std::getline(err, line)) {
     ++n;
-    EXPECT_EQ(line.rfind("ReadData Error: ", 0), 0u) << line;
+    EXPECT_EQ(line.find(": ReadData Error: "), std::string("script.txt:").size() + 1) << line;
   }
   EXPECT_EQ(n, 2);
 }
@@ -237,8 +318,9 @@ TEST_F(BatchExe, EveryFileCommandRefusesANamedPipeAtOnce) {
       "mnuPrint pipe\n",
       "timeout 5 ");
   EXPECT_EQ(r.status, 1);
-  const std::string message = "Cannot write file pipe: not a regular file\n";
-  EXPECT_EQ(r.err, message + message + message + message);
+  const std::string message = ": Cannot write file pipe: not a regular file\n";
+  EXPECT_EQ(r.err, "script.txt:2" + message + "script.txt:3" + message + "script.txt:4" + message +
+                       "script.txt:5" + message);
   EXPECT_TRUE(fs::is_fifo(Path("pipe")));
 
   // The commands that read a file neither wait on a pipe, nor read a folder
@@ -253,11 +335,11 @@ TEST_F(BatchExe, EveryFileCommandRefusesANamedPipeAtOnce) {
       "timeout 5 ");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "Cannot write file pipe: not a regular file\n"
-            "Cannot open session pipe: not a regular file\n"
-            "Cannot open session folder: Is a directory\n"
-            "Cannot open session /dev/null: not a regular file\n"
-            "ReadData Error: Path/File access error\n");
+            "script.txt:1: Cannot write file pipe: not a regular file\n"
+            "script.txt:2: Cannot open session pipe: not a regular file\n"
+            "script.txt:3: Cannot open session folder: Is a directory\n"
+            "script.txt:4: Cannot open session /dev/null: not a regular file\n"
+            "script.txt:5: ReadData Error: Path/File access error\n");
 }
 
 }  // namespace
@@ -326,7 +408,7 @@ TEST_F(BatchExe, SessionSavedAndOpenedAgain) {
       "mnuFindPeak\n"
       "mnuOpenSession params.par\n");
   ASSERT_EQ(r.status, 1) << r.err;  // the missing file's message
-  EXPECT_EQ(r.err, "Cannot open session params.par: No such file or directory\n");
+  EXPECT_EQ(r.err, "script.txt:17: Cannot open session params.par: No such file or directory\n");
   const std::string peaks = r.out.substr(0, r.out.find("Estart"));
   ASSERT_FALSE(peaks.empty());
   EXPECT_EQ(r.out, peaks +

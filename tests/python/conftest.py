@@ -3,6 +3,7 @@ names, and a runner that gives its exported curve and its message boxes."""
 
 import os
 import pathlib
+import re
 import subprocess
 
 import numpy as np
@@ -32,11 +33,12 @@ def as_written(x):
 @pytest.fixture
 def run_batch_exe(batch_exe, tmp_path):
     """Runs a script in the zorvan-batch executable (in a fresh folder);
-    returns (status, stdout, stderr lines)."""
+    returns (status, stdout, stderr lines without the "<stdin>:N: " that
+    names their script line)."""
 
     def run(script):
         p = subprocess.run([batch_exe, "-"], input=script, cwd=tmp_path, capture_output=True, text=True, timeout=300)
-        return p.returncode, p.stdout, p.stderr.splitlines()
+        return p.returncode, p.stdout, [re.sub(r"^<stdin>:\d+: ", "", line) for line in p.stderr.splitlines()]
 
     run.folder = tmp_path
     return run

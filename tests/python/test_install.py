@@ -27,3 +27,20 @@ def test_installed_package_imports_and_simulates(tmp_path):
     ).stdout.split()
     assert pathlib.Path(out[0]).is_relative_to(prefix)
     assert float(out[1]) > 0
+
+
+def test_the_version_is_the_projects_everywhere():
+    """The CMake project's version is the package's, the batch's and the
+    citation's (a release that forgets one is caught here)."""
+    import re
+
+    import zorvan
+
+    root = pathlib.Path(__file__).resolve().parents[2]
+    project = re.search(r"project\(zorvan VERSION ([0-9.]+)", (root / "CMakeLists.txt").read_text()).group(1)
+    assert zorvan.__version__ == project
+    assert re.search(r'^version: "([0-9.]+)"', (root / "CITATION.cff").read_text(), re.M).group(1) == project
+    batch = os.environ.get("ZORVAN_BATCH_EXE")
+    if batch:
+        out = subprocess.run([batch, "--version"], check=True, capture_output=True, text=True).stdout
+        assert out == f"zorvan-batch {project}\n"

@@ -84,6 +84,18 @@ def test_simulate_equals_batch(args, script, run_batch_exe):
     assert np.array_equal(i_file, as_written(I))
 
 
+def test_accuracy_target_and_estimated_error():
+    # A number is the target's tolerance; a finer run carries its estimate.
+    assert "set ComboAccuracy target\nset TextAccuracyTarget 0.0001\n" in zorvan.simulation_script(accuracy=1e-4)
+    E, I = curve = zorvan.simulate(accuracy=1e-3, scan_rate=0.1)
+    assert 0 < curve.estimated_error < 1e-3
+    assert len(E) == len(I) > 0
+    assert zorvan.simulate(accuracy="fine").estimated_error > 0
+    assert zorvan.simulate().estimated_error is None
+    with pytest.raises(zorvan.Error, match="TextAccuracyTarget = 5"):
+        zorvan.simulate(accuracy=5)
+
+
 def test_simulation_script_runs_the_settings_in_order():
     script = zorvan.simulation_script(
         controls={"V": 0.1, "ks(1)": "1e-2"}, technique=2, ks=[0.5, 0.25], e_start=0.4
