@@ -61,6 +61,7 @@ bool RefuseUnusableInputs(State& st) {
 bool Simulate(State& st) {
   SimulationOptions options;
   options.overlap = st.forms.At("formOption", "overlap").value != 0;
+  options.program = st.fitProgram;
   if (st.ps.DigitalSim != 0.0) {
     try {
       options.ru = ReadNumber(st.forms.At("FormExpr", "Ru").text);
