@@ -66,9 +66,9 @@ PYBIND11_MODULE(_core, m) {
         }
         py::list out;
         for (const zorvan::ScriptOutcome& o : outcomes)
-          out.append(py::make_tuple(o.status, Text(o.scriptError), o.errorLine, Lines(o.messages),
-                                    CurveTuple(o.curve),
-                                    o.estimatedError ? py::object(py::float_(*o.estimatedError)) : py::none()));
+          out.append(py::make_tuple(
+              o.status, Text(o.scriptError), o.errorLine, Lines(o.messages), CurveTuple(o.curve),
+              o.estimatedError ? py::object(py::float_(*o.estimatedError)) : py::none()));
         return out;
       },
       py::arg("scripts"), py::arg("threads") = 0,

@@ -1,9 +1,9 @@
 #include "python/session.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
