@@ -18,6 +18,7 @@
 #include "fit/separation.h"
 #include "params/number_text.h"
 #include "sim/driver.h"
+#include "sim/run_inputs.h"
 
 namespace zorvan {
 
@@ -27,6 +28,27 @@ constexpr const char* kFitPrefix = "Fit Error: ";
 constexpr const char* kNoData = "Error: No data!";
 
 void Print(State& st, const PrintLine& line) { st.platform.ResultLine(line.str()); }
+
+// A bound outside the range the fitted parameter has in nature: concentrations
+// and rate constants are not negative, a transfer coefficient lies from 0 to
+// 1 (E0' may be any number). Refused before the fit runs, naming the
+// parameter; nothing else about the bounds is judged here.
+void RefuseUnphysicalBound(int slot, double lower, double upper) {
+  const FitParam param = FitSlotEntryOf(slot).param;
+  if (param == FitParam::EFormal) return;
+  const bool alpha = param == FitParam::Alpha;
+  const char* rule = alpha                      ? "a transfer coefficient lies between 0 and 1"
+                     : param == FitParam::CInit ? "a concentration must not be negative"
+                                                : "a rate constant must not be negative";
+  auto refuse = [&](const char* which, double bound) {
+    throw RuntimeError("the " + std::string(which) + " bound of " + FitParameterSymbol(slot) + ", " +
+                       PlainNumber(bound) + ", lies outside its range: " + rule);
+  };
+  if (!(lower >= 0.0)) refuse("lower", lower);
+  if (!(upper >= 0.0)) refuse("upper", upper);
+  if (alpha && lower > 1.0) refuse("lower", lower);
+  if (alpha && upper > 1.0) refuse("upper", upper);
+}
 
 Control& Expr(State& st, const char* base, int index) {
   return st.forms.At("FormExpr", Indexed(base, index));
@@ -146,6 +168,9 @@ void FitModel(State& st, const FitVector& q, FitCurve& yc) {
   // A cancelled fit ends at its next simulation, as a run-time error would.
   st.simulationControl.CheckCancel();
   WriteFitTrial(st.ps, q);
+  // Every trial meets the checks a Simulate of the dialog's values meets.
+  if (const auto refused = CheckRunInputs(st.ps))
+    throw RuntimeError("the trial value " + RefusalText(*refused, PlainNumber(refused->value)));
   Simulate(st);
   st.simulationControl.CheckCancel();
   WriteFitTrial(st.ps, q);
@@ -209,6 +234,7 @@ void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
       run->p(k) = v(s);
       run->lower(k) = ReadNumber(Expr(st, "TextCmin", s).text);
       run->upper(k) = ReadNumber(Expr(st, "TextCmax", s).text);
+      RefuseUnphysicalBound(s, run->lower(k), run->upper(k));
     }
     for (int k = 1; k <= n; ++k) {
       run->fitted(k) = 1;

@@ -32,6 +32,10 @@ struct State {
   // worker thread); empty by default: the command runs to its end.
   RunControl simulationControl;
   Platform& platform;
+  // The last Simulate was refused or failed: the curves shown are older than
+  // the dialogs' values (the analyses say so). A successful Simulate, import
+  // or opened session clears it.
+  bool simulationRefused = false;
 
   // How Auto Fit tells its progress and learns of a cancel: a front end that
   // runs the command on a worker thread sets cancel and progress (the

@@ -14,6 +14,7 @@
 #include "sim/analytical.h"
 #include "sim/digital_engine.h"
 #include "sim/potential_program.h"
+#include "sim/techniques.h"
 
 namespace zorvan {
 
@@ -64,9 +65,10 @@ void AddChargingCurrent(const ParameterSet& ps, const Table<double, 0, kMaxPoint
   const int tech = AsInt(ps.Technique);
   const double ic = Finite(ps.Cdl * ps.Area * ps.ScanRate);
   if (ps.NCycles == 0.5) {
-    if (tech == 1) {
+    if (!IsTechnique(tech)) return;
+    if (TechniqueEntry(tech).charging == ChargingForm::Ramp) {
       for (int p = 1; p <= n; ++p) w(p, tc) = Finite(w(p, tc) - ps.ScanSign * ic);
-    } else if (tech >= 2 && tech <= 5) {
+    } else {
       const double e1 = eData(1);
       for (int p = 1; p <= n; ++p) w(p, tc) = Finite(w(p, tc) + (e1 - eData(p)) * ic);
     }

@@ -148,7 +148,7 @@ TEST_F(DriverFixture, ReportNamesTheParametersWithErrorsFromTheFinalJacobian) {
   Tick(5, true);
   Tick(11, true);
   Type("ks", 1, "0.01");
-  Type("TextCmin", 5, "-1");
+  Type("TextCmin", 5, "0");
   ReadParameters(st);
   Measured({0.121, 0.219, 0.319, 0.421});
   Model([](const FitVector& q, int k) { return q(2) * k + q(1); });
