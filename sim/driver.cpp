@@ -13,6 +13,7 @@
 #include "sim/accuracy_target.h"
 #include "sim/analytical.h"
 #include "sim/digital_engine.h"
+#include "sim/plausibility.h"
 #include "sim/potential_program.h"
 
 namespace zorvan {
@@ -160,7 +161,9 @@ void RunProgram(ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, Wor
       try {
         DigitalSimulateAtAccuracy(ps, options.ru, eData, work, ps.FitActive == 0.0, options.info, control);
       } catch (const SingularMatrixError& e) {
+        // Shown by its own message; the points before it are not a curve.
         report(e.Description());
+        throw RunDiscarded(e.Description(), true);
       } catch (const RuntimeError& e) {
         if (control.Cancelled()) throw;  // not a failure of the engine
         report(kEnginePrefix + std::string(e.Description()) + kSimulationErrorTail);
@@ -173,6 +176,7 @@ void RunProgram(ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, Wor
     ApplyAnalyticalCorrections(ps, eData, work);
   }
   control.CheckCancel();
+  CheckPlausibleCurrents(ps, work);
 
   if (ps.Cdl > 0.0) AddChargingCurrent(ps, eData, work);
 
