@@ -250,6 +250,7 @@ const MenuCommand kCommands[] = {
     {"mnuSimulate", CmdSimulate},
     {"mnuManualFit", ManualFitCommand},
     {"mnuAutoFit", AutoFitCommand},
+    {"mnuUseFitted", UseFittedValuesCommand},
     {"mnuManualSeparate", ManualSeparateCommand},
     {"mnuAutoSeparate", AutoSeparateCommand},
     {"mnuOption", CmdOption},

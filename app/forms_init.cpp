@@ -108,6 +108,7 @@ void BuildMainWindow(FormsModel& f) {
       {"mnuBar31", "-", "mnuRun"},
       {"mnuManualFit", "&Manual Fit", "mnuRun"},
       {"mnuAutoFit", "&Auto Fit", "mnuRun"},
+      {"mnuUseFitted", "&Use Fitted Values", "mnuRun"},
       {"mnuBar32", "-", "mnuRun"},
       {"mnuManualSeparate", "Ma&nual Seprarte", "mnuRun"},
       {"mnuAutoSeparate", "Auto S&eparate", "mnuRun"},
@@ -196,7 +197,7 @@ void BuildExperimentalDialog(FormsModel& f) {
   b.Field("tp", "t pulse (s)", "0.05", "Frame3");
   b.Field("Epulse", "E pulse (V)", "-0.05", "Frame3");
   b.Field("Noise", "Noise (%)", "0", "Frame3");
-  b.Field("Cdl", "C dl (F)", "0", "Frame3");
+  b.Field("Cdl", "C dl (F/cm\xC2\xB2)", "0", "Frame3");
   // "R" and, in the Greek symbol typeface, "(W)", which reads (Ω).
   b.Label("LabelRu", "R", "Frame3");
   b.Label("LabelRuUnit", "(\xCE\xA9)", "Frame3");
@@ -329,6 +330,16 @@ void BuildExperimentalDialog(FormsModel& f) {
   b.Field("txtTpreconst", "t pre const (/s)", "1e-3", "FramePre");
   b.Field("txtPconst", "P const", "10", "FramePre");
 
+  // How a fit compares: a measured curve on its own potentials unless the
+  // dialog's program is asked for, over the points of the fit window (empty
+  // fields: no limit).
+  b.Frame("FrameFit", "Fit window");
+  b.Check("CheckDialogProgram", "dialog's program", 0);
+  b.Field("txtFitEmin", "E min", "", "FrameFit");
+  b.Field("txtFitEmax", "E max", "", "FrameFit");
+  b.Field("txtFitFirst", "point", "", "FrameFit");
+  b.Field("txtFitLast", "to", "", "FrameFit");
+  b.Button("cmdUseFitted", "Use fitted values");
   b.Button("cmdOK", "OK");
 }
 
