@@ -7,6 +7,7 @@
 #include "app/forms_model.h"
 #include "app/plot.h"
 #include "app/read_parameters.h"
+#include "app/scheme_controls.h"
 #include "app/state.h"
 #include "params/number_text.h"
 #include "sim/accuracy_target.h"
@@ -72,6 +73,15 @@ bool Simulate(State& st) {
   }
   options.report = [&st](const std::string& message) { st.platform.Message(message); };
   options.control = st.simulationControl;
+  // A custom scheme runs in the digital simulator instead of the mechanism.
+  std::optional<CustomScheme> custom;
+  try {
+    custom = ReadCustomScheme(st);
+  } catch (const SchemeInputError& e) {
+    st.platform.Message(std::string("Digital simulation Error: ") + e.what() + kSimulationErrorTail);
+    return false;
+  }
+  if (custom) options.scheme = &*custom;
   // A run whose curve is not kept puts back all it wrote.
   const auto ps0 = std::make_unique<ParameterSet>(st.ps);
   const auto e0 = std::make_unique<Table<double, 0, kMaxPoints>>(st.cs.EData);
