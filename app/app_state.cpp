@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/curve_list.h"
 #include "app/dialogs.h"
 #include "app/forms_model.h"
 #include "app/state.h"
@@ -31,8 +32,16 @@ void RouteEvent(State& st, Control& c, ControlEvent e) {
       HandleTechMechEvent(st, c, e);
     else if (c.form == "FormExpr")
       HandleExprEvent(st, c, e);
-    else if (c.form == "formOption")
-      HandleOptionEvent(st, c, e);
+    else if (c.form == "formOption" || c.form == "FormCurves") {
+      // The options' OK converts the curves anew, the list changes them:
+      // each is a step Undo can take back.
+      auto before = BeginCurveStep(st);
+      if (c.form == "formOption")
+        HandleOptionEvent(st, c, e);
+      else
+        HandleCurveListEvent(st, c, e);
+      EndCurveStep(st, std::move(before));
+    }
   } catch (const RuntimeError& err) {
     ReportError(st, err);
   }

@@ -8,6 +8,7 @@
 #include "app/analysis_commands.h"
 #include "app/app_state.h"
 #include "app/curve_commands.h"
+#include "app/curve_list.h"
 #include "app/dialogs.h"
 #include "app/file_report.h"
 #include "app/fit_commands.h"
@@ -39,6 +40,7 @@ void CmdSave(State& st) { SaveParameterFile(st); }
 
 void CmdImport(State& st) {
   if (!ImportCurve(st)) return;
+  st.simulationRefused = false;
   Plot(st);
   ShowForm(st, "FormResult");
   EnableDataMenus(st);
@@ -123,6 +125,7 @@ void CmdExperimental(State& st) {
 
 void CmdSimulate(State& st) {
   Hourglass hourglass(st);
+  st.simulationRefused = true;
   ReadParameters(st);
   // Inputs no run can use are refused before anything changes.
   if (RefuseUnusableInputs(st)) return;
@@ -130,6 +133,8 @@ void CmdSimulate(State& st) {
   // old work table again would overwrite the current curve (a transformed
   // or imported one), and the data menus open only after a successful run.
   if (!Simulate(st)) return;
+  st.simulationRefused = false;
+  NoteSimulation(st);
   RecomputeAndPlot(st);
   EnableDataMenus(st);
 }
@@ -147,6 +152,15 @@ const char* const kAboutText[kAboutLines] = {
     "Simulates current-potential curves and separates overlapped peaks.",
     "**************************************************",
 };
+
+// Edit › Undo and Redo: the curves as they were before the last command
+// that changed them, and back.
+void CmdUndo(State& st) { UndoCurves(st); }
+void CmdRedo(State& st) { RedoCurves(st); }
+void CmdCurves(State& st) {
+  ShowForm(st, "FormCurves");
+  ListCurves(st);
+}
 
 void CmdAbout(State& st) {
   ShowForm(st, "FormAbout");
@@ -168,13 +182,31 @@ template <bool (*Transform)(State&), const char* What>
 void CmdTransform(State& st) {
   if (!Transform(st)) return;
   TagTransform(st, What);
+  NoteTransform(st, AsInt(st.ps.CurrentCurve), What);
   Plot(st);
+}
+
+// "1000X", "-Y": a scaling as its menu item names it.
+std::string ScaleName(char axis, int factorTimes1000) {
+  switch (factorTimes1000) {
+    case 1000000:
+      return std::string("1000") + axis;
+    case 10000:
+      return std::string("10") + axis;
+    case 100:
+      return std::string("0.1") + axis;
+    case 1:
+      return std::string("0.001") + axis;
+    default:
+      return std::string("-") + axis;
+  }
 }
 
 template <int FactorTimes1000>
 void CmdScaleX(State& st) {
   if (!ScaleXCommand(st, FactorTimes1000 / 1000.0)) return;
   st.cs.EScale *= FactorTimes1000 / 1000.0;
+  NoteScaleX(st, ScaleName('X', FactorTimes1000), FactorTimes1000 / 1000.0);
   Plot(st);
 }
 
@@ -182,6 +214,7 @@ template <int FactorTimes1000>
 void CmdScaleY(State& st) {
   if (!ScaleYCommand(st, FactorTimes1000 / 1000.0)) return;
   if (CurveTag* tag = st.cs.TagOf(AsInt(st.ps.CurrentCurve))) tag->scale *= FactorTimes1000 / 1000.0;
+  NoteTransform(st, AsInt(st.ps.CurrentCurve), ScaleName('Y', FactorTimes1000));
   Plot(st);
 }
 
@@ -209,12 +242,15 @@ const MenuCommand kCommands[] = {
     {"mnuPrint", CmdPrint},
     {"mnuExportPlot", CmdExportPlot},
     {"mnuExit", CmdExit},
+    {"mnuUndo", CmdUndo},
+    {"mnuRedo", CmdRedo},
     {"mnuTech", CmdTech},
     {"mnuMechamism", CmdMechanism},
     {"mnuExperimental", CmdExperimental},
     {"mnuSimulate", CmdSimulate},
     {"mnuManualFit", ManualFitCommand},
     {"mnuAutoFit", AutoFitCommand},
+    {"mnuUseFitted", UseFittedValuesCommand},
     {"mnuManualSeparate", ManualSeparateCommand},
     {"mnuAutoSeparate", AutoSeparateCommand},
     {"mnuOption", CmdOption},
@@ -224,6 +260,7 @@ const MenuCommand kCommands[] = {
     {"mnuResiduals", ResidualsCommand},
     {"mnuOverlap", CmdOverlap},
     {"mnuZoomReset", CmdZoomReset},
+    {"mnuCurves", CmdCurves},
     {"mnuFindPeak", FindPeakCommand},
     {"mnuFindHalfwaveE", FindHalfwaveCommand},
     {"mnuCompId", TheoreticalPeakCommand},
@@ -251,12 +288,16 @@ CommandResult RunMenuCommand(State& st, std::string_view item) {
     if (c.item != item) continue;
     // The operations report their own failures; a run-time error that still
     // escapes (a number too large for a field, say) ends the command with a
-    // message box instead of ending the program.
+    // message box instead of ending the program. A command that changed
+    // the curves is a step Undo can take back.
+    const bool step = item != "mnuUndo" && item != "mnuRedo";
+    auto before = step ? BeginCurveStep(st) : nullptr;
     try {
       c.run(st);
     } catch (const RuntimeError& e) {
       st.platform.Message(std::string("Error: ") + e.Description());
     }
+    if (step) EndCurveStep(st, std::move(before));
     return CommandResult::Done;
   }
   return CommandResult::Unknown;

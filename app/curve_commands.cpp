@@ -5,9 +5,11 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/curve_list.h"
 #include "app/file_report.h"
 #include "app/forms_model.h"
 #include "app/import_dialog.h"
@@ -16,6 +18,7 @@
 #include "params/curve_import.h"
 #include "params/curve_slots.h"
 #include "params/number_text.h"
+#include "sim/driver.h"
 
 namespace zorvan {
 
@@ -47,6 +50,24 @@ void SelectNextCurve(State& st) {
     ps.CurrentCurve = 1;
   ShowForm(st, "FormResult");
   st.platform.ResultLine((PrintLine() << "Curve Number is " << ';' << ps.CurrentCurve).str());
+}
+
+// What the file's header and layout said, for the curve's record.
+std::vector<std::pair<std::string, std::string>> HeaderFacts(const ImportResult& r) {
+  std::vector<std::pair<std::string, std::string>> facts;
+  facts.emplace_back("format", ImportFormatName(r.format));
+  if (!r.layout.empty()) facts.emplace_back("layout", r.layout);
+  if (r.eColumn >= 0 && r.eColumn < static_cast<int>(r.columns.size()))
+    facts.emplace_back("E column", r.columns[static_cast<size_t>(r.eColumn)]);
+  if (r.iColumn >= 0 && r.iColumn < static_cast<int>(r.columns.size()))
+    facts.emplace_back("I column", r.columns[static_cast<size_t>(r.iColumn)]);
+  if (r.cycleCount > 1) facts.emplace_back("cycle", r.cycle == 0 ? "all" : std::to_string(r.cycle));
+  if (r.negated) facts.emplace_back("currents", "negated on reading");
+  if (r.facts.scanRate) facts.emplace_back("scan rate /V/s", PlainNumber(*r.facts.scanRate));
+  if (r.facts.eStep) facts.emplace_back("E step /V", PlainNumber(*r.facts.eStep));
+  if (r.facts.eHigh) facts.emplace_back("E high /V", PlainNumber(*r.facts.eHigh));
+  if (r.facts.eLow) facts.emplace_back("E low /V", PlainNumber(*r.facts.eLow));
+  return facts;
 }
 
 // Reads the file into the target slot. Every failure after the slot step,
@@ -97,7 +118,8 @@ bool ImportCurve(State& st) {
     cs.SetTag(target, CurveTag{BaseName(*name), true, 1.0, ""});
     cs.EScale = 1.0;
     StampCurveAxis(st, target);
-    const double step = std::fabs(Finite(cs.EData(2) - cs.EData(1)));
+    // Measured steps are noisy: the step of the curve is the median one.
+    const double step = Finite(MedianStep(cs.EData, AsInt(ps.NData)));
     for (const std::string& line : ImportReportLines(r)) st.platform.ResultLine(line);
     st.platform.ResultLine((PrintLine() << "Number of data point = " << ',' << ps.NData).str());
     st.platform.ResultLine((PrintLine() << "E step = " << ',' << step).str());
@@ -105,6 +127,7 @@ bool ImportCurve(State& st) {
     ps.LastIndex = ps.NData;
     SetText(st.forms, st.forms.At("FormExpr", "Estart"), PlainNumber(cs.EData(1)));
     SetText(st.forms, st.forms.At("FormExpr", "Estep"), PlainNumber(step));
+    NoteImport(st, target, *name, HeaderFacts(r));
     return true;
   } catch (const RuntimeError& e) {
     restore();

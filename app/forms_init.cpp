@@ -96,6 +96,9 @@ void BuildMainWindow(FormsModel& f) {
       {"mnuExportPlot", "Export P&lot...", "mnuFile"},
       {"mnuBar3", "-", "mnuFile"},
       {"mnuExit", "E&xit", "mnuFile"},
+      {"mnuEdit", "&Edit", ""},
+      {"mnuUndo", "&Undo", "mnuEdit"},
+      {"mnuRedo", "&Redo", "mnuEdit"},
       {"mnuInput", "&Input", ""},
       {"mnuTech", "&Techniques...", "mnuInput"},
       {"mnuMechamism", "&Mechamism...", "mnuInput"},
@@ -105,6 +108,7 @@ void BuildMainWindow(FormsModel& f) {
       {"mnuBar31", "-", "mnuRun"},
       {"mnuManualFit", "&Manual Fit", "mnuRun"},
       {"mnuAutoFit", "&Auto Fit", "mnuRun"},
+      {"mnuUseFitted", "&Use Fitted Values", "mnuRun"},
       {"mnuBar32", "-", "mnuRun"},
       {"mnuManualSeparate", "Ma&nual Seprarte", "mnuRun"},
       {"mnuAutoSeparate", "Auto S&eparate", "mnuRun"},
@@ -117,6 +121,7 @@ void BuildMainWindow(FormsModel& f) {
       {"mnuBar41", "-", "mnuDisplay"},
       {"mnuOverlap", "Over&lap New Curves", "mnuDisplay"},
       {"mnuZoomReset", "Reset &Zoom", "mnuDisplay"},
+      {"mnuCurves", "C&urves...", "mnuDisplay"},
       {"mnuData", "&Analysis", ""},
       {"mnuFindPeak", "&Find Peak", "mnuData"},
       {"mnuFindHalfwaveE", "Find &Halfwave E", "mnuData"},
@@ -145,6 +150,9 @@ void BuildMainWindow(FormsModel& f) {
   for (const Item& it : kItems) b.Menu(it.name, it.caption, it.parent);
   f.At("MDIForm1", "mnuDisplay").enabled = false;
   f.At("MDIForm1", "mnuData").enabled = false;
+  // Nothing to undo or redo yet.
+  f.At("MDIForm1", "mnuUndo").enabled = false;
+  f.At("MDIForm1", "mnuRedo").enabled = false;
 }
 
 void BuildTechniqueDialog(FormsModel& f) {
@@ -189,7 +197,7 @@ void BuildExperimentalDialog(FormsModel& f) {
   b.Field("tp", "t pulse (s)", "0.05", "Frame3");
   b.Field("Epulse", "E pulse (V)", "-0.05", "Frame3");
   b.Field("Noise", "Noise (%)", "0", "Frame3");
-  b.Field("Cdl", "C dl (F)", "0", "Frame3");
+  b.Field("Cdl", "C dl (F/cm\xC2\xB2)", "0", "Frame3");
   // "R" and, in the Greek symbol typeface, "(W)", which reads (Ω).
   b.Label("LabelRu", "R", "Frame3");
   b.Label("LabelRuUnit", "(\xCE\xA9)", "Frame3");
@@ -322,6 +330,16 @@ void BuildExperimentalDialog(FormsModel& f) {
   b.Field("txtTpreconst", "t pre const (/s)", "1e-3", "FramePre");
   b.Field("txtPconst", "P const", "10", "FramePre");
 
+  // How a fit compares: a measured curve on its own potentials unless the
+  // dialog's program is asked for, over the points of the fit window (empty
+  // fields: no limit).
+  b.Frame("FrameFit", "Fit window");
+  b.Check("CheckDialogProgram", "dialog's program", 0);
+  b.Field("txtFitEmin", "E min", "", "FrameFit");
+  b.Field("txtFitEmax", "E max", "", "FrameFit");
+  b.Field("txtFitFirst", "point", "", "FrameFit");
+  b.Field("txtFitLast", "to", "", "FrameFit");
+  b.Button("cmdUseFitted", "Use fitted values");
   b.Button("cmdOK", "OK");
 }
 
@@ -369,6 +387,21 @@ void BuildExportDialog(FormsModel& f) {
   b.Field("txtExportDpi", "Resolution (dpi)", "96", "");
 }
 
+// The curve list's window: the curve a button acts on is given by its
+// number in the list (List prints the list into the results window).
+void BuildCurveDialog(FormsModel& f) {
+  f.AddForm("FormCurves", "Curves");
+  FormBuilder b{f, "FormCurves"};
+  b.Field("txtCurveNumber", "Curve number", "1", "");
+  b.Field("txtCurveName", "New name", "", "");
+  b.Button("cmdCurveList", "List");
+  b.Button("cmdCurveShow", "Show");
+  b.Button("cmdCurveHide", "Hide");
+  b.Button("cmdCurveRename", "Rename");
+  b.Button("cmdCurveRemove", "Remove");
+  b.Button("cmdCurveTarget", "Fit Target");
+}
+
 }  // namespace
 
 void BuildForms(State& st) {
@@ -381,6 +414,7 @@ void BuildForms(State& st) {
   BuildOptionDialog(f);
   BuildImportDialog(f);
   BuildExportDialog(f);
+  BuildCurveDialog(f);
   f.AddForm("FormPlot", "Plot");
   f.AddForm("FormResult", "Result");
   f.AddForm("FormAbout", "About");

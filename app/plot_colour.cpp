@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "app/curve_list.h"
 #include "app/plot.h"
 #include "app/state.h"
 #include "params/core.h"
@@ -19,15 +21,23 @@ namespace zorvan {
 
 namespace {
 
-// Colour-blind-safe colours, one per curve slot.
-constexpr Colour kCurveColours[kMaxCurves] = {
-    {0, 114, 178}, {213, 94, 0}, {0, 158, 115}, {204, 121, 167}, {230, 159, 0}};
-constexpr Canvas::MarkerShape kMarkers[kMaxCurves] = {
-    Canvas::MarkerShape::Circle, Canvas::MarkerShape::Square, Canvas::MarkerShape::Triangle,
-    Canvas::MarkerShape::Diamond, Canvas::MarkerShape::Cross};
-// The colour and marker of curve slot c (1..kMaxCurves).
-Colour CurveColour(int c) { return kCurveColours[std::clamp(c, 1, kMaxCurves) - 1]; }
-Canvas::MarkerShape CurveMarker(int c) { return kMarkers[std::clamp(c, 1, kMaxCurves) - 1]; }
+// Colour-blind-safe colours first, then darker ones, by the curve's place
+// in the list; the markers cycle at another length, so that no two of the
+// first 40 curves share both.
+constexpr Colour kCurveColours[] = {{0, 114, 178},  {213, 94, 0},   {0, 158, 115},  {204, 121, 167},
+                                    {230, 159, 0},  {86, 180, 233}, {120, 60, 150}, {40, 40, 40},
+                                    {160, 100, 40}, {0, 90, 60}};
+constexpr Canvas::MarkerShape kMarkers[] = {Canvas::MarkerShape::Circle, Canvas::MarkerShape::Square,
+                                            Canvas::MarkerShape::Triangle, Canvas::MarkerShape::Diamond,
+                                            Canvas::MarkerShape::Cross};
+constexpr int kColourCount = static_cast<int>(std::size(kCurveColours));
+constexpr int kMarkerCount = static_cast<int>(std::size(kMarkers));
+// The colour and marker of the curve at position c of the list (from 1).
+Colour CurveColour(int c) { return kCurveColours[(std::max(c, 1) - 1) % kColourCount]; }
+Canvas::MarkerShape CurveMarker(int c) {
+  const int k = std::max(c, 1) - 1;
+  return kMarkers[(k + k / kColourCount) % kMarkerCount];
+}
 
 constexpr Colour kBlack{0, 0, 0};
 constexpr Colour kAxis{60, 60, 60};
@@ -130,11 +140,11 @@ std::string YLabel(const std::string& quantity, const CurveTag& tag) {
   return label;
 }
 
-std::string LegendText(const CurveTag& tag, int slot, bool sameAsAxis) {
-  std::string s = tag.name.empty() ? "curve " + std::to_string(slot) : tag.name;
+std::string LegendText(const CurveRecord& r, bool sameAsAxis) {
+  std::string s = r.name.empty() ? "curve" : r.name;
   if (sameAsAxis) return s;
-  if (!tag.transform.empty()) s += ", " + tag.transform;
-  if (tag.scale != 1.0) s += " ×" + Number(tag.scale);
+  if (!r.transform.empty()) s += ", " + r.transform;
+  if (r.scale != 1.0) s += " ×" + Number(r.scale);
   return s;
 }
 
@@ -184,11 +194,8 @@ bool DrawColourPlot(State& st, Canvas& cv) {
   const bool xDir = f.At("formOption", "CheckXdir").value != 0;
   const std::string quantity = f.At("formOption", "ComboY").SelectedItem();
 
-  const int first = AsInt(ps.FirstIndex);
-  const int last = AsInt(ps.LastIndex);
-  const int curves = AsInt(ps.CurveCount);
-  const auto& E = cs.EData;
-  const auto& I = cs.IData;
+  // Every curve that is on, each on its own potentials.
+  const std::vector<PlotCurve> shown = CurvesToDraw(st);
 
   // The data ranges: the zoom, the typed limits or the data with a margin.
   Axis ax, ay;
@@ -196,16 +203,21 @@ bool DrawColourPlot(State& st, Canvas& cv) {
     ax.lo = zoom.xMin, ax.hi = zoom.xMax, ay.lo = zoom.yMin, ay.hi = zoom.yMax;
   } else {
     if (xAuto) {
-      ax.lo = ax.hi = E(first);
-      for (int i = first; i <= last; ++i) ax.lo = std::min(ax.lo, E(i)), ax.hi = std::max(ax.hi, E(i));
+      bool any = false;
+      for (const PlotCurve& c : shown)
+        for (size_t i = c.from; i < c.to; ++i) {
+          const double v = c.record->e[i];
+          if (!any) ax.lo = ax.hi = v, any = true;
+          ax.lo = std::min(ax.lo, v), ax.hi = std::max(ax.hi, v);
+        }
     } else {
       ax.lo = ps.XMin, ax.hi = ps.XMax;
     }
     if (yAuto) {
       bool any = false;
-      for (int c = 1; c <= curves; ++c)
-        for (int i = first; i <= last && CurveOnCurrentAxis(st, c); ++i) {
-          const double v = I(i, c);
+      for (const PlotCurve& c : shown)
+        for (size_t i = c.from; i < c.to; ++i) {
+          const double v = c.record->i[i];
           if (!any) ay.lo = ay.hi = v, any = true;
           ay.lo = std::min(ay.lo, v), ay.hi = std::max(ay.hi, v);
         }
@@ -275,28 +287,21 @@ bool DrawColourPlot(State& st, Canvas& cv) {
   // The curves, clipped to the frame.
   cv.SetAntialiasing(true);
   cv.SetClip(std::min(xL, xR), yB, std::max(xL, xR), yT);
-  // A curve written on another potential axis is not drawn (its currents
-  // would be shown at potentials they do not belong to); the legend names it.
-  std::vector<int> drawn, elsewhere;
-  for (int c = 1; c <= curves && c <= kMaxCurves; ++c) {
-    if (!CurveOnCurrentAxis(st, c)) {
-      elsewhere.push_back(c);
-      continue;
-    }
-    const CurveTag* tag = cs.TagOf(c);
-    const Colour colour = CurveColour(c);
-    if (tag && tag->measured) {
+  for (const PlotCurve& c : shown) {
+    const CurveRecord& r = *c.record;
+    const Colour colour = CurveColour(c.position);
+    if (r.measured) {
       // Markers, thinned where they would lie on top of each other.
       cv.SetPen(colour, 1.2);
-      const int n = last - first + 1;
-      const int every = std::max(1, static_cast<int>(n / std::max(1.0, (fr - fl) / 4.0)));
-      for (int i = first; i <= last; i += every) cv.Marker(E(i), I(i, c), CurveMarker(c), 6);
+      const size_t n = c.to - c.from;
+      const size_t every =
+          std::max<size_t>(1, static_cast<size_t>(static_cast<double>(n) / std::max(1.0, (fr - fl) / 4.0)));
+      for (size_t i = c.from; i < c.to; i += every) cv.Marker(r.e[i], r.i[i], CurveMarker(c.position), 6);
     } else {
       cv.SetPen(colour, 1.6);
-      for (int i = first + 1; i <= last; ++i) cv.Line(E(i - 1), I(i - 1, c), E(i), I(i, c));
-      if (first == last) cv.Marker(E(first), I(first, c), CurveMarker(c), 4);
+      for (size_t i = c.from + 1; i < c.to; ++i) cv.Line(r.e[i - 1], r.i[i - 1], r.e[i], r.i[i]);
+      if (c.to - c.from == 1) cv.Marker(r.e[c.from], r.i[c.from], CurveMarker(c.position), 4);
     }
-    drawn.push_back(c);
   }
   cv.ClearClip();
 
@@ -316,62 +321,93 @@ bool DrawColourPlot(State& st, Canvas& cv) {
 
   // Axis labels: X below the tick labels, Y above the frame's left edge,
   // each with the power of ten of its tick labels.
+  // The axis labels describe the current curve (the first one drawn when
+  // the current one is not).
+  const CurveRecord* axisCurve = nullptr;
+  if (const CurveRecord* bound = st.curves.BoundTo(AsInt(ps.CurrentCurve)); bound && bound->visible)
+    axisCurve = bound;
+  else if (const CurveRecord* current = st.curves.Find(st.curves.current); current && current->visible)
+    axisCurve = current;
+  else if (!shown.empty())
+    axisCurve = shown.front().record;
+  const CurveRecord plain;
+  const CurveRecord& yCurve = axisCurve ? *axisCurve : plain;
+
   cv.SetPen(kBlack, 1);
   std::string xLabel = "E";
-  if (cs.EScale != 1.0) xLabel += " ×" + Number(cs.EScale);
+  const double eScale = axisCurve ? axisCurve->eScale : cs.EScale;
+  if (eScale != 1.0) xLabel += " ×" + Number(eScale);
   xLabel += " /V";
   if (!ax.Factor().empty()) xLabel += "   (" + ax.Factor() + ")";
   cv.AlignedText(ux((fl + fr) / 2), uy(h - 3), xLabel, 0, 1);
 
-  const int current = AsInt(ps.CurrentCurve);
-  const CurveTag* axisTag =
-      cs.TagOf(std::find(drawn.begin(), drawn.end(), current) != drawn.end() ? current : 1);
-  const CurveTag plain;
-  const CurveTag& yTag = axisTag ? *axisTag : plain;
+  CurveTag yTag;
+  yTag.transform = yCurve.transform;
+  yTag.scale = yCurve.scale;
   std::string yLabel = YLabel(quantity, yTag);
   if (!ay.Factor().empty()) yLabel += (yLabel.empty() ? "" : "   ") + std::string("(") + ay.Factor() + ")";
   if (!yLabel.empty()) cv.AlignedText(ux(fl - tickWidth - 10), uy(ft - 6), yLabel, -1, 1);
 
-  // The legend in the frame's top right corner: the curves drawn, then in
-  // grey those written on another potential axis.
-  std::vector<int> listed = drawn;
-  listed.insert(listed.end(), elsewhere.begin(), elsewhere.end());
-  if (!listed.empty()) {
+  // The legend in the frame's top right corner, in as many columns as the
+  // frame's height needs; what does not fit at all is counted in its last
+  // line.
+  if (!shown.empty()) {
     std::vector<std::string> texts;
-    double textWidth = 0;
-    for (int c : listed) {
-      const CurveTag* tag = cs.TagOf(c);
-      const CurveTag& t = tag ? *tag : plain;
-      const bool same = t.transform == yTag.transform && t.scale == yTag.scale;
-      texts.push_back(LegendText(t, c, same));
-      if (std::find(elsewhere.begin(), elsewhere.end(), c) != elsewhere.end())
-        texts.back() += " (other potentials, not drawn)";
-      textWidth = std::max(textWidth, cv.TextWidth(texts.back()));
+    for (const PlotCurve& c : shown) {
+      const CurveRecord& r = *c.record;
+      texts.push_back(LegendText(r, r.transform == yCurve.transform && r.scale == yCurve.scale));
     }
     const double row = std::round(th * 1.3), swatch = 22, pad = 6;
-    const double boxW = pad + swatch + 6 + textWidth + pad;
-    const double boxH = pad + row * static_cast<double>(listed.size()) + pad - (row - th);
+    const int rowsRoom = std::max(1, static_cast<int>(((fb - ft) * 0.8 - 2 * pad + (row - th)) / row));
+    size_t shownRows = std::min(texts.size(), static_cast<size_t>(rowsRoom));
+    size_t columns = (texts.size() + shownRows - 1) / shownRows;
+    std::vector<double> widths(columns, 0.0);
+    auto layoutWidth = [&] {
+      double total = 0;
+      for (double wc : widths) total += pad + swatch + 6 + wc + pad;
+      return total;
+    };
+    for (size_t k = 0; k < texts.size(); ++k)
+      widths[k / shownRows] = std::max(widths[k / shownRows], cv.TextWidth(texts[k]));
+    // Columns that do not fit side by side leave, and the last line says how many curves it left out.
+    size_t listed = texts.size();
+    while (columns > 1 && layoutWidth() >= (fr - fl) * 0.8) {
+      --columns;
+      widths.pop_back();
+      listed = columns * shownRows;
+    }
+    if (listed < texts.size()) {
+      const size_t more = texts.size() - listed + 1;
+      texts[listed - 1] = "… and " + std::to_string(more) + " more";
+      widths.back() = std::max(widths.back(), cv.TextWidth(texts[listed - 1]));
+    }
+    const double boxW = layoutWidth();
+    const double boxH = pad + row * static_cast<double>(std::min(shownRows, listed)) + pad - (row - th);
     const double bx1 = fr - 8 - boxW, by1 = ft + 8;
-    if (boxW < (fr - fl) * 0.8 && boxH < (fb - ft) * 0.8) {
+    if (boxW < (fr - fl) * 0.8 && boxH < (fb - ft) * 0.8 + 1) {
       cv.FillRect(ux(bx1), uy(by1), ux(bx1 + boxW), uy(by1 + boxH), kWhite);
       cv.SetPen(kLegendEdge, 1);
       cv.Rect(ux(bx1), uy(by1), ux(bx1 + boxW), uy(by1 + boxH));
       cv.SetAntialiasing(true);
-      for (size_t k = 0; k < listed.size(); ++k) {
-        const int c = listed[k];
-        const double cy = by1 + pad + row * static_cast<double>(k) + th / 2;
-        if (k < drawn.size()) {
-          const CurveTag* tag = cs.TagOf(c);
-          cv.SetPen(CurveColour(c), tag && tag->measured ? 1.2 : 1.6);
-          if (tag && tag->measured)
-            cv.Marker(ux(bx1 + pad + swatch / 2), uy(cy), CurveMarker(c), 6);
-          else
-            cv.Line(ux(bx1 + pad), uy(cy), ux(bx1 + pad + swatch), uy(cy));
+      double colLeft = bx1;
+      for (size_t col = 0; col < columns; ++col) {
+        for (size_t rowIndex = 0; rowIndex < shownRows; ++rowIndex) {
+          const size_t k = col * shownRows + rowIndex;
+          if (k >= listed) break;
+          const PlotCurve& c = shown[k];
+          const double cy = by1 + pad + row * static_cast<double>(rowIndex) + th / 2;
+          const bool more = listed < texts.size() && k == listed - 1;
+          if (!more) {
+            cv.SetPen(CurveColour(c.position), c.record->measured ? 1.2 : 1.6);
+            if (c.record->measured)
+              cv.Marker(ux(colLeft + pad + swatch / 2), uy(cy), CurveMarker(c.position), 6);
+            else
+              cv.Line(ux(colLeft + pad), uy(cy), ux(colLeft + pad + swatch), uy(cy));
+          }
           cv.SetPen(kBlack, 1);
-        } else {
-          cv.SetPen(kZero, 1);
+          cv.AlignedText(ux(colLeft + pad + swatch + 6), uy(cy), texts[k], -1, 0);
         }
-        cv.AlignedText(ux(bx1 + pad + swatch + 6), uy(cy), texts[k], -1, 0);
+        colLeft += pad + swatch + 6 + widths[col] + pad;
       }
       cv.SetAntialiasing(false);
     }

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
+#include "app/curve_list.h"
 #include "app/plot.h"
 #include "app/state.h"
 #include "params/number_text.h"
@@ -97,17 +99,19 @@ bool Draw(State& st, Canvas& cv) {
 
   const int first = AsInt(ps.FirstIndex);
   const int last = AsInt(ps.LastIndex);
-  const int curves = AsInt(ps.CurveCount);
   const auto& E = cs.EData;
-  const auto& I = cs.IData;
+  // Every curve that is on, each on its own potentials.
+  const std::vector<PlotCurve> shown = CurvesToDraw(st);
 
   // Automatic X limits.
   if (xAuto) {
     double xMax = E(first), xMin = E(last);
-    for (int i = first; i <= last; ++i) {
-      xMax = std::max(xMax, E(i));
-      xMin = std::min(xMin, E(i));
-    }
+    if (!shown.empty()) xMax = xMin = shown.front().record->e[shown.front().from];
+    for (const PlotCurve& c : shown)
+      for (size_t i = c.from; i < c.to; ++i) {
+        xMax = std::max(xMax, c.record->e[i]);
+        xMin = std::min(xMin, c.record->e[i]);
+      }
     ps.XMax = xMax;
     ps.XMin = xMin;
   }
@@ -115,10 +119,10 @@ bool Draw(State& st, Canvas& cv) {
   // Automatic Y limits: the range always contains 0.
   if (yAuto) {
     double yMax = 0.0, yMin = 0.0;
-    for (int c = 1; c <= curves; ++c)
-      for (int i = first; i <= last; ++i) {
-        yMax = std::max(yMax, I(i, c));
-        yMin = std::min(yMin, I(i, c));
+    for (const PlotCurve& c : shown)
+      for (size_t i = c.from; i < c.to; ++i) {
+        yMax = std::max(yMax, c.record->i[i]);
+        yMin = std::min(yMin, c.record->i[i]);
       }
     ps.YMax = yMax;
     ps.YMin = yMin;
@@ -211,17 +215,24 @@ bool Draw(State& st, Canvas& cv) {
   st.zoom.shownYMin = yMin;
   st.zoom.shownYMax = yMax;
   if (zoomed.on) cv.SetClip(xMin, yMin, xMax, yMax);
-  for (int c = 1; c <= curves; ++c) {
-    const double style = ps.LineStyle(c);
+  for (const PlotCurve& c : shown) {
+    // A slot's curve takes the slot's line style, a curve of its own that of
+    // its place in the list; measured points are boxes where the style
+    // would join them with lines.
+    const int styleSlot = c.record->slot != 0 ? c.record->slot : (c.position - 1) % kMaxCurves + 1;
+    double style = ps.LineStyle(styleSlot);
+    if (c.record->measured && style == 3.0) style = 2.0;
+    const std::vector<double>& e = c.record->e;
+    const std::vector<double>& y = c.record->i;
     if (style == 1.0) {
-      for (int i = first; i <= last; ++i) cv.Point(E(i), I(i, c));
+      for (size_t i = c.from; i < c.to; ++i) cv.Point(e[i], y[i]);
     } else if (style == 2.0) {
-      for (int i = first; i <= last; ++i)
-        cv.Rect(Finite(E(i) - bx / 2.0), Finite(I(i, c) - by / 2.0), Finite(E(i) + bx / 2.0),
-                Finite(I(i, c) + by / 2.0));
+      for (size_t i = c.from; i < c.to; ++i)
+        cv.Rect(Finite(e[i] - bx / 2.0), Finite(y[i] - by / 2.0), Finite(e[i] + bx / 2.0),
+                Finite(y[i] + by / 2.0));
     } else if (style == 3.0) {
-      cv.Point(E(first), I(first, c));
-      for (int i = first + 1; i <= last; ++i) cv.Line(E(i - 1), I(i - 1, c), E(i), I(i, c));
+      cv.Point(e[c.from], y[c.from]);
+      for (size_t i = c.from + 1; i < c.to; ++i) cv.Line(e[i - 1], y[i - 1], e[i], y[i]);
     }
   }
   if (zoomed.on) cv.ClearClip();

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -270,7 +271,16 @@ bool Flag(const Json& j, const char* key, bool current, const std::string& where
 // The menus the program itself enables once there is a curve; every other
 // menu item is always shown and enabled, whatever a file says, so that a
 // session cannot take Open Session or the File menu away for the rest of the run.
-bool MenuMayBeDisabled(const Control& c) { return c.name == "mnuDisplay" || c.name == "mnuData"; }
+// Undo and Redo are enabled by this run's own history (after the file is
+// read), whatever the file says.
+bool MenuMayBeDisabled(const Control& c) {
+  return c.name == "mnuDisplay" || c.name == "mnuData" || c.name == "mnuUndo" || c.name == "mnuRedo";
+}
+
+// Undo and Redo belong to this run's history, not to the session.
+bool RunOnly(const Control& c) {
+  return c.kind == ControlKind::MenuItem && (c.name == "mnuUndo" || c.name == "mnuRedo");
+}
 
 void ControlFromJson(const Json& j, Control& c, const std::string& where) {
   if (!j.is_object()) Fail(where + " is not an object");
@@ -352,6 +362,135 @@ std::vector<std::string> Lines(const std::string& text) {
 
 bool IsParameterFile(const std::string& text) { return text.rfind("Technique :", 0) == 0; }
 
+// ---- Curve list ------------------------------------------------------------
+
+Json NumbersJson(const std::vector<double>& v) {
+  Json a = Json::array();
+  for (double x : v) a.push_back(x);
+  return a;
+}
+
+Json CurveListJson(const CurveList& list) {
+  Json curves = Json::array();
+  for (const CurveRecord& r : list.curves) {
+    Json facts = Json::array();
+    for (const auto& [key, value] : r.origin.facts) facts.push_back(Json::array({key, value}));
+    curves.push_back({{"id", r.id},
+                      {"name", r.name},
+                      {"origin",
+                       {{"kind", CurveOriginName(r.origin.kind)},
+                        {"source", r.origin.source},
+                        {"experiment", r.origin.experiment},
+                        {"facts", std::move(facts)}}},
+                      {"quantity", r.quantity},
+                      {"measured", r.measured},
+                      {"scale", r.scale},
+                      {"eScale", r.eScale},
+                      {"transform", r.transform},
+                      {"visible", r.visible},
+                      {"slot", r.slot},
+                      {"E", NumbersJson(r.e)},
+                      {"I", NumbersJson(r.i)},
+                      {"t", NumbersJson(r.t)}});
+  }
+  return {{"target", list.target},
+          {"current", list.current},
+          {"nextId", list.nextId},
+          {"dismissed", list.dismissed},
+          {"curves", std::move(curves)}};
+}
+
+std::string TextOf(const Json& j, const char* key, const std::string& where) {
+  if (!j.contains(key)) return "";
+  if (!j[key].is_string()) Fail(where + " " + key + " is not a text");
+  return j[key].get<std::string>();
+}
+
+int WholeOf(const Json& j, const char* key, long long lo, long long hi, const std::string& where) {
+  if (!j.contains(key)) Fail(where + " has no " + key);
+  const Json& v = j[key];
+  if (!v.is_number_integer() || v.get<long long>() < lo || v.get<long long>() > hi)
+    Fail(where + " " + key + " is not a whole number from " + std::to_string(lo) + " to " +
+         std::to_string(hi));
+  return static_cast<int>(v.get<long long>());
+}
+
+std::vector<double> NumbersOf(const Json& j, const char* key, const std::string& where) {
+  std::vector<double> v;
+  if (!j.contains(key)) return v;
+  const Json& a = j[key];
+  if (!a.is_array() || a.size() > static_cast<size_t>(kMaxPoints))
+    Fail(where + " " + key + " is not a list of at most " + std::to_string(kMaxPoints) + " numbers");
+  v.reserve(a.size());
+  for (const Json& x : a) v.push_back(FiniteNumber(x, where + " " + key));
+  return v;
+}
+
+CurveList CurveListFromJson(const Json& j) {
+  const std::string where = "curveList";
+  if (!j.is_object()) Fail(where + " is not an object");
+  CurveList list;
+  constexpr long long kMaxId = 1LL << 30;
+  list.nextId = WholeOf(j, "nextId", 1, kMaxId, where);
+  if (j.contains("dismissed"))
+    list.dismissed = static_cast<unsigned>(WholeOf(j, "dismissed", 0, (1 << (kMaxCurves + 1)) - 1, where));
+  if (!j.contains("curves") || !j["curves"].is_array() || j["curves"].size() > kMaxCurveRecords)
+    Fail(where + " curves is not a list of at most " + std::to_string(kMaxCurveRecords) + " curves");
+  const Json& curves = j["curves"];
+  for (size_t k = 0; k < curves.size(); ++k) {
+    const Json& c = curves[k];
+    const std::string at = where + " curves " + std::to_string(k + 1);
+    if (!c.is_object()) Fail(at + " is not an object");
+    CurveRecord r;
+    r.id = WholeOf(c, "id", 1, list.nextId - 1, at);
+    if (list.Find(r.id)) Fail(at + " id " + std::to_string(r.id) + " is the id of another curve");
+    r.name = TextOf(c, "name", at);
+    if (c.contains("origin")) {
+      const Json& o = c["origin"];
+      if (!o.is_object()) Fail(at + " origin is not an object");
+      r.origin.kind = CurveOriginFromName(TextOf(o, "kind", at + " origin"));
+      r.origin.source = TextOf(o, "source", at + " origin");
+      r.origin.experiment = TextOf(o, "experiment", at + " origin");
+      if (o.contains("facts")) {
+        const Json& facts = o["facts"];
+        if (!facts.is_array()) Fail(at + " origin facts is not a list");
+        for (const Json& f : facts) {
+          if (!f.is_array() || f.size() != 2 || !f[0].is_string() || !f[1].is_string())
+            Fail(at + " origin facts holds an entry that is not a pair of texts");
+          r.origin.facts.emplace_back(f[0].get<std::string>(), f[1].get<std::string>());
+        }
+      }
+    }
+    r.quantity = TextOf(c, "quantity", at);
+    r.measured = Flag(c, "measured", false, at);
+    if (c.contains("scale")) FromJson(c["scale"], r.scale, at + " scale");
+    if (c.contains("eScale")) FromJson(c["eScale"], r.eScale, at + " eScale");
+    r.transform = TextOf(c, "transform", at);
+    r.visible = Flag(c, "visible", true, at);
+    r.slot = c.contains("slot") ? WholeOf(c, "slot", 0, kMaxCurves, at) : 0;
+    r.e = NumbersOf(c, "E", at);
+    r.i = NumbersOf(c, "I", at);
+    r.t = NumbersOf(c, "t", at);
+    if (r.e.size() != r.i.size())
+      Fail(at + " has " + std::to_string(r.e.size()) + " potentials and " + std::to_string(r.i.size()) +
+           " values");
+    if (!r.t.empty() && r.t.size() != r.e.size())
+      Fail(at + " has " + std::to_string(r.t.size()) + " times for " + std::to_string(r.e.size()) +
+           " points");
+    if (r.slot != 0 && list.BoundTo(r.slot))
+      Fail(at + " slot " + std::to_string(r.slot) + " is another curve's");
+    list.curves.push_back(std::move(r));
+  }
+  for (const char* key : {"target", "current"}) {
+    if (!j.contains(key)) continue;
+    const int id = WholeOf(j, key, 0, kMaxId, where);
+    if (id != 0 && !list.Find(id))
+      Fail(where + " " + key + " " + std::to_string(id) + " is not a curve of the list");
+    (std::string(key) == "target" ? list.target : list.current) = id;
+  }
+  return list;
+}
+
 }  // namespace
 
 std::string SessionText(const State& st) {
@@ -363,7 +502,7 @@ std::string SessionText(const State& st) {
   for (const Form& f : st.forms.forms) {
     Json controls = Json::object();
     for (const Control& c : st.forms.controls)
-      if (c.form == f.name) controls[c.name] = ControlJson(c);
+      if (c.form == f.name && !RunOnly(c)) controls[c.name] = ControlJson(c);
     if (!controls.empty()) forms[f.name] = std::move(controls);
   }
   j["forms"] = std::move(forms);
@@ -399,6 +538,7 @@ std::string SessionText(const State& st) {
   work["CurveWork"] = ToJson(st.work.CurveWork, last);
   work["SurfConc"] = ToJson(st.work.SurfConc, last);
   j["work"] = std::move(work);
+  j["curveList"] = CurveListJson(st.curves);
   return j.dump(1) + "\n";
 }
 
@@ -516,6 +656,9 @@ void RestoreSession(State& st, const std::string& text) {
   // Whatever was saved, no fit is running now.
   if (ps->FitActive != 0.0) ps->FitActive = 0;
   CheckBookkeeping(*ps);
+  // The curve list (version 2); older files build it from their slots.
+  std::optional<CurveList> list;
+  if (version >= 2 && j.contains("curveList")) list = CurveListFromJson(j["curveList"]);
 
   st.ps = *ps;
   st.cs = *cs;
@@ -523,6 +666,12 @@ void RestoreSession(State& st, const std::string& text) {
   st.forms.controls = std::move(controls);
   // The residuals belong to a fit run in this program, not to the file's curves.
   st.lastFit.points = 0;
+  st.simulationRefused = false;
+  if (list)
+    st.curves = std::move(*list);
+  else
+    RebuildCurveList(st);
+  UpdateUndoMenus(st);
 }
 
 namespace {

@@ -10,7 +10,9 @@ namespace zorvan {
 
 struct State;
 
-inline constexpr int kSessionVersion = 1;
+// Version 2 adds the curve list (curves of their own); version 1 files open
+// with the list built from their slots.
+inline constexpr int kSessionVersion = 2;
 
 // The session file's text for the state as it stands.
 std::string SessionText(const State& st);

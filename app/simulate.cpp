@@ -11,6 +11,7 @@
 #include "sim/accuracy_target.h"
 #include "sim/driver.h"
 #include "sim/run_inputs.h"
+#include "sim/techniques.h"
 
 namespace zorvan {
 
@@ -28,10 +29,11 @@ void Report(State& st, const RuntimeError& e) {
 // (a fit's model curve is the fit).
 std::string SimulationName(const ParameterSet& ps) {
   if (ps.FitActive != 0.0) return "fit";
-  static const char* const kTechniques[] = {"CV", "DC", "NPV", "DPV", "SWV"};
   const int t = static_cast<int>(ps.Technique);
-  std::string name = t >= 1 && t <= 5 ? kTechniques[t - 1] : "simulation";
-  if (t == 1 || t == 2) {
+  if (!IsTechnique(t)) return "simulation";
+  const TechniqueInfo& tech = TechniqueEntry(t);
+  std::string name = tech.code;
+  if (tech.legendShowsScanRate) {
     char rate[32];
     std::snprintf(rate, sizeof rate, " %g V/s", static_cast<double>(ps.ScanRate));
     name += rate;
@@ -58,6 +60,7 @@ bool RefuseUnusableInputs(State& st) {
 bool Simulate(State& st) {
   SimulationOptions options;
   options.overlap = st.forms.At("formOption", "overlap").value != 0;
+  options.program = st.fitProgram;
   if (st.ps.DigitalSim != 0.0) {
     try {
       options.ru = ReadNumber(st.forms.At("FormExpr", "Ru").text);

@@ -58,7 +58,9 @@ void Freeze(NormalMatrix& a, int n, int i) {
 
 // The Jacobian by central differences around TrialParams (the current p):
 // h = 0.01 |x|, or DataStdDev for a parameter at 0. These evaluations apply
-// no bounds and are not counted.
+// no bounds and are not counted, except that a parameter at 0 whose lower
+// bound is not negative (a rate constant, a concentration) is never probed
+// below 0: its column is the forward difference.
 void Jacobian(const ModelCurve& model, ParameterSet& ps, FitRun& run, double fraction = kStepFraction,
               const Table<int, 0, 20>* skip = nullptr) {
   FitVector& trial = ps.FitWork.TrialParams;
@@ -70,13 +72,14 @@ void Jacobian(const ModelCurve& model, ParameterSet& ps, FitRun& run, double fra
     const double x = trial(j);
     double h = fraction * std::fabs(x);
     if (h == 0.0) h = ps.DataStdDev;
+    const bool forward = x == 0.0 && run.lower(j) >= 0.0;
     trial(j) = Finite(x + h);
     model.evaluate(trial, run.uPlus);
-    trial(j) = Finite(x - h);
+    trial(j) = forward ? x : Finite(x - h);
     model.evaluate(trial, run.uMinus);
     trial(j) = x;
     const int m = ModelPoints(model);
-    const double twoH = Finite(2.0 * h);
+    const double twoH = forward ? h : Finite(2.0 * h);
     for (int k = 1; k <= m; ++k) run.J.at(k, j) = Div(run.uPlus[k] - run.uMinus[k], twoH);
   }
 }

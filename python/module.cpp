@@ -56,6 +56,25 @@ PYBIND11_MODULE(_core, m) {
   m.doc() = "The program state behind the zorvan functions (use those, not this).";
   m.attr("__version__") = ZORVAN_VERSION;
 
+  m.def(
+      "run_scripts",
+      [](const std::vector<std::string>& scripts, int threads) {
+        std::vector<zorvan::ScriptOutcome> outcomes;
+        {
+          py::gil_scoped_release release;
+          outcomes = zorvan::RunScripts(scripts, threads);
+        }
+        py::list out;
+        for (const zorvan::ScriptOutcome& o : outcomes)
+          out.append(py::make_tuple(
+              o.status, Text(o.scriptError), o.errorLine, Lines(o.messages), CurveTuple(o.curve),
+              o.estimatedError ? py::object(py::float_(*o.estimatedError)) : py::none()));
+        return out;
+      },
+      py::arg("scripts"), py::arg("threads") = 0,
+      "Runs each script on a fresh session, spread over threads (0: one per hardware thread), without the "
+      "interpreter's lock; [(status, script error, error line, messages, (E, I), estimated error)].");
+
   py::class_<Session>(m, "Session")
       .def(py::init<bool>(), py::arg("drawing") = false)
       .def("reset", &Session::Reset, py::call_guard<py::gil_scoped_release>(),

@@ -1,8 +1,11 @@
 #include "python/session.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include "app/app_state.h"
 #include "app/commands.h"
@@ -12,6 +15,7 @@
 #include "batch/batch_script.h"
 #include "params/core.h"
 #include "params/number_text.h"
+#include "sim/driver.h"
 
 namespace zorvan {
 
@@ -125,6 +129,8 @@ void Session::LoadCurve(const std::vector<double>& e, const std::vector<double>&
   // instead of a file.
   State& st = *state_;
   ParameterSet& ps = st.ps;
+  // A step Undo can take back, as the import is.
+  auto before = BeginCurveStep(st);
   AdvanceCurveSlot(st);
   st.work.storeFromWork = false;
   const int target = AsInt(ps.TargetCurve);
@@ -133,9 +139,11 @@ void Session::LoadCurve(const std::vector<double>& e, const std::vector<double>&
     st.cs.EData(k) = e[k - 1];
     st.cs.IData(k, target) = i[k - 1];
   }
+  // Measured, as an imported curve is: a fit runs it on its own potentials.
+  st.cs.SetTag(target, CurveTag{"", true, 1.0, ""});
   try {
     ps.NData = n;
-    const double step = std::fabs(Finite(st.cs.EData(2) - st.cs.EData(1)));
+    const double step = Finite(MedianStep(st.cs.EData, AsInt(ps.NData)));
     platform_->ResultLine((PrintLine() << "Number of data point = " << ',' << ps.NData).str());
     platform_->ResultLine((PrintLine() << "E step = " << ',' << step).str());
     ps.FirstIndex = 1;
@@ -147,9 +155,11 @@ void Session::LoadCurve(const std::vector<double>& e, const std::vector<double>&
     return;
   }
   // What the Import Data command does after a successful read.
+  NoteImport(st, target, "", {{"source", "memory"}});
   DrawPlot(st);
   ShowForm(st, "FormResult");
   EnableDataMenus(st);
+  EndCurveStep(st, std::move(before));
 }
 
 Curve Session::Slot(int slot) const {
@@ -187,6 +197,39 @@ bool Session::Inspect(const std::string& name, ControlState& out) {
   out.enabled = c->enabled;
   out.locked = c->locked;
   return true;
+}
+
+std::vector<ScriptOutcome> RunScripts(const std::vector<std::string>& scripts, int threads) {
+  std::vector<ScriptOutcome> out(scripts.size());
+  if (scripts.empty()) return out;
+  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  threads = static_cast<int>(std::min<size_t>(static_cast<size_t>(threads), scripts.size()));
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    Session session;
+    for (size_t k = next++; k < scripts.size(); k = next++) {
+      session.Reset();
+      ScriptOutcome& o = out[k];
+      try {
+        o.status = session.Run(scripts[k]);
+      } catch (const std::exception& e) {  // what a script alone would raise to its caller
+        o.status = -1;
+        o.scriptError = e.what();
+        continue;
+      }
+      o.scriptError = session.ScriptError();
+      o.errorLine = session.ErrorLine();
+      o.messages = session.Platform().messages;
+      o.curve = session.CurrentCurve();
+      const Num& e = session.St().ps.EstimatedError;
+      if (e.set) o.estimatedError = e.v;
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  return out;
 }
 
 }  // namespace zorvan

@@ -129,4 +129,24 @@ class Session {
   long errorLine_ = 0;
 };
 
+// What one script of RunScripts left: its exit status (with the reason and
+// line of a status 2; -1 with the description of an exception the run
+// raised), the message boxes it showed, the current curve as
+// Session::CurrentCurve gives it, and the last simulation's estimated error
+// (none in the classic setting).
+struct ScriptOutcome {
+  int status = 0;
+  std::string scriptError;
+  long errorLine = 0;
+  std::vector<std::string> messages;
+  Curve curve;
+  std::optional<double> estimatedError;
+};
+
+// Runs every script on a fresh session, as many at once as `threads` (0 or
+// less: one per hardware thread; never more than there are scripts), each
+// thread reusing one session for the scripts it takes; the outcomes in the
+// scripts' order, each exactly that of the script run alone.
+std::vector<ScriptOutcome> RunScripts(const std::vector<std::string>& scripts, int threads);
+
 }  // namespace zorvan

@@ -180,6 +180,8 @@ bool CommandRunner::Run(const std::string& item) {
   copy->forms.controls = st_.forms.controls;
   copy->ps = st_.ps;
   copy->cs = st_.cs;
+  copy->curves = st_.curves;
+  copy->curveHistory = st_.curveHistory;
   copy->work = st_.work;
   copy->lastFit = st_.lastFit;
   copy->zoom = st_.zoom;
@@ -215,6 +217,8 @@ bool CommandRunner::Run(const std::string& item) {
   if (!cancelled) {
     st_.ps = copy->ps;
     st_.cs = copy->cs;
+    st_.curves = copy->curves;
+    st_.curveHistory = copy->curveHistory;
     st_.work = copy->work;
     st_.lastFit = copy->lastFit;
     st_.zoom = copy->zoom;

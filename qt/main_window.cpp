@@ -170,6 +170,8 @@ void MainWindow::BuildExtraMenus() {
       {"mnuSaveSession", QKeySequence(Qt::CTRL | Qt::Key_S)},
       {"mnuPrint", QKeySequence(Qt::CTRL | Qt::Key_P)},
       {"mnuExportPlot", QKeySequence(Qt::CTRL | Qt::Key_E)},
+      {"mnuUndo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+      {"mnuRedo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
   };
   for (const auto& [item, keys] : kShortcuts) {
     if (QAction* a = MenuAction(item)) {

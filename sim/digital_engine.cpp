@@ -130,7 +130,7 @@ void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& wor
     // written.
     if (p % stride != 0) continue;
     const double e0 = eData(p);
-    if (g.tech >= 2 && g.tech <= 4) {  // a new drop
+    if (g.technique->newDropEachPoint) {  // a new drop
       for (auto& box : g.conc) box = g.c0;
       g.historySet = nullptr;
     }
@@ -141,20 +141,21 @@ void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& wor
     for (int k = 1; k <= K; ++k) {
       double e = e0;
       bool pulse = false;
-      switch (g.tech) {
-        case 3:
+      switch (g.technique->sampling) {
+        case Sampling::PulseEnd:
           e = k < K ? g.eStart : e0 + g.ePulse;
           pulse = k == K;
           break;
-        case 4:
+        case Sampling::PulseDifference:
           e = k < K ? e0 : e0 + pulseHeight;
           pulse = k == K;
           break;
-        case 5:
+        case Sampling::HalfCycles:
           e = k % 2 != 0 ? e0 - g.ePulse : e0 + g.ePulse;
           pulse = true;
           break;
-        default:
+        case Sampling::SweepPoint:
+        case Sampling::DropEnd:
           if (g.ramp && stride == 1) {  // along the ramp from the point before
             const double from = p > 1 ? eData(p - 1) : e0;
             e = from + (e0 - from) * k / K;
@@ -173,7 +174,7 @@ void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& wor
     // The point is complete: its currents and surface concentrations.
     for (const auto& box : g.conc)
       for (int s = 0; s <= g.last; ++s) Finite(box[s]);
-    const bool difference = g.tech == 4 || g.tech == 5;
+    const bool difference = g.technique->difference;
     for (int r = 1; r <= g.nHet; ++r)
       work.CurveWork(p, r) = difference ? Finite(current[r] - before[r]) : current[r];
     for (int s = 0; s <= g.last; ++s) work.SurfConc(p, s + 1) = Finite(g.conc[0][s] * g.cmax);

@@ -16,7 +16,9 @@
 #include "params/core.h"
 #include "params/parameter_set.h"
 #include "sim/digital_engine.h"
+#include "sim/electrodes.h"
 #include "sim/mechanisms.h"
+#include "sim/techniques.h"
 
 namespace zorvan::digital {
 
@@ -57,6 +59,8 @@ struct Kinetics {
 struct Run {
   // Selections and copies of the parameter set.
   const MechanismInfo* mechanism = nullptr;  // the catalogue entry
+  const TechniqueInfo* technique = nullptr;  // the technique's entry
+  const ElectrodeInfo* geometry = nullptr;   // the electrode's entry
   bool secondOrder = false;                  // its blocks follow the concentrations
   bool cross = false;                        // its reaction is B + C = A + D
   int mech = 0, tech = 0, electrode = 0, species = 0, last = 0, nHet = 0, nHom = 0;

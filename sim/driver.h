@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "numerics/run_control.h"
 #include "params/core.h"
@@ -17,7 +18,33 @@
 
 namespace zorvan {
 
+// A potential program of the run's own, point by point (a measured curve's
+// potentials, with whatever steps, sweeps and vertices the instrument ran),
+// in place of the one the scan settings describe. turn is the number of
+// points of the first sweep (the index of its vertex); turn = the size for a
+// single sweep. The points are taken at the drop time of the loaded
+// parameter set (TDrop, from its E step and scan rate).
+struct OwnProgram {
+  std::vector<double> potentials;
+  int turn = 0;
+};
+
+// The own program of a measured curve's potentials e(1 .. n): its first
+// sweep ends at the point farthest from e(1) (the first of equals), unless
+// that is one of the last two points, which makes it a single sweep.
+OwnProgram ProgramOfPotentials(const Table<double, 0, kMaxPoints>& e, int n);
+
+// The median of |e(i + 1) - e(i)| over a curve's n points (0 for fewer than
+// two), to 12 significant digits: the step of a measured curve, whose
+// single steps are noisy.
+double MedianStep(const Table<double, 0, kMaxPoints>& e, int n);
+
 struct SimulationOptions {
+  // A program of the run's own instead of the scan settings' (not owned;
+  // nullptr: the scan settings' program). With it NData is its size,
+  // SweepPoints its turn, ScanSign the direction of its first sweep, and
+  // NCycles 1 when it turns, else 0.5.
+  const OwnProgram* program = nullptr;
   // The plot options' overlap box: the curve goes into the next free slot
   // instead of slot 1 (see AdvanceCurveSlot).
   bool overlap = false;

@@ -54,7 +54,7 @@ Experiment ExperimentOf(const ParameterSet& ps, double ru) {
   s.eStep = ps.EStep;
   s.scanRate = ps.ScanRate;
   s.pulseTime = ps.TPulse;
-  s.frequency = ps.TPulse > 0.0 ? 0.5 / ps.TPulse : 0.0;
+  s.frequency = ps.TPulse != 0.0 ? 0.5 / ps.TPulse : 0.0;
   s.pulseHeight = ps.EPulse;
   s.cycles = ps.NCycles;
   return x;

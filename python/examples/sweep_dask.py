@@ -24,13 +24,11 @@ from distributed import Client, LocalCluster
 import zorvan
 
 
-def peak_separations(ks, rates):
-    """One task: the peak separation (V) of the cycle at each scan rate."""
-    out = np.empty(len(rates))
-    for j, v in enumerate(rates):
-        E, I = zorvan.simulate(scan="cycle", ks=ks, scan_rate=v)
-        out[j] = E[np.argmin(I)] - E[np.argmax(I)]
-    return out
+def peak_separations(ks, rates, threads=1):
+    """One task: the peak separation (V) of the cycle at each scan rate, the
+    partition's simulations run by one simulate_many call."""
+    curves = zorvan.simulate_many([dict(scan="cycle", ks=ks, scan_rate=v) for v in rates], threads=threads)
+    return np.array([E[np.argmin(I)] - E[np.argmax(I)] for E, I in curves])
 
 
 def timed_peak_separations(ks, rates):

@@ -33,6 +33,8 @@ __all__ = [
     "Error",
     "ControlError",
     "simulate",
+    "simulate_many",
+    "Curve",
     "simulation_script",
     "fit",
     "FitResult",
@@ -284,6 +286,48 @@ class Curve(tuple):
         curve = super().__new__(cls, (E, I))
         curve.estimated_error = estimated_error
         return curve
+
+
+def simulate_many(experiments, threads=None):
+    """Simulates many experiments in one call: a list of {keyword: value}
+    dicts, each holding what simulate() takes (its keywords, and "controls"
+    for more settings), and returns their curves in the same order, each as
+    simulate() would return it (the same numbers to the last bit). The
+    interpreter's lock is released once for the whole list, which is spread
+    over `threads` threads (None: one per processor). An experiment that
+    cannot run raises as simulate() would, its message starting
+    "experiments[k]: "; no curve is returned then."""
+    experiments = list(experiments)
+    if threads is None:
+        threads = os.cpu_count() or 1
+    threads = _choice(threads, "threads", 1, 1024)
+    scripts, origins = [], []
+    for k, x in enumerate(experiments):
+        if not isinstance(x, dict):
+            raise ControlError(f"experiments[{k}]: {x!r} is not a dict of simulate() keywords")
+        x = dict(x)
+        controls = x.pop("controls", None)
+        params = {name: x.pop(name, None) for name in _SELECTIONS}
+        params.update(x)
+        try:
+            lines = _setting_lines(controls, params) + [("mnuSimulate", "Run > Simulate")]
+        except ControlError as e:
+            raise ControlError(f"experiments[{k}]: {e}") from None
+        except TypeError as e:
+            raise TypeError(f"experiments[{k}]: {e}") from None
+        scripts.append("".join(text + "\n" for text, _ in lines))
+        origins.append(lines)
+    curves = []
+    for k, (status, problem, line, messages, (E, I), estimate) in enumerate(_core.run_scripts(scripts, threads)):
+        if status == 2:
+            origin = origins[k][line - 1][1] if 1 <= line <= len(origins[k]) else "script"
+            raise ControlError(f"experiments[{k}]: {origin}: {problem}")
+        if status < 0:
+            raise Error(f"experiments[{k}]: {problem}")
+        if messages:
+            raise Error(f"experiments[{k}]: " + "\n".join(messages), messages)
+        curves.append(Curve(E, I, estimated_error=estimate))
+    return curves
 
 
 # ---- Fitting ----------------------------------------------------------------

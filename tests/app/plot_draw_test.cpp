@@ -433,10 +433,10 @@ TEST_F(DrawPlotTest, YLabelFollowsComboY) {
   EXPECT_EQ(Ops("Text").size(), 7u);  // two limits, the zero, and the four X-axis texts
 }
 
-// The slots share one potential axis: in the colour style a curve left from
-// another potential program is not drawn at potentials it does not belong to
-// (the legend names it in grey), while curves of the same program overlay.
-TEST_F(DrawPlotTest, ColourStyleDrawsOnlyTheCurvesOfTheStoredPotentialAxis) {
+// The slots share one potential axis, but every curve keeps its own: in
+// the colour style a curve left from another potential program is drawn at
+// the potentials it was computed at, beside those of the new program.
+TEST_F(DrawPlotTest, ColourStyleDrawsEveryCurveOnItsOwnPotentials) {
   SetListIndex(st.forms, Opt("ComboPlotStyle"), 1);  // colour
   UserClick(st.forms, Opt("overlap"));
   ShowForm(st, "FormExpr");
@@ -449,26 +449,36 @@ TEST_F(DrawPlotTest, ColourStyleDrawsOnlyTheCurvesOfTheStoredPotentialAxis) {
     RunMenuCommand(st, "mnuSimulate");
     ASSERT_TRUE(p.messages.empty()) << p.messages.front();
   };
-  auto curveLines = [&] {  // the solid lines between consecutive points
+  auto curveLines = [&](const std::vector<double>& e) {  // solid lines between consecutive points of e
     size_t n = 0;
     for (const auto& o : Ops("Line"))
-      for (int i = 2; i <= AsInt(st.ps.NData); ++i)
-        if (o.a == st.cs.EData(i - 1) && o.c == st.cs.EData(i)) ++n;
+      for (size_t i = 1; i < e.size(); ++i)
+        if (o.a == e[i - 1] && o.c == e[i]) ++n;
     return n;
+  };
+  auto stored = [&] {
+    std::vector<double> e;
+    for (int i = 1; i <= AsInt(st.ps.NData); ++i) e.push_back(st.cs.EData(i));
+    return e;
   };
   simulate("0.005", "0.1");
   simulate("0.005", "1");  // another scan rate, the same potentials
-  const size_t points = static_cast<size_t>(AsInt(st.ps.NData));
-  EXPECT_EQ(curveLines(), 2 * (points - 1));
+  const std::vector<double> coarse = stored();
+  EXPECT_EQ(curveLines(coarse), 2 * (coarse.size() - 1));
   EXPECT_TRUE(FindText("CV 0.1 V/s"));
   EXPECT_TRUE(FindText("CV 1 V/s"));
 
   simulate("0.0025", "0.1");  // twice the points: the first two curves lie elsewhere
-  EXPECT_EQ(AsInt(st.ps.NData), 2 * static_cast<int>(points) - 1);
-  EXPECT_EQ(curveLines(), static_cast<size_t>(AsInt(st.ps.NData) - 1));
-  EXPECT_TRUE(FindText("CV 0.1 V/s (other potentials, not drawn)"));
-  EXPECT_TRUE(FindText("CV 1 V/s (other potentials, not drawn)"));
-  EXPECT_TRUE(FindText("CV 0.1 V/s"));
+  const std::vector<double> fine = stored();
+  EXPECT_EQ(fine.size(), 2 * coarse.size() - 1);
+  EXPECT_EQ(curveLines(fine), fine.size() - 1);
+  EXPECT_EQ(curveLines(coarse), 2 * (coarse.size() - 1));
+  size_t legend = 0;
+  for (const CanvasOp& o : Ops("Text")) {
+    EXPECT_EQ(o.text.find("not drawn"), std::string::npos) << o.text;
+    legend += o.text == "CV 0.1 V/s" || o.text == "CV 1 V/s";
+  }
+  EXPECT_EQ(legend, 3u);
 
   // An X scaling moves every curve together: they stay on the axis.
   RunMenuCommand(st, "mnu1000X");

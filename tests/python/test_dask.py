@@ -20,8 +20,10 @@ RATES = np.logspace(-2, 1, 40)
 
 
 def sweep_row(ks, rates):
-    """One task: the curves of one ks at every scan rate, as rows."""
-    return np.stack([zorvan.simulate(scan="cycle", ks=ks, scan_rate=v)[1] for v in rates])
+    """One task: the curves of one ks at every scan rate, as rows, from one
+    simulate_many call over the worker's two threads."""
+    curves = zorvan.simulate_many([dict(scan="cycle", ks=ks, scan_rate=v) for v in rates], threads=2)
+    return np.stack([I for _, I in curves])
 
 
 def test_dask_sweep_equals_in_process_results():

@@ -389,7 +389,7 @@ TEST_F(DesktopTest, SessionFilesThatCannotBeReadChangeNothing) {
   const Case kCases[] = {
       {"empty", "", "not a readable session file"},
       {"other json", "{\"a\": 1}", "not a session file"},
-      {"newer", edited("\"version\": 1", "\"version\": 2"), "version 2"},
+      {"newer", edited("\"version\": 2", "\"version\": 3"), "version 3"},
       {"list index", edited("\"listIndex\": 0", "\"listIndex\": 9"), "listIndex"},
       {"huge number", edited("\"EStart\": null", "\"EStart\": 1e999"), "number overflow"},
       {"short table", edited("\"StdRate\": [", "\"StdRate\": [1, "), "StdRate"},
