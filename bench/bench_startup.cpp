@@ -22,7 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path ScriptFile(const std::string& name, const std::string& text) {
-  const fs::path path = fs::temp_directory_path() / ("zorvan-bench-startup-" + std::to_string(::getpid()) + name);
+  const fs::path path =
+      fs::temp_directory_path() / ("zorvan-bench-startup-" + std::to_string(::getpid()) + name);
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }
@@ -58,7 +59,8 @@ void Startup(benchmark::State& state, const std::string& name, const std::string
 void BM_StartupEmptyScript(benchmark::State& state) { Startup(state, "empty.zs", ""); }
 void BM_StartupDefaultSimulate(benchmark::State& state) { Startup(state, "simulate.zs", "mnuSimulate\n"); }
 void BM_StartupSimulateAndFigure(benchmark::State& state) {
-  const fs::path png = fs::temp_directory_path() / ("zorvan-bench-startup-" + std::to_string(::getpid()) + ".png");
+  const fs::path png =
+      fs::temp_directory_path() / ("zorvan-bench-startup-" + std::to_string(::getpid()) + ".png");
   Startup(state, "figure.zs", "mnuSimulate\nmnuExportPlot " + png.string() + "\n");
   fs::remove(png);
 }
