@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/forms_model.h"
 #include "app/import_dialog.h"
+#include "app/scheme_controls.h"
 #include "app/state.h"
 #include "fit/fit_model.h"
 #include "sim/mechanisms.h"
@@ -173,6 +174,17 @@ void BuildMechanismDialog(FormsModel& f) {
   b.Frame("Frame1", "Mechanism");
   for (int m = 1; m <= 17; ++m)
     b.Option(Indexed("mech", m), Mechanism(m).caption, "Frame1", m == 1, "Frame1");
+  // A scheme of the user's own, which the digital simulator runs instead of
+  // the selected mechanism while its text is not empty; the check box shows
+  // its frame.
+  b.Check("CheckScheme", "Custom scheme\u2026", 0);
+  b.Frame("FrameScheme", "Custom scheme").visible = false;
+  b.Field("TextScheme", "Scheme", "", "FrameScheme");
+  const char* captions[] = {"n", "E0' (V)", "ks (cm/s)", "alpha", "kf", "kb", "D (cm2/s)", "C (M)"};
+  int i = 0;
+  for (const SchemeField& field : kSchemeFields) b.Field(field.control, captions[i++], "", "FrameScheme");
+  b.Label("LabelSchemeSteps", "", "FrameScheme");
+  b.Label("LabelSchemeSpecies", "", "FrameScheme");
   b.Button("Command1", "OK");
 }
 

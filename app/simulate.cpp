@@ -6,6 +6,7 @@
 #include "app/forms_model.h"
 #include "app/plot.h"
 #include "app/read_parameters.h"
+#include "app/scheme_controls.h"
 #include "app/state.h"
 #include "params/number_text.h"
 #include "sim/accuracy_target.h"
@@ -70,6 +71,15 @@ bool Simulate(State& st) {
   }
   options.report = [&st](const std::string& message) { st.platform.Message(message); };
   options.control = st.simulationControl;
+  // A custom scheme runs in the digital simulator instead of the mechanism.
+  std::optional<CustomScheme> custom;
+  try {
+    custom = ReadCustomScheme(st);
+  } catch (const SchemeInputError& e) {
+    st.platform.Message(std::string("Digital simulation Error: ") + e.what() + kSimulationErrorTail);
+    return false;
+  }
+  if (custom) options.scheme = &*custom;
   try {
     SimulateCurve(st.ps, st.cs.EData, st.work, options);
   } catch (const RuntimeError& e) {

@@ -15,6 +15,7 @@
 #include "sim/analytical.h"
 #include "sim/digital_engine.h"
 #include "sim/potential_program.h"
+#include "sim/scheme_engine.h"
 #include "sim/techniques.h"
 
 namespace zorvan {
@@ -156,7 +157,7 @@ void RunProgram(ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, Wor
 
   // Clear the work columns.
   const int n = AsInt(ps.NData);
-  const int nHet = AsInt(ps.NHet);
+  const int nHet = options.scheme != nullptr ? 1 : AsInt(ps.NHet);
   ps.TotalColumn = nHet + 1;
   const int tc = AsInt(ps.TotalColumn);
   for (int p = 1; p <= n; ++p)
@@ -171,7 +172,7 @@ void RunProgram(ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, Wor
     }
   };
   ps.EstimatedError = Num();
-  if (ps.DigitalSim != 0.0) {
+  if (ps.DigitalSim != 0.0 || options.scheme != nullptr) {
     // A failure of the engine is reported and the run goes on with what the
     // engine computed before it: a singular matrix by its own message, any
     // other error with the engine's prefix.
@@ -182,7 +183,11 @@ void RunProgram(ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, Wor
       report(kEnginePrefix + options.ruError + kSimulationErrorTail);
     } else {
       try {
-        DigitalSimulateAtAccuracy(ps, options.ru, eData, work, ps.FitActive == 0.0, options.info, control);
+        if (options.scheme != nullptr)
+          SchemeSimulate(ps, options.scheme->scheme, options.scheme->values, options.ru, eData, work, nullptr,
+                         control);
+        else
+          DigitalSimulateAtAccuracy(ps, options.ru, eData, work, ps.FitActive == 0.0, options.info, control);
       } catch (const SingularMatrixError& e) {
         report(e.Description());
       } catch (const RuntimeError& e) {

@@ -15,6 +15,7 @@
 #include "params/curve_store.h"
 #include "params/parameter_set.h"
 #include "sim/digital_engine.h"
+#include "sim/scheme.h"
 
 namespace zorvan {
 
@@ -63,6 +64,10 @@ struct SimulationOptions {
   RunControl control;
   // When given, receives the digital engine's description of its grid.
   DigitalRunInfo* info = nullptr;
+  // When given, the digital engine runs this scheme (sim/scheme_engine.h)
+  // instead of the parameter set's mechanism: one current column, the
+  // total, and the surface concentrations of its first four species.
+  const CustomScheme* scheme = nullptr;
 };
 
 // What a potential program longer than the store raises: "Subscript out of

@@ -142,6 +142,7 @@ SimulationResult Simulate(const Experiment& x, const SimulateOptions& options) {
   run.report = [&result](const std::string& message) { result.diagnostics.messages.push_back(message); };
   DigitalRunInfo info;
   if (x.simulator == Simulator::Digital) run.info = &info;
+  if (x.scheme) run.scheme = &*x.scheme;
   RunProgram(*ps, *eData, *work, run);
   result.diagnostics.retaken = info.retaken;
   result.diagnostics.boxes = info.boxes;
