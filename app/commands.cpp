@@ -159,8 +159,8 @@ const char* const kAboutText[kAboutLines] = {
 void CmdUndo(State& st) { UndoCurves(st); }
 void CmdRedo(State& st) { RedoCurves(st); }
 void CmdCurves(State& st) {
+  SyncCurveList(st);
   ShowForm(st, "FormCurves");
-  ListCurves(st);
 }
 
 void CmdAbout(State& st) {
