@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim/techniques.h"
+
 namespace zorvan {
 
 namespace {
@@ -96,7 +98,9 @@ void FindPeaks(ParameterSet& ps, const CurveStore& cs, int s, int e, const LineS
       Print(PrintLine() << "Peak " << ';' << m << ';' << ":" << ',' << "Ep = " << ';' << ps.PeakE(m, c) << ','
                         << "Ip = " << ';' << ps.PeakI(m, c));
 
-    if (ps.Technique == 1 && count == 2 && ps.NCycles == 1) {
+    if (IsTechnique(AsInt(ps.Technique)) &&
+        TechniqueEntry(AsInt(ps.Technique)).sampling == Sampling::SweepPoint && count == 2 &&
+        ps.NCycles == 1) {
       // The first peak stands above a threshold of at least 0, so it is not 0.
       const double first = ps.PeakI(1, c);
       const double ratio =
@@ -120,7 +124,8 @@ void FindPeaks(ParameterSet& ps, const CurveStore& cs, int s, int e, const LineS
   }
 }
 
-void FindHalfWave(const ParameterSet& ps, const CurveStore& cs, const LineSink& print) {
+void FindHalfWave(const ParameterSet& ps, const CurveStore& cs, const LineSink& print,
+                  const std::function<void(int curve)>& unknown) {
   auto Print = [&print](const PrintLine& line) { print(line.str()); };
   const int n = ClampCount(AsInt(ps.NData));
   const int curves = std::min(AsInt(ps.CurveCount), kMaxCurves);
@@ -140,6 +145,7 @@ void FindHalfWave(const ParameterSet& ps, const CurveStore& cs, const LineSink& 
     }
     Print(PrintLine() << "Peak " << ';' << c << ';' << ": " << ',' << "E1/2 = " << ';' << halfWave << ','
                       << "Id = " << ';' << Printable(ymax - ymin));
+    if (halfWave.Empty() && unknown) unknown(c);
   }
 }
 

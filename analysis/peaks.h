@@ -6,6 +6,8 @@
 // except the peak tables PeakE, PeakI and PeakCount.
 #pragma once
 
+#include <functional>
+
 #include "params/core.h"
 #include "params/curve_store.h"
 #include "params/number_text.h"
@@ -41,6 +43,9 @@ void FindPeaks(ParameterSet& ps, const CurveStore& cs, int s, int e, const LineS
 // the first point whose height above the minimum lies within 0.95 to 1.05 of
 // half the span gives E1/2 (empty when none does); prints "Peak " c ": ",
 // "E1/2 = ", "Id = " span.
-void FindHalfWave(const ParameterSet& ps, const CurveStore& cs, const LineSink& print);
+// `unknown`, when given, hears of every curve whose E1/2 stays empty (no
+// point lies within 5 % of its half height).
+void FindHalfWave(const ParameterSet& ps, const CurveStore& cs, const LineSink& print,
+                  const std::function<void(int curve)>& unknown = {});
 
 }  // namespace zorvan

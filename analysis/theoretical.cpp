@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "sim/electrodes.h"
 #include "sim/mechanisms.h"
 #include "sim/pulse_superposition.h"
+#include "sim/techniques.h"
 
 namespace zorvan {
 
@@ -44,15 +46,15 @@ double PulseFactor(double x) { return -std::tanh(x / 2.0); }
 // Mechanism 1: the table by technique, then electrode.
 void SimpleElectronTransfer(const ParameterSet& ps, const Reaction& k, const Num& e12,
                             TheoreticalResult& out) {
-  const int technique = AsInt(ps.Technique);
-  const int electrode = AsInt(ps.Electrode);
+  const auto technique = static_cast<Technique>(AsInt(ps.Technique));
+  const auto electrode = static_cast<Electrode>(AsInt(ps.Electrode));
   // sqrt(D / pi / t), the planar diffusion-limited flux factor.
   auto cottrell = [&k](double t) { return Sqrt(Div(k.d / kPi, t)); };
 
   switch (technique) {
-    case 1:
+    case Technique::LinearSweep:
       switch (electrode) {
-        case 1:
+        case Electrode::Planar:
           out.Irev = Calc([&] { return k.q * 0.4463 * k.n * Sqrt(k.n * k.f * k.v * k.d); });
           out.Erev = Calc([&] { return Need(e12) - 1.109 * Div(k.rtf, k.n); });
           out.Iirr = Calc([&] { return k.q * 0.4958 * k.n * Sqrt(k.alpha * k.n * k.f * k.v * k.d); });
@@ -61,23 +63,23 @@ void SimpleElectronTransfer(const ParameterSet& ps, const Reaction& k, const Num
             return Need(e12) - Div(k.rtf, an) * (0.78 + Log(Div(Sqrt(Div(k.d * an * k.v, k.rtf)), k.ks)));
           });
           break;
-        case 2:
-        case 3:
-        case 5:
-        case 6:
+        case Electrode::Spherical:
+        case Electrode::Hemispherical:
+        case Electrode::Cylindrical:
+        case Electrode::Hemicylindrical:
           out.Irev = Calc([&] { return Div(k.q * k.n * k.d, k.r0); });
           break;
-        case 4:
+        case Electrode::Microdisc:
           // Steady state of a disc of radius r0: 4 n F D C r0 = Q n D 4 / (pi r0).
           out.Irev = Calc([&] { return Div(4.0 * k.q * k.n * k.d, kPi * k.r0); });
           break;
-        case 7:
+        case Electrode::ThinFilm:
           out.Irev = Calc([&] { return k.q * k.n * k.n * k.f * k.length * k.v / 4.0; });
           // A couple confined to the layer: its peak sits at E0' whatever
           // the step.
           out.Erev = k.e0;
           break;
-        case 8:
+        case Electrode::RotatingDisk:
           out.Irev = Calc([&] {
             const double ratio = Div(k.nu, k.d);
             const double w = Div(Div(0.412 * k.n * k.f * k.v, k.omega) / 2.0, kPi) * Pow(ratio, 1.0 / 3.0);
@@ -89,9 +91,9 @@ void SimpleElectronTransfer(const ParameterSet& ps, const Reaction& k, const Num
           break;
       }
       break;
-    case 2:
+    case Technique::DcVoltammetry:
       switch (electrode) {
-        case 1:
+        case Electrode::Planar:
           out.Irev = Calc([&] { return k.q * k.n * cottrell(k.td); });
           out.Erev = e12;
           out.Eirr = Calc([&] {
@@ -99,36 +101,36 @@ void SimpleElectronTransfer(const ParameterSet& ps, const Reaction& k, const Num
           });
           out.Iirr = out.Irev;
           break;
-        case 2:
-        case 3:
-        case 4:
+        case Electrode::Spherical:
+        case Electrode::Hemispherical:
+        case Electrode::Microdisc:
           out.Irev =
               Calc([&] { return k.q * k.n * k.d * (Div(1.0, Sqrt(kPi * k.d * k.td)) + Div(1.0, k.r0)); });
           break;
-        case 5:
-        case 6:
+        case Electrode::Cylindrical:
+        case Electrode::Hemicylindrical:
           out.Irev = Calc([&] {
             const double logTerm = Log(Div(Div(4.0 * k.d * k.td, k.r0), k.r0));
             return k.q * k.n * k.d * (Div(1.0, Sqrt(kPi * k.d * k.td)) + Div(2.0, k.r0 * logTerm));
           });
           break;
-        case 8:
+        case Electrode::RotatingDisk:
           out.Irev = Calc(
               [&] { return k.q * 0.62 * k.n * Pow(k.d, 2.0 / 3.0) * Sqrt(k.omega) * Pow(k.nu, -1.0 / 6.0); });
           break;
-        default:  // 7 thin film: nothing
+        default:  // thin film: nothing
           break;
       }
       break;
-    case 3:
+    case Technique::NormalPulse:
       out.Irev = Calc([&] { return k.q * k.n * cottrell(k.tp); });
       out.Erev = Calc([&] { return Need(e12) - k.dE; });
       break;
-    case 4:
+    case Technique::DifferentialPulse:
       out.Irev = Calc([&] { return k.q * k.n * cottrell(k.tp) * PulseFactor(k.n * k.f * k.dE / 2.0); });
       out.Erev = Calc([&] { return Need(e12) - k.dE / 2.0; });
       break;
-    case 5:
+    case Technique::SquareWave:
       out.Irev = Calc([&] {
         return k.q * k.n * cottrell(k.tp) * ReversibleSquareWavePeak(k.n * k.f * k.dE, k.n * k.f * k.eStep);
       });
@@ -189,8 +191,9 @@ TheoreticalResult TheoreticalResults(const ParameterSet& ps, int r) {
 void PrintTheoreticalPeaks(const ParameterSet& ps, const LineSink& print) {
   print((PrintLine() << "Theoretical limiting current:").str());
 
+  // The sampled techniques give a wave with a limiting current, the others a peak.
   const int technique = AsInt(ps.Technique);
-  const bool wave = technique == 2 || technique == 3;
+  const bool wave = IsTechnique(technique) && TechniqueEntry(technique).wave;
   const char* const eLabel = wave ? "E1/2 = " : "Ep = ";
   const char* const iLabel = wave ? "Id = " : "Ip = ";
   const int reactions = AsInt(ps.NHet);

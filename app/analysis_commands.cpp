@@ -8,6 +8,7 @@
 #include "app/app_state.h"
 #include "app/read_parameters.h"
 #include "app/state.h"
+#include "sim/run_inputs.h"
 
 namespace zorvan {
 
@@ -33,20 +34,47 @@ bool RunTransform(State& st, Transform transform) {
 
 void FindPeaks(State& st, int s, int e) { FindPeaks(st.ps, st.cs, s, e, Results(st)); }
 
-void FindHalfWave(State& st) { FindHalfWave(st.ps, st.cs, Results(st)); }
+void FindHalfWave(State& st) {
+  FindHalfWave(st.ps, st.cs, Results(st), [&st](int curve) {
+    st.platform.Message("Find Halfwave E: curve " + std::to_string(curve) +
+                        " has no point within 5 % of its half height, so its E1/2 is not known.");
+  });
+}
+
+namespace {
+
+// After a refused Simulate the analyses still work on the curves shown, and
+// say that these are not of the dialogs' values.
+void WarnIfSimulationRefused(State& st, const char* command) {
+  if (st.simulationRefused)
+    st.platform.Message(std::string(command) +
+                        ": the last Simulate was refused; the curves analysed are those shown before it.");
+}
+
+}  // namespace
 
 void FindPeakCommand(State& st) {
+  WarnIfSimulationRefused(st, "Find Peak");
   ShowForm(st, "FormResult");
   FindPeaks(st, AsInt(st.ps.FirstIndex) + 2, AsInt(st.ps.LastIndex) - 2);
 }
 
 void FindHalfwaveCommand(State& st) {
+  WarnIfSimulationRefused(st, "Find Halfwave E");
   ShowForm(st, "FormResult");
   FindHalfWave(st);
 }
 
 void TheoreticalPeak(State& st) {
   ReadParameters(st);
+  // The formulas take the run's inputs: those a simulation refuses are refused
+  // here too, rather than printed as a zero current and an empty potential.
+  if (const auto refused = CheckRunInputs(st.ps)) {
+    const Control& c = st.forms.At("FormExpr", refused->control);
+    const bool list = c.kind == ControlKind::ComboBox && c.listIndex >= 0;
+    st.platform.Message("Theoretical Peak: " + RefusalText(*refused, list ? c.SelectedItem() : c.text));
+    return;
+  }
   ShowForm(st, "FormResult");
   PrintTheoreticalPeaks(st.ps, Results(st));
 }

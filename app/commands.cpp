@@ -40,6 +40,7 @@ void CmdSave(State& st) { SaveParameterFile(st); }
 
 void CmdImport(State& st) {
   if (!ImportCurve(st)) return;
+  st.simulationRefused = false;
   Plot(st);
   ShowForm(st, "FormResult");
   EnableDataMenus(st);
@@ -124,6 +125,7 @@ void CmdExperimental(State& st) {
 
 void CmdSimulate(State& st) {
   Hourglass hourglass(st);
+  st.simulationRefused = true;
   ReadParameters(st);
   // Inputs no run can use are refused before anything changes.
   if (RefuseUnusableInputs(st)) return;
@@ -131,6 +133,7 @@ void CmdSimulate(State& st) {
   // old work table again would overwrite the current curve (a transformed
   // or imported one), and the data menus open only after a successful run.
   if (!Simulate(st)) return;
+  st.simulationRefused = false;
   NoteSimulation(st);
   RecomputeAndPlot(st);
   EnableDataMenus(st);
@@ -155,8 +158,8 @@ const char* const kAboutText[kAboutLines] = {
 void CmdUndo(State& st) { UndoCurves(st); }
 void CmdRedo(State& st) { RedoCurves(st); }
 void CmdCurves(State& st) {
+  SyncCurveList(st);
   ShowForm(st, "FormCurves");
-  ListCurves(st);
 }
 
 void CmdAbout(State& st) {
@@ -247,6 +250,7 @@ const MenuCommand kCommands[] = {
     {"mnuSimulate", CmdSimulate},
     {"mnuManualFit", ManualFitCommand},
     {"mnuAutoFit", AutoFitCommand},
+    {"mnuUseFitted", UseFittedValuesCommand},
     {"mnuManualSeparate", ManualSeparateCommand},
     {"mnuAutoSeparate", AutoSeparateCommand},
     {"mnuOption", CmdOption},

@@ -11,11 +11,13 @@
 
 #include "app/app_state.h"
 #include "app/dialogs.h"
+#include "app/fit_commands.h"
 #include "app/read_parameters.h"
 #include "app/state.h"
 #include "fit/fit_model.h"
 #include "params/number_text.h"
 #include "sim/digital_engine.h"
+#include "sim/electrodes.h"
 #include "sim/mechanisms.h"
 #include "sim/preconcentration.h"
 
@@ -242,18 +244,13 @@ void UpdateEquilibriumConstant(State& st, int h) {
 
 void ShowElectrodeFields(State& st, int e) {
   st.ps.Electrode = e;
-  bool length = e == 5 || e == 6 || e == 7;
-  bool radius = (e >= 2 && e <= 6) || e == 8;
-  bool areaTyped = e == 1 || e == 7;
-  bool rotating = e == 8;
-  for (const char* name : {"LabelLength", "leng"}) ShowIf(st, name, length);
-  for (const char* name : {"LabelRadius", "radius"}) ShowIf(st, name, radius);
-  X(st, "ARE").locked = !areaTyped;
-  for (const char* name : {"LabelVis", "TextVis", "LabelRrate", "TextRrate"}) ShowIf(st, name, rotating);
-  if (e == 5 || e == 6)
-    SetText(st.forms, X(st, "LabelLength"), "Length (cm)");
-  else if (e == 7)
-    SetText(st.forms, X(st, "LabelLength"), "Thick (cm)");
+  const ElectrodeInfo& info = ElectrodeEntry(e);
+  for (const char* name : {"LabelLength", "leng"}) ShowIf(st, name, info.needsLength);
+  for (const char* name : {"LabelRadius", "radius"}) ShowIf(st, name, info.needsRadius);
+  X(st, "ARE").locked = !info.AreaTyped();
+  for (const char* name : {"LabelVis", "TextVis", "LabelRrate", "TextRrate"})
+    ShowIf(st, name, info.needsRotation);
+  if (info.needsLength) SetText(st.forms, X(st, "LabelLength"), info.lengthCaption);
   Step([&] { ComputeElectrodeGeometry(st); });
 }
 
@@ -276,32 +273,16 @@ void ArrangeExperimentalDialog(State& st) {
   // The pre-treatment frame, a fresh load and the initial concentrations.
   ApplyPreconcentrationBox(st);
   // Technique fields; their labels stay.
-  switch (AsInt(ps.Technique)) {
-    case 1:
-    case 2:
-      ShowIf(st, "V", true);
-      for (const char* name : {"TextF", "tp", "Epulse"}) ShowIf(st, name, false);
-      break;
-    case 3:
-    case 4:
-      ShowIf(st, "V", true);
-      ShowIf(st, "TextF", false);
-      ShowIf(st, "tp", true);
-      X(st, "tp").locked = false;
-      ShowIf(st, "Epulse", true);
-      break;
-    case 5:
-      // tp follows the square-wave frequency, also when it was typed for a
-      // pulse technique before.
-      ShowIf(st, "V", false);
-      ShowIf(st, "TextF", true);
-      ShowIf(st, "tp", true);
-      X(st, "tp").locked = true;
-      UpdatePulseTime(st);
-      ShowIf(st, "Epulse", true);
-      break;
-    default:
-      break;
+  if (IsTechnique(AsInt(ps.Technique))) {
+    const TechniqueInfo& tech = TechniqueEntry(AsInt(ps.Technique));
+    ShowIf(st, "V", tech.sweepsAtScanRate);
+    ShowIf(st, "TextF", tech.pulseFromFrequency);
+    ShowIf(st, "tp", tech.Pulsed());
+    ShowIf(st, "Epulse", tech.usesPulseHeight);
+    if (tech.Pulsed()) X(st, "tp").locked = tech.pulseFromFrequency;
+    // tp follows the square-wave frequency, also when it was typed for a
+    // pulse technique before.
+    if (tech.pulseFromFrequency) UpdatePulseTime(st);
   }
   // Species rows.
   auto speciesRow = [&st](int k, bool shown) {
@@ -385,6 +366,8 @@ bool HandleExprEvent(State& st, Control& c, ControlEvent e) {
         UpdateAllInitialConcentrations(st);
       } else if (base == "CheckPreCon") {
         ApplyPreconcentrationBox(st);
+      } else if (base == "cmdUseFitted") {
+        UseFittedValuesCommand(st);
       } else if (base == "cmdOK") {
         // A failed apply ends the click before the dialog is hidden.
         ApplyExperimentalDialog(st);

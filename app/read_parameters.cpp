@@ -11,9 +11,9 @@
 #include "app/file_report.h"
 #include "app/forms_model.h"
 #include "app/state.h"
-#include "params/electrode_area.h"
 #include "params/number_text.h"
 #include "params/parameter_file.h"
+#include "sim/electrodes.h"
 
 namespace zorvan {
 
@@ -123,12 +123,20 @@ void ComputeElectrodeGeometry(State& st) {
   ParameterSet& ps = st.ps;
   Control& are = Expr(st, "ARE");
   const int electrode = AsInt(ps.Electrode);
+  if (!IsElectrode(electrode)) {
+    try {
+      ps.Area = GeometryNumber(st, "ARE");
+    } catch (const RuntimeError&) {
+    }
+    return;
+  }
+  const ElectrodeInfo& info = ElectrodeEntry(electrode);
 
-  const bool derived = DerivedArea(electrode, 0.0, 0.0).has_value();
+  const bool derived = !info.AreaTyped();
   std::optional<double> area;
   if (derived) {
     try {
-      area = DerivedArea(electrode, Field(st, "radius"), Field(st, "leng"));
+      area = AreaFromDimensions(info, Field(st, "radius"), Field(st, "leng"));
       if (!std::isfinite(*area)) area.reset();
     } catch (const RuntimeError&) {
     }
@@ -137,28 +145,15 @@ void ComputeElectrodeGeometry(State& st) {
 
   try {
     const double radius = ps.Radius, length = ps.Length;
-    switch (electrode) {
-      case 1:
-      case 7:
-        ps.ElectrodeVolume = Finite(GeometryNumber(st, "ARE") * length);
+    switch (info.volume) {
+      case VolumeRule::TypedAreaTimesLength:
+        ps.ElectrodeVolume = Finite(VolumeFromDimensions(info, GeometryNumber(st, "ARE"), radius, length));
         break;
-      case 4:
-      case 8:
-        if (area) ps.ElectrodeVolume = Finite(*area * length);
-        break;
-      case 2:
-        ps.ElectrodeVolume = Finite(4.0 * kPi * radius * radius * radius / 3.0);
-        break;
-      case 3:
-        ps.ElectrodeVolume = Finite(2.0 * kPi * radius * radius * radius / 3.0);
-        break;
-      case 5:
-        ps.ElectrodeVolume = Finite(kPi * radius * radius * length);
-        break;
-      case 6:
-        ps.ElectrodeVolume = Finite(0.5 * kPi * radius * radius * length);
+      case VolumeRule::DerivedAreaTimesLength:
+        if (area) ps.ElectrodeVolume = Finite(VolumeFromDimensions(info, *area, radius, length));
         break;
       default:
+        ps.ElectrodeVolume = Finite(VolumeFromDimensions(info, 0.0, radius, length));
         break;
     }
   } catch (const RuntimeError&) {

@@ -666,6 +666,7 @@ void RestoreSession(State& st, const std::string& text) {
   st.forms.controls = std::move(controls);
   // The residuals belong to a fit run in this program, not to the file's curves.
   st.lastFit.points = 0;
+  st.simulationRefused = false;
   if (list)
     st.curves = std::move(*list);
   else

@@ -6,11 +6,13 @@
 #include "app/forms_model.h"
 #include "app/plot.h"
 #include "app/read_parameters.h"
+#include "app/scheme_controls.h"
 #include "app/state.h"
 #include "params/number_text.h"
 #include "sim/accuracy_target.h"
 #include "sim/driver.h"
 #include "sim/run_inputs.h"
+#include "sim/techniques.h"
 
 namespace zorvan {
 
@@ -28,10 +30,11 @@ void Report(State& st, const RuntimeError& e) {
 // (a fit's model curve is the fit).
 std::string SimulationName(const ParameterSet& ps) {
   if (ps.FitActive != 0.0) return "fit";
-  static const char* const kTechniques[] = {"CV", "DC", "NPV", "DPV", "SWV"};
   const int t = static_cast<int>(ps.Technique);
-  std::string name = t >= 1 && t <= 5 ? kTechniques[t - 1] : "simulation";
-  if (t == 1 || t == 2) {
+  if (!IsTechnique(t)) return "simulation";
+  const TechniqueInfo& tech = TechniqueEntry(t);
+  std::string name = tech.code;
+  if (tech.legendShowsScanRate) {
     char rate[32];
     std::snprintf(rate, sizeof rate, " %g V/s", static_cast<double>(ps.ScanRate));
     name += rate;
@@ -58,6 +61,7 @@ bool RefuseUnusableInputs(State& st) {
 bool Simulate(State& st) {
   SimulationOptions options;
   options.overlap = st.forms.At("formOption", "overlap").value != 0;
+  options.program = st.fitProgram;
   if (st.ps.DigitalSim != 0.0) {
     try {
       options.ru = ReadNumber(st.forms.At("FormExpr", "Ru").text);
@@ -67,6 +71,15 @@ bool Simulate(State& st) {
   }
   options.report = [&st](const std::string& message) { st.platform.Message(message); };
   options.control = st.simulationControl;
+  // A custom scheme runs in the digital simulator instead of the mechanism.
+  std::optional<CustomScheme> custom;
+  try {
+    custom = ReadCustomScheme(st);
+  } catch (const SchemeInputError& e) {
+    st.platform.Message(std::string("Digital simulation Error: ") + e.what() + kSimulationErrorTail);
+    return false;
+  }
+  if (custom) options.scheme = &*custom;
   try {
     SimulateCurve(st.ps, st.cs.EData, st.work, options);
   } catch (const RuntimeError& e) {

@@ -14,6 +14,8 @@
 
 namespace zorvan {
 
+struct OwnProgram;
+
 struct State {
   explicit State(Platform& p) : platform(p) {}
   State(const State&) = delete;
@@ -32,11 +34,18 @@ struct State {
   // worker thread); empty by default: the command runs to its end.
   RunControl simulationControl;
   Platform& platform;
+  // The last Simulate was refused or failed: the curves shown are older than
+  // the dialogs' values (the analyses say so). A successful Simulate, import
+  // or opened session clears it.
+  bool simulationRefused = false;
 
   // How Auto Fit tells its progress and learns of a cancel: a front end that
   // runs the command on a worker thread sets cancel and progress (the
   // iteration limit is the command's own).
   MarquardtOptions fitOptions;
+  // While a fit command runs on a measured curve: the curve's own potential
+  // program, which every simulation of the command then runs (not owned).
+  const OwnProgram* fitProgram = nullptr;
   // The residual curve (measured - fitted) of the last Manual or Auto Fit on
   // its potentials (points = 0 before the first fit), and the last Auto
   // Fit's report.

@@ -58,8 +58,11 @@ void Freeze(NormalMatrix& a, int n, int i) {
 
 // The Jacobian by central differences around TrialParams (the current p):
 // h = 0.01 |x|, or DataStdDev for a parameter at 0. These evaluations apply
-// no bounds and are not counted.
-// The same by the model's evaluateAside: the trials of every column side by
+// no bounds and are not counted, except that a parameter at 0 whose lower
+// bound is not negative (a rate constant, a concentration) is never probed
+// below 0: its column is the forward difference.
+//
+// With the model's evaluateAside the trials of every column are taken side by
 // side, then evaluate at the last of them for the state it leaves; true when
 // it was taken so. A step that is no number stops the gathering there, as it
 // stops the columns in order: the columns before it are taken, then it
@@ -76,8 +79,9 @@ bool JacobianAside(const ModelCurve& model, ParameterSet& ps, FitRun& run, doubl
     const double x = trial(j);
     double h = fraction * std::fabs(x);
     if (h == 0.0) h = ps.DataStdDev;
-    const double plus = x + h, minus = x - h;
-    if (!std::isfinite(plus) || !std::isfinite(minus) || !std::isfinite(2.0 * h)) {
+    const bool forward = x == 0.0 && run.lower(j) >= 0.0;
+    const double plus = x + h, minus = forward ? x : x - h, step = forward ? h : 2.0 * h;
+    if (!std::isfinite(plus) || !std::isfinite(minus) || !std::isfinite(step)) {
       raise = true;
       break;
     }
@@ -86,7 +90,7 @@ bool JacobianAside(const ModelCurve& model, ParameterSet& ps, FitRun& run, doubl
     q.push_back(trial);
     q.back()(j) = minus;
     column.push_back(j);
-    twoH.push_back(2.0 * h);
+    twoH.push_back(step);
   }
   if (q.size() < 2) return false;
   std::vector<FitCurve> yc(q.size());
@@ -123,13 +127,14 @@ void Jacobian(const ModelCurve& model, ParameterSet& ps, FitRun& run, double fra
     const double x = trial(j);
     double h = fraction * std::fabs(x);
     if (h == 0.0) h = ps.DataStdDev;
+    const bool forward = x == 0.0 && run.lower(j) >= 0.0;
     trial(j) = Finite(x + h);
     model.evaluate(trial, run.uPlus);
-    trial(j) = Finite(x - h);
+    trial(j) = forward ? x : Finite(x - h);
     model.evaluate(trial, run.uMinus);
     trial(j) = x;
     const int m = ModelPoints(model);
-    const double twoH = Finite(2.0 * h);
+    const double twoH = forward ? h : Finite(2.0 * h);
     for (int k = 1; k <= m; ++k) run.J.at(k, j) = Div(run.uPlus[k] - run.uMinus[k], twoH);
   }
 }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "sim/techniques.h"
+
 namespace zorvan {
 
 namespace {
@@ -56,7 +58,9 @@ double ModelError(const ParameterSet& ps, double rx, int rt) {
 }
 
 AccuracyGrid ChooseTargetGrid(const ParameterSet& ps, double tolerance) {
-  if (AsInt(ps.Technique) != 1) return RefinedGrid(1.0, 2);
+  if (!IsTechnique(AsInt(ps.Technique)) ||
+      TechniqueEntry(AsInt(ps.Technique)).sampling != Sampling::SweepPoint)
+    return RefinedGrid(1.0, 2);
   const double zeta = PointStep(ps), aim = kAim * tolerance;
   AccuracyGrid best = RefinedGrid(kRefinements[std::size(kRefinements) - 1], 1);
   double bestCost = -1;

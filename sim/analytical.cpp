@@ -1,7 +1,7 @@
 // Analytical simulation: each electrode step r is an independent
 // quasi-reversible couple of species 2r-1 (oxidised) and 2r (reduced); the
-// technique and the electrode (CaseCode = Technique * 10 + Electrode) choose
-// the closed-form current function.
+// technique and the electrode choose the closed-form current function
+// (AnalyticalFormOf, sim/electrodes.h).
 #include "sim/analytical.h"
 
 #include <cmath>
@@ -9,6 +9,7 @@
 
 #include "numerics/calculus.h"
 #include "sim/current_functions.h"
+#include "sim/electrodes.h"
 #include "sim/mechanisms.h"
 #include "sim/potential_program.h"
 #include "sim/pulse_superposition.h"
@@ -17,7 +18,18 @@ namespace zorvan {
 
 namespace {
 
-bool IsRotatingDisk(int caseCode) { return caseCode == 18 || caseCode == 28; }
+// The closed form of the parameter set's technique at its electrode.
+AnalyticalForm FormOf(const ParameterSet& ps) {
+  const int tech = AsInt(ps.Technique), electrode = AsInt(ps.Electrode);
+  if (!IsTechnique(tech) || !IsElectrode(electrode)) return AnalyticalForm::None;
+  return AnalyticalFormOf(TechniqueEntry(tech), ElectrodeEntry(electrode));
+}
+
+// The technique's entry; nullptr while the parameter set holds none.
+const TechniqueInfo* TechniqueOf(const ParameterSet& ps) {
+  const int tech = AsInt(ps.Technique);
+  return IsTechnique(tech) ? &TechniqueEntry(tech) : nullptr;
+}
 
 // Q = Area * F * 0.001: current functions give currents per F * A * 0.001.
 double Scale(const ParameterSet& ps) { return Finite(ps.Area * kFaraday * 0.001); }
@@ -27,11 +39,20 @@ struct StepSetup {
   Couple planar;  // with sqrt(D) and E0', for the catalytic column
 };
 
-// The case codes whose current function works at the effective formal
+// The forms whose current function works at the effective formal
 // potential E0'; the others (rotating disk, pulse techniques) work at the
 // step's own EFormal(r).
-bool UsesEffectivePotential(int caseCode) {
-  return (caseCode >= 11 && caseCode <= 17) || (caseCode >= 21 && caseCode <= 27);
+bool UsesEffectivePotential(AnalyticalForm form) {
+  switch (form) {
+    case AnalyticalForm::PlanarSweep:
+    case AnalyticalForm::SphericalSweep:
+    case AnalyticalForm::ThinFilmSweep:
+    case AnalyticalForm::PlanarSampled:
+    case AnalyticalForm::SphericalSampled:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // The couple of electrode step r: the oxidised species 2r-1 and the reduced
@@ -46,7 +67,7 @@ bool UsesEffectivePotential(int caseCode) {
 // reduce the product B and oxidise C, which takes no electrons in this
 // mechanism: a wave of the wrong sign at the wrong potential.
 //
-StepSetup PrepareStep(const ParameterSet& ps, int r, int caseCode) {
+StepSetup PrepareStep(const ParameterSet& ps, int r, AnalyticalForm form) {
   const bool dissociation = MechanismOf(ps).PrecedingDissociation();
   const int ox = 2 * r - 1;
   const int red = 2 * r;
@@ -68,13 +89,13 @@ StepSetup PrepareStep(const ParameterSet& ps, int r, int caseCode) {
     e0 = Finite(e0 + Div(ps.RTF, k.n) * (Log(ps.EquilConst(1)) - ps.PCoef(1) * Log(ps.CInit(4))));
   }
   s.planar.e0 = e0;
-  k.e0 = UsesEffectivePotential(caseCode) ? e0 : double(ps.EFormal(r));
+  k.e0 = UsesEffectivePotential(form) ? e0 : double(ps.EFormal(r));
 
   // The rotating disk's function takes the plain diffusion coefficients.
   // The catalytic column is a planar sampled current at every electrode and
   // keeps sqrt(D): with plain D its limit n C D / sqrt(pi t) would not even
   // be a current density.
-  if (IsRotatingDisk(caseCode)) {
+  if (form == AnalyticalForm::RotatingDisk) {
     k.gOx = ps.DCoef(ox);
     k.gRed = ps.DCoef(red);
   } else {
@@ -86,8 +107,9 @@ StepSetup PrepareStep(const ParameterSet& ps, int r, int caseCode) {
 
 // Catalytic mechanism 9: sampling time t_c and q_c = sqrt(kf * t_c).
 double CatalyticTime(const ParameterSet& ps) {
-  const int tech = AsInt(ps.Technique);
-  return (tech == 1 || tech == 2) ? double(ps.TDrop) : double(ps.TPulse);
+  const TechniqueInfo* tech = TechniqueOf(ps);
+  return tech != nullptr && tech->samplingTime == SamplingTime::DropTime ? double(ps.TDrop)
+                                                                         : double(ps.TPulse);
 }
 double CatalyticRoot(const ParameterSet& ps) { return Sqrt(Finite(ps.ForwardRate(1) * CatalyticTime(ps))); }
 
@@ -139,15 +161,17 @@ void ComputeAnalyticalCurrents(const ParameterSet& ps, const Table<double, 0, kM
   auto& w = work.CurveWork;
   const int n = PointCount(ps);
   const int nHet = AsInt(ps.NHet);
-  const int caseCode = AsInt(ps.CaseCode);
-  const int tech = AsInt(ps.Technique);
+  const AnalyticalForm form = FormOf(ps);
+  const TechniqueInfo* tech = TechniqueOf(ps);
+  const bool sphere =
+      IsElectrode(AsInt(ps.Electrode)) && ElectrodeEntry(AsInt(ps.Electrode)).analyticalSphere;
   const bool catalytic = MechanismOf(ps).CatalyticColumn();
   const double q = Scale(ps);
   const double tDrop = ps.TDrop, tPulse = ps.TPulse, ePulse = ps.EPulse, radius = ps.Radius;
   std::vector<double> potentials, squareWave, scratch;
 
   for (int r = 1; r <= nHet; ++r) {
-    const StepSetup s = PrepareStep(ps, r, caseCode);
+    const StepSetup s = PrepareStep(ps, r, form);
     const Couple& k = s.couple;
     // Thin film: sqrt(pi td / D_ox) turns the planar sampled current into n
     // times the reduced fraction of the film; times L v it becomes a charge
@@ -157,15 +181,16 @@ void ComputeAnalyticalCurrents(const ParameterSet& ps, const Table<double, 0, kM
     // charge would be n F A L C sqrt(D_ox / D_other) instead of the film's
     // n F A L C.
     double thinFilmScale = 0.0;
-    if (caseCode == 17) thinFilmScale = Finite(Div(Sqrt(kPi * tDrop), k.gOx) * ps.Length * ps.ScanRate);
+    if (form == AnalyticalForm::ThinFilmSweep)
+      thinFilmScale = Finite(Div(Sqrt(kPi * tDrop), k.gOx) * ps.Length * ps.ScanRate);
 
     // The pulse techniques follow the digital engine's program sub-step by
     // sub-step: a fresh drop of subSteps pulse lengths per point for normal
     // and differential pulse, one continuous staircase for the square wave.
-    StepResponse response{k, caseCode % 10 >= 2, radius};
+    StepResponse response{k, sphere, radius};
     int subSteps = 0;
-    if (tech == 3 || tech == 4) subSteps = PulseSubSteps(tDrop, tPulse);
-    if (tech == 5 && caseCode % 10 <= 6) {
+    if (tech != nullptr && tech->needsPulseTime) subSteps = PulseSubSteps(tDrop, tPulse);
+    if (form == AnalyticalForm::SquareWave) {
       potentials.resize(static_cast<size_t>(n));
       squareWave.resize(static_cast<size_t>(n));
       for (int p = 1; p <= n; ++p) potentials[static_cast<size_t>(p - 1)] = e(p);
@@ -175,56 +200,31 @@ void ComputeAnalyticalCurrents(const ParameterSet& ps, const Table<double, 0, kM
     for (int p = 1; p <= n; ++p) {
       const double ep = e(p);
       double value = 0.0;
-      switch (caseCode) {
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 15:
-        case 16:
-        case 21:
-        case 27:
+      switch (form) {
+        case AnalyticalForm::PlanarSweep:
+        case AnalyticalForm::SphericalSweep:
+        case AnalyticalForm::PlanarSampled:
           value = CurrentPlanar(ep, k, tDrop);
           break;
-        case 17:
+        case AnalyticalForm::ThinFilmSweep:
           value = Finite(CurrentPlanar(ep, k, tDrop) * thinFilmScale);
           break;
-        case 22:
-        case 23:
-        case 24:
-        case 25:
-        case 26:
+        case AnalyticalForm::SphericalSampled:
           value = CurrentSpherical(ep, k, tDrop, radius);
           break;
-        case 18:
-        case 28:
+        case AnalyticalForm::RotatingDisk:
           value = CurrentRotatingDisk(ep, k, ps.Viscosity, ps.Omega);
           break;
-        case 31:
-        case 32:
-        case 33:
-        case 34:
-        case 35:
-        case 36:
+        case AnalyticalForm::NormalPulse:
           value = NormalPulseCurrent(response, ps.EStart, ep + ePulse, subSteps, tPulse);
           break;
-        case 41:
-        case 42:
-        case 43:
-        case 44:
-        case 45:
-        case 46:
+        case AnalyticalForm::DifferentialPulse:
           value = DifferentialPulseCurrent(response, ep, PulseOfPoint(ps, p), subSteps, tPulse);
           break;
-        case 51:
-        case 52:
-        case 53:
-        case 54:
-        case 55:
-        case 56:
+        case AnalyticalForm::SquareWave:
           value = squareWave[static_cast<size_t>(p - 1)];
           break;
-        default:  // thin film and rotating disk with pulse techniques
+        case AnalyticalForm::None:  // thin film and rotating disk with pulse techniques
           value = 0.0;
           break;
       }
@@ -232,7 +232,7 @@ void ComputeAnalyticalCurrents(const ParameterSet& ps, const Table<double, 0, kM
     }
 
     // The catalytic regeneration of A from B for the sampled techniques.
-    if (catalytic && tech >= 1 && tech <= 3) {
+    if (catalytic && tech != nullptr && tech->catalyticColumn) {
       const double tc = CatalyticTime(ps);
       const double kc = Finite(CatalyticRoot(ps) * kSqrtPi * q);
       for (int p = 1; p <= n; ++p) w(p, 7) = Finite(CurrentPlanar(e(p), s.planar, tc) * kc);
@@ -247,8 +247,8 @@ void ApplyAnalyticalCorrections(const ParameterSet& ps, const Table<double, 0, k
   const int nHet = AsInt(ps.NHet);
   const int tc = AsInt(ps.TotalColumn);
   if (tc < 1 || tc > 7) throw RuntimeError(err::kSubscript);
-  const int caseCode = AsInt(ps.CaseCode);
-  const int tech = AsInt(ps.Technique);
+  const AnalyticalForm form = FormOf(ps);
+  const TechniqueInfo* tech = TechniqueOf(ps);
   const bool catalytic = MechanismOf(ps).CatalyticColumn();
   const double q = Scale(ps);
 
@@ -258,14 +258,14 @@ void ApplyAnalyticalCorrections(const ParameterSet& ps, const Table<double, 0, k
   // the time step h / ScanRate, hence the scale 2 * sqrt(TDrop *
   // ScanRate / h), which does not depend on the potential step. (The
   // rotating disk's function is already the steady-state sweep current.)
-  if (caseCode >= 11 && caseCode <= 16 && n >= 2) {
+  if ((form == AnalyticalForm::PlanarSweep || form == AnalyticalForm::SphericalSweep) && n >= 2) {
     const double g = 2.0 * Sqrt(Div(Finite(ps.TDrop * ps.ScanRate), StepOfProgram(e)));
     for (int c = 1; c <= tc; ++c) SemiDifferentiateWorkColumn(work, c, n, g);
   }
 
   // Non-planar linear sweep: the steady-state term of the geometry, for
   // every step the couple of species 2r-1 and 2r at EFormal(r).
-  if (caseCode >= 12 && caseCode <= 16) {
+  if (form == AnalyticalForm::SphericalSweep) {
     for (int p = 1; p <= n; ++p) {
       double add = 0.0;
       for (int r = 1; r <= nHet; ++r) {
@@ -280,16 +280,16 @@ void ApplyAnalyticalCorrections(const ParameterSet& ps, const Table<double, 0, k
   }
 
   // Thin film: the current is the potential derivative of the charge.
-  if (caseCode == 17 && n >= 2) {
+  if (form == AnalyticalForm::ThinFilmSweep && n >= 2) {
     const double h = StepOfProgram(e);
     for (int c = 1; c <= tc; ++c) DifferentiateWorkColumn(work, c, n, h);
   }
 
   // The catalytic regeneration of A from B.
   if (catalytic) {
-    if (tech >= 1 && tech <= 3) {
+    if (tech != nullptr && tech->catalyticColumn) {
       for (int p = 1; p <= n; ++p) w(p, tc) = Finite(w(p, tc) + w(p, 7));
-    } else if (tech == 4 || tech == 5) {
+    } else if (tech != nullptr) {
       const double factor = CatalyticRoot(ps) / 1.38;
       for (int p = 1; p <= n; ++p) w(p, tc) = Finite(w(p, tc) * factor);
     }

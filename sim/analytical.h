@@ -5,8 +5,10 @@
 // Electrode step r is the couple of species 2r-1 (oxidised) and 2r (reduced);
 // for mechanism 17 (C = A + pD, A + ne = B) the concentrations are those of
 // C (oxidised side) and B (reduced side), reduced as C + ne = B + pD at
-// E0 + (RT/nF)(ln Keq - p ln C_D) by the sampled-current functions (case
-// codes 11 to 17 and 21 to 27; the others use EFormal). The sweeps are exact
+// E0 + (RT/nF)(ln Keq - p ln C_D) by the sampled-current functions of the
+// sweep and DC techniques (the rotating disk and the pulse techniques use
+// EFormal). The form for each technique at each electrode is
+// AnalyticalFormOf (sim/electrodes.h). The sweeps are exact
 // for reversible couples: the planar sweep is the time semi-derivative of the
 // sampled-current curve (independent of the potential step and of td), the
 // thin-film sweep the potential derivative of the reduced charge (peak
@@ -31,10 +33,10 @@ namespace zorvan {
 void ComputeAnalyticalCurrents(const ParameterSet& ps, const Table<double, 0, kMaxPoints>& e,
                                WorkTables& work);
 // The corrections that follow the total column, in this order:
-// semi-differentiation of columns 1..TotalColumn for linear sweep at case
-// codes 11..16 with the scale 2 sqrt(TDrop ScanRate / h); the steady-state
-// term for 12..16; the thin-film derivative for 17; the catalytic term of
-// mechanism 9. A program of a single point is left as computed.
+// semi-differentiation of columns 1..TotalColumn for the planar and
+// spherical sweep forms with the scale 2 sqrt(TDrop ScanRate / h); the
+// steady-state term of the spherical sweep; the thin-film sweep's
+// derivative; the catalytic term of mechanism 9. A program of a single point is left as computed.
 void ApplyAnalyticalCorrections(const ParameterSet& ps, const Table<double, 0, kMaxPoints>& e,
                                 WorkTables& work);
 

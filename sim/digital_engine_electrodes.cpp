@@ -64,7 +64,7 @@ int ExpandingBoxes(double beta, double end, std::vector<double>& x, std::vector<
 }  // namespace
 
 bool BoundedGrid(Run& g, const ParameterSet& ps, double reach, BoxGrid& grid) {
-  if (g.electrode == 7) {
+  if (g.geometry->bounded == Boundary::ClosedLayer) {
     const double length = Member(ps.Length);
     if (!(length > 0.0)) throw RuntimeError(err::kInvalidCall);  // no layer to hold the solution
     if (length >= reach) return false;                           // semi-infinite for the whole run
@@ -76,7 +76,7 @@ bool BoundedGrid(Run& g, const ParameterSet& ps, double reach, BoxGrid& grid) {
     grid.convection.assign(static_cast<size_t>(grid.boxes) + 2, 0.0);
     return true;
   }
-  if (g.electrode == 8) {
+  if (g.geometry->bounded == Boundary::Convective) {
     const double omega = Member(ps.Omega), nu = Member(ps.Viscosity);
     if (!(omega > 0.0) || !(nu > 0.0)) throw RuntimeError(err::kInvalidCall);  // no flow
     double dmin = g.dcoef[0];

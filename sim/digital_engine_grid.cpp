@@ -38,7 +38,10 @@ void ReadSelections(Run& g, const ParameterSet& ps, double ru, const AccuracyGri
   g.nHom = AsInt(ps.NHom);
   g.nData = AsInt(ps.NData);
   g.sweepPoints = AsInt(ps.SweepPoints);
-  if (!IsMechanism(g.mech) || g.tech < 1 || g.tech > 5) throw RuntimeError(err::kInvalidCall);
+  if (!IsMechanism(g.mech) || !IsTechnique(g.tech) || !IsElectrode(g.electrode))
+    throw RuntimeError(err::kInvalidCall);
+  g.technique = &TechniqueEntry(g.tech);
+  g.geometry = &ElectrodeEntry(g.electrode);
   if (g.species < 2 || g.species > kMaxSpecies || g.nHet < 1 || g.nHet > 3 || g.nHom < 0 || g.nHom > 2)
     throw RuntimeError(err::kSubscript);
   const MechanismInfo& info = Mechanism(g.mech);
@@ -105,17 +108,17 @@ void Prepare(Run& g, const ParameterSet& ps) {
   // Sub-steps per data point and the time step.
   const double tDrop = Member(ps.TDrop);
   const double tPulse = Member(ps.TPulse);
-  switch (g.tech) {
-    case 1:
+  switch (g.technique->sampling) {
+    case Sampling::SweepPoint:
       g.subSteps = 1;
       g.dt = tDrop;
       break;
-    case 2:
+    case Sampling::DropEnd:
       g.subSteps = 10;
       g.dt = tDrop / 10.0;
       break;
-    case 3:
-    case 4: {
+    case Sampling::PulseEnd:
+    case Sampling::PulseDifference: {
       double k = std::nearbyint(std::fmax(Div(tDrop, tPulse), 2.0));
       if (k > kMaxSubSteps) throw RuntimeError(err::kOverflow);
       g.subSteps = static_cast<int>(k);
@@ -123,7 +126,7 @@ void Prepare(Run& g, const ParameterSet& ps) {
       g.dt = tPulse;
       break;
     }
-    default:
+    case Sampling::HalfCycles:
       g.subSteps = 2;
       g.dt = tPulse;
       break;
@@ -135,9 +138,9 @@ void Prepare(Run& g, const ParameterSet& ps) {
   const bool fine = g.accuracy > 0;
   const double classicDt = g.dt;
   // How long the solution evolves: a drop's life, or the whole program.
-  const double life = (g.tech >= 2 && g.tech <= 4 ? 1.0 : g.nData) * g.subSteps * g.dt;
+  const double life = (g.technique->newDropEachPoint ? 1.0 : g.nData) * g.subSteps * g.dt;
   g.pulseParts = g.acc.pulseParts;
-  if (fine && g.tech == 1) {
+  if (fine && g.technique->sampling == Sampling::SweepPoint) {
     g.subSteps = g.acc.stepParts;
     g.pointStride = g.acc.pointStride;
     g.dt = tDrop * g.pointStride / g.subSteps;
@@ -194,11 +197,16 @@ void Prepare(Run& g, const ParameterSet& ps) {
     x = bounded.x;
     c = bounded.c;
   }
-  const double radius = Div(Member(ps.Radius), g.dx);               // R, in first box widths
-  const int family = (g.electrode >= 2 && g.electrode <= 4)   ? 3   // spherical, hemispherical, microdisc
-                     : (g.electrode == 5 || g.electrode == 6) ? 2   // cylindrical, hemicylindrical
-                                                              : 1;  // planar, thin film, rotating disk
+  const double radius = Div(Member(ps.Radius), g.dx);  // R, in first box widths
+  // 3: spherical, hemispherical, microdisc; 2: cylindrical, hemicylindrical;
+  // 1: planar, thin film, rotating disk.
+  const int family = g.geometry->family == GridFamily::Spherical     ? 3
+                     : g.geometry->family == GridFamily::Cylindrical ? 2
+                                                                     : 1;
   if (family != 1 && radius < 0.0) throw RuntimeError(err::kInvalidCall);  // no curved surface
+  g.centre = c;
+  g.radius = radius;
+  g.family = family;
 
   // Geometry coefficients l_j (towards the electrode) and u_j (towards the
   // bulk). Planar: the finite-volume coefficients of the expanding grid.
@@ -288,11 +296,11 @@ void Prepare(Run& g, const ParameterSet& ps) {
     build(g.full, 1.0);
   else
     build(g.full, 1.0 / g.stepParts);
-  if (g.tech >= 3) build(g.part, 1.0 / g.pulseParts);
+  if (g.technique->Pulsed()) build(g.part, 1.0 / g.pulseParts);
   g.bdf2 = fine;
   if (g.bdf2) {
     build(g.fullBdf, 2.0 / 3.0 / g.stepParts);
-    if (g.tech >= 3) build(g.partBdf, 2.0 / 3.0 / g.pulseParts);
+    if (g.technique->Pulsed()) build(g.partBdf, 2.0 / 3.0 / g.pulseParts);
   }
 
   // Surface relation matrices: M_link is the identity plus the link entries

@@ -16,7 +16,9 @@
 #include "params/core.h"
 #include "params/parameter_set.h"
 #include "sim/digital_engine.h"
+#include "sim/electrodes.h"
 #include "sim/mechanisms.h"
+#include "sim/techniques.h"
 
 namespace zorvan::digital {
 
@@ -57,6 +59,8 @@ struct Kinetics {
 struct Run {
   // Selections and copies of the parameter set.
   const MechanismInfo* mechanism = nullptr;  // the catalogue entry
+  const TechniqueInfo* technique = nullptr;  // the technique's entry
+  const ElectrodeInfo* geometry = nullptr;   // the electrode's entry
   bool secondOrder = false;                  // its blocks follow the concentrations
   bool cross = false;                        // its reaction is B + C = A + D
   int mech = 0, tech = 0, electrode = 0, species = 0, last = 0, nHet = 0, nHom = 0;
@@ -77,6 +81,13 @@ struct Run {
   int pointStride = 1;  // a linear sweep's points per group of sub-steps
   double cmax = 0, dmax = 0, dm = 0, dt = 0, dx = 0, delta = 0, q = 0;
   std::vector<double> volume;
+  // The node centres in first-box widths (node 0 the surface; the classic
+  // grid may hold no centre for its last box and the bulk node), the
+  // electrode's radius in first-box widths and the geometry family (1
+  // planar, 2 cylindrical, 3 spherical).
+  std::vector<double> centre;
+  double radius = 0;
+  int family = 1;
 
   SmallMatrix link{}, linkInverse{};
   CoefficientSet full, part;
@@ -180,5 +191,8 @@ void SolveByNewton(Run& g, CoefficientSet& set, const Kinetics& k);
 // resistance, the reduced right-hand sides being in g.rhs; leaves k at the
 // returned potential.
 double OhmicPotential(Run& g, const BlockSystem& sys, double e, Kinetics& k);
+// The potentials [lowest, highest] at which every rate constant of the
+// electrode steps stays finite.
+void RateLimits(const Run& g, double& lowest, double& highest);
 
 }  // namespace zorvan::digital

@@ -50,10 +50,10 @@ constexpr std::array<ElectrodeInfo, kElectrodeCount> MakeCatalogue() {
   film.needsLength = true;
   film.lengthIsThickness = true;
   film.lengthCaption = "Thick (cm)";
-  film.bounded = BoundedGrid::ClosedLayer;
+  film.bounded = Boundary::ClosedLayer;
   ElectrodeInfo& disk = c[7];
   disk.needsRotation = true;
-  disk.bounded = BoundedGrid::Convective;
+  disk.bounded = Boundary::Convective;
   return c;
 }
 
@@ -108,8 +108,8 @@ double VolumeFromDimensions(const ElectrodeInfo& e, double area, double radius, 
 }
 
 AnalyticalForm AnalyticalFormOf(const TechniqueInfo& t, const ElectrodeInfo& e) {
-  const bool film = e.bounded == BoundedGrid::ClosedLayer;
-  const bool disk = e.bounded == BoundedGrid::Convective;
+  const bool film = e.bounded == Boundary::ClosedLayer;
+  const bool disk = e.bounded == Boundary::Convective;
   switch (t.sampling) {
     case Sampling::SweepPoint:
       if (film) return AnalyticalForm::ThinFilmSweep;

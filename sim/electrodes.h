@@ -47,7 +47,7 @@ enum class GridFamily {
 };
 
 // A grid of its own instead of the open semi-infinite one.
-enum class BoundedGrid { None, ClosedLayer, Convective };
+enum class Boundary { Open, ClosedLayer, Convective };
 
 struct ElectrodeInfo {
   Electrode id = Electrode::Planar;
@@ -60,7 +60,7 @@ struct ElectrodeInfo {
   AreaRule area = AreaRule::Typed;
   VolumeRule volume = VolumeRule::TypedAreaTimesLength;
   GridFamily family = GridFamily::Planar;
-  BoundedGrid bounded = BoundedGrid::None;
+  Boundary bounded = Boundary::Open;
   // The analytical simulator takes the electrode as a sphere of its radius
   // (the closed forms of spherical diffusion, the steady-state term).
   bool analyticalSphere = false;

@@ -12,6 +12,7 @@
 
 #include "sim/electrodes.h"
 #include "sim/mechanisms.h"
+#include "sim/scheme.h"
 #include "sim/techniques.h"
 
 namespace zorvan {
@@ -53,12 +54,15 @@ struct ElectrodeSetup {
   double rotationRpm = 0.0;  // rotation rate, revolutions per minute (rotating disk)
 };
 
+// The accuracy setting that meets a relative tolerance (sim/accuracy_target.h).
+inline constexpr int kAccuracyTarget = 3;
+
 struct Conditions {
   double temperature = 298.14;  // K
   double cdl = 0.0;             // double-layer capacitance, F/cm^2
   double ru = 0.0;              // uncompensated resistance, ohm (digital simulator; 0: none)
   double noisePct = 0.0;        // noise, % of the largest current
-  int accuracy = 0;             // the digital grid: 0 classic, 1 fine, 2 very fine, 3 target
+  int accuracy = 0;             // the digital grid: 0 classic, 1 fine, 2 very fine, 3 a target
   double accuracyTarget = 0.0;  // the target's relative tolerance (accuracy 3)
   double supportConc = 0.0;     // supporting electrolyte, mol/L
   double supportCond = 0.0;     // its molar conductivity
@@ -110,6 +114,10 @@ struct Experiment {
   // classic program of the settings is run. The engines step at the drop or
   // pulse time of the settings, so its points should be evenly spaced.
   std::optional<PotentialProgram> program;
+  // A reaction scheme of the user's own (sim/scheme.h): when given, the
+  // digital engine runs it instead of the catalogue mechanism, whose
+  // species and reaction values it does not read.
+  std::optional<CustomScheme> scheme;
 };
 
 // --- What follows from the typed values -----------------------------------

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "params/electrode_area.h"
 #include "params/number_text.h"
 #include "sim/accuracy_target.h"
+#include "sim/simulation.h"
 
 namespace zorvan {
 
@@ -23,79 +23,100 @@ const char* SimulationErrorPrefix(const ParameterSet& ps) {
 }
 
 std::optional<RefusedInput> CheckRunInputs(const ParameterSet& ps) {
-  const int tech = AsInt(ps.Technique);
-  if (tech >= 1 && tech <= 4 && ps.ScanRate == 0.0)
-    return RefusedInput{"V", ps.ScanRate, "a sweep needs a scan rate greater than 0"};
-  if (!(ps.TempK > 0.0))
-    return RefusedInput{"txttemp", ps.TempK - kKelvinOffset,
-                        "a temperature lies above absolute zero, " + PlainNumber(-kKelvinOffset) + " °C"};
-  if (ps.EEnd == ps.EStart)
-    return RefusedInput{"Eend", ps.EEnd, "the potential program needs an E end other than E start"};
-  // The pulse time: typed for the pulse techniques, 0.5 / frequency for the
-  // square wave (where the dialog empties it when there is no such quotient).
-  if ((tech == 3 || tech == 4) && !(ps.TPulse > 0.0))
-    return RefusedInput{"tp", ps.TPulse, "a pulse technique needs a pulse time greater than 0"};
-  if (tech == 5 && !(ps.TPulse > 0.0))
-    return RefusedInput{"TextF", ps.TPulse < 0.0 ? 0.5 / ps.TPulse : 0.0,
-                        "a square wave needs a frequency greater than 0"};
+  return CheckRunInputs(ExperimentOf(ps));
+}
 
-  const int electrode = AsInt(ps.Electrode);
-  if (const auto area = DerivedArea(electrode, ps.Radius, ps.Length)) {
-    if (!(ps.Radius > 0.0))
-      return RefusedInput{"radius", ps.Radius,
-                          "the area of this electrode follows from its radius, which must be greater than 0"};
-    if ((electrode == 5 || electrode == 6) && ps.Length < 0.0)
-      return RefusedInput{"leng", ps.Length, "the length of a cylindrical electrode must not be negative"};
-    if (!std::isfinite(*area) || !(*area > 0.0))
-      return RefusedInput{"radius", ps.Radius, "the electrode's area lies outside the range of numbers"};
+std::optional<RefusedInput> CheckRunInputs(const Experiment& x) {
+  const ProgramSettings& s = x.settings;
+  const bool knownTechnique = IsTechnique(static_cast<int>(x.technique));
+  const TechniqueInfo* tech = knownTechnique ? &TechniqueEntry(x.technique) : nullptr;
+  if (tech != nullptr && tech->sweepsAtScanRate && s.scanRate == 0.0)
+    return RefusedInput{"V", s.scanRate, "a sweep needs a scan rate greater than 0"};
+  const double tempK = x.conditions.temperature;
+  if (!(tempK > 0.0))
+    return RefusedInput{"txttemp", tempK - kKelvinOffset,
+                        "a temperature lies above absolute zero, " + PlainNumber(-kKelvinOffset) + " °C"};
+  if (s.eEnd == s.eStart)
+    return RefusedInput{"Eend", s.eEnd, "the potential program needs an E end other than E start"};
+  // The pulse time: typed for the pulse techniques, 0.5 / frequency for the
+  // square wave (none when there is no such quotient).
+  if (tech != nullptr && tech->needsPulseTime && !(s.pulseTime > 0.0))
+    return RefusedInput{"tp", s.pulseTime, "a pulse technique needs a pulse time greater than 0"};
+  if (tech != nullptr && tech->pulseFromFrequency) {
+    const double tp = PulseTime(x.technique, s);
+    if (!(tp > 0.0))
+      return RefusedInput{"TextF", tp < 0.0 ? s.frequency : 0.0,
+                          "a square wave needs a frequency greater than 0"};
   }
-  if (electrode == 7 && !(ps.Length > 0.0))
-    return RefusedInput{"leng", ps.Length, "the thickness of a thin film must be greater than 0"};
-  if (electrode == 8) {
-    if (!(ps.Omega > 0.0))
-      return RefusedInput{"TextRrate", ps.Omega * 30.0 / kPi,
-                          "a rotating disk needs a rotation rate greater than 0"};
-    if (!(ps.Viscosity > 0.0))
-      return RefusedInput{"TextVis", ps.Viscosity,
-                          "a rotating disk needs a kinematic viscosity greater than 0"};
+
+  const ElectrodeSetup& e = x.electrode;
+  const int electrodeNumber = static_cast<int>(e.kind);
+  if (IsElectrode(electrodeNumber)) {
+    const ElectrodeInfo& info = ElectrodeEntry(e.kind);
+    if (const auto area = AreaFromDimensions(info, e.radius, e.length)) {
+      if (!(e.radius > 0.0))
+        return RefusedInput{
+            "radius", e.radius,
+            "the area of this electrode follows from its radius, which must be greater than 0"};
+      if (info.needsLength && !info.lengthIsThickness && e.length < 0.0)
+        return RefusedInput{"leng", e.length, "the length of a cylindrical electrode must not be negative"};
+      if (!std::isfinite(*area) || !(*area > 0.0))
+        return RefusedInput{"radius", e.radius, "the electrode's area lies outside the range of numbers"};
+    }
+    if (info.lengthIsThickness && !(e.length > 0.0))
+      return RefusedInput{"leng", e.length, "the thickness of a thin film must be greater than 0"};
+    if (info.needsRotation) {
+      const double omega = AngularVelocity(e);
+      if (!(omega > 0.0))
+        return RefusedInput{"TextRrate", omega * 30.0 / kPi,
+                            "a rotating disk needs a rotation rate greater than 0"};
+      if (!(e.viscosity > 0.0))
+        return RefusedInput{"TextVis", e.viscosity,
+                            "a rotating disk needs a kinematic viscosity greater than 0"};
+    }
   }
 
   // A typed area on the planar electrode and the thin film (elsewhere it
   // follows from the radius); a negative one would turn the current round.
-  if (!(ps.Area > 0.0)) return RefusedInput{"ARE", ps.Area, "the electrode area must be greater than 0"};
-  if (ps.DigitalSim != 0.0 && ps.Accuracy == 3.0 &&
-      !(ps.AccuracyTarget >= kTightestTarget && ps.AccuracyTarget <= kLoosestTarget))
-    return RefusedInput{"TextAccuracyTarget", ps.AccuracyTarget,
+  const double area = IsElectrode(electrodeNumber) ? ElectrodeArea(e) : e.area;
+  if (!(area > 0.0)) return RefusedInput{"ARE", area, "the electrode area must be greater than 0"};
+  const Conditions& c = x.conditions;
+  if (x.simulator == Simulator::Digital && c.accuracy == kAccuracyTarget &&
+      !(c.accuracyTarget >= kTightestTarget && c.accuracyTarget <= kLoosestTarget))
+    return RefusedInput{"TextAccuracyTarget", c.accuracyTarget,
                         "an accuracy target is a relative tolerance from 1E-07 to 0.1"};
-  if (ps.Cdl < 0.0) return RefusedInput{"Cdl", ps.Cdl, "a double-layer capacitance must not be negative"};
+  if (c.cdl < 0.0) return RefusedInput{"Cdl", c.cdl, "a double-layer capacitance must not be negative"};
 
-  const int species = AsInt(ps.MechSpecies);
+  const bool known = IsMechanism(x.mechanism);
+  const int species = known ? Mechanism(x.mechanism).species : 0;
   for (int k = 1; k <= species && k <= 4; ++k) {
-    if (!(ps.DCoef[k] > 0.0))
-      return RefusedInput{Name("D", k), ps.DCoef[k],
+    const double d = x.species[static_cast<size_t>(k - 1)].diffusion;
+    if (!(d > 0.0))
+      return RefusedInput{Name("D", k), d,
                           "the diffusion coefficient of species " + Species(k) + " must be greater than 0"};
   }
-  const int nHet = AsInt(ps.NHet);
+  const int nHet = known ? Mechanism(x.mechanism).nHet : 0;
   for (int r = 1; r <= nHet && r <= 3; ++r) {
-    if (!(ps.NElec[r] >= 1.0))
-      return RefusedInput{Name("NEL", r), ps.NElec[r], "a reaction transfers at least 1 electron"};
-    if (!(ps.Alpha[r] >= 0.0 && ps.Alpha[r] <= 1.0))
-      return RefusedInput{Name("alph", r), ps.Alpha[r], "a transfer coefficient lies between 0 and 1"};
-    if (ps.StdRate[r] < 0.0)
-      return RefusedInput{Name("ks", r), ps.StdRate[r], "a rate constant must not be negative"};
+    const ElectrodeReactionValues& v = x.reactions[static_cast<size_t>(r - 1)];
+    if (!(v.electrons >= 1.0))
+      return RefusedInput{Name("NEL", r), v.electrons, "a reaction transfers at least 1 electron"};
+    if (!(v.alpha >= 0.0 && v.alpha <= 1.0))
+      return RefusedInput{Name("alph", r), v.alpha, "a transfer coefficient lies between 0 and 1"};
+    if (v.ks < 0.0) return RefusedInput{Name("ks", r), v.ks, "a rate constant must not be negative"};
   }
-  const int nHom = AsInt(ps.NHom);
+  const int nHom = known ? Mechanism(x.mechanism).nHom : 0;
   for (int h = 1; h <= nHom && h <= 3; ++h) {
-    if (ps.ForwardRate[h] < 0.0)
-      return RefusedInput{Name("kf", h), ps.ForwardRate[h], "a rate constant must not be negative"};
-    if (ps.BackwardRate[h] < 0.0)
-      return RefusedInput{Name("kb", h), ps.BackwardRate[h], "a rate constant must not be negative"};
+    const HomogeneousValues& v = x.homogeneous[static_cast<size_t>(h - 1)];
+    if (v.kf < 0.0) return RefusedInput{Name("kf", h), v.kf, "a rate constant must not be negative"};
+    if (v.kb < 0.0) return RefusedInput{Name("kb", h), v.kb, "a rate constant must not be negative"};
   }
   // Last: the initial concentrations follow from the constants above.
-  for (int k = 1; k <= species && k <= 4; ++k)
-    if (ps.CInit[k] < 0.0)
-      return RefusedInput{Name("Cinit", k), ps.CInit[k],
+  for (int k = 1; k <= species && k <= 4; ++k) {
+    const double conc = x.species[static_cast<size_t>(k - 1)].concentration;
+    if (conc < 0.0)
+      return RefusedInput{Name("Cinit", k), conc,
                           "the initial concentration of species " + Species(k) + " must not be negative"};
+  }
   return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "params/parameter_set.h"
+#include "sim/experiment.h"
 
 namespace zorvan {
 
@@ -23,9 +24,9 @@ struct RefusedInput {
 const char* SimulationErrorPrefix(const ParameterSet& ps);
 // Those messages end in kSimulationErrorTail (params/core.h).
 
-// The first input of the loaded parameter set that makes the run
+// The first input of the experiment that makes the run
 // meaningless, in this order: a scan rate of 0 for a technique that sweeps
-// at it (1 to 4); an absolute temperature <= 0; E end equal to E start; a pulse time <= 0 of a pulse
+// at it; an absolute temperature <= 0; E end equal to E start; a pulse time <= 0 of a pulse
 // technique (3, 4) or the square wave (5, named by its frequency); a radius <= 0 (or an area past the double
 // range) for an electrode whose area follows from it, a negative length of a cylinder, a thin film's
 // thickness <= 0, a rotating disk's rotation rate or viscosity
@@ -33,6 +34,8 @@ const char* SimulationErrorPrefix(const ParameterSet& ps);
 // mechanism uses; fewer than one electron, a transfer coefficient outside [0, 1] or a negative rate constant
 // of a reaction it uses; a negative initial concentration (last, as the concentrations follow from the
 // constants). Values that are merely unusual (huge, tiny, rate constants of 0) pass.
+std::optional<RefusedInput> CheckRunInputs(const Experiment& x);
+// The same for the experiment a loaded parameter set describes.
 std::optional<RefusedInput> CheckRunInputs(const ParameterSet& ps);
 
 // "D(1) = -1E-05: the diffusion coefficient of species A must be greater

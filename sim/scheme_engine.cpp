@@ -71,6 +71,8 @@ enum class Form { Classic, Newton, Transfers };
 
 struct Run {
   int S = 0, nEl = 0, nHom = 0, tech = 0, electrode = 0, nData = 0, sweepPoints = 0;
+  const TechniqueInfo* technique = nullptr;  // the technique's entry
+  const ElectrodeInfo* geometry = nullptr;   // the electrode's entry
   double ru = 0, frt = 0, eStart = 0, ePulse = 0;
   std::vector<int> ox, red;
   std::vector<double> nElec, ks, alpha, eFormal;
@@ -121,7 +123,9 @@ void ReadSelections(Run& g, const ParameterSet& ps, const Scheme& scheme, const 
   g.electrode = AsInt(ps.Electrode);
   g.nData = AsInt(ps.NData);
   g.sweepPoints = AsInt(ps.SweepPoints);
-  if (g.tech < 1 || g.tech > 5) throw RuntimeError(err::kInvalidCall);
+  if (!IsTechnique(g.tech) || !IsElectrode(g.electrode)) throw RuntimeError(err::kInvalidCall);
+  g.technique = &TechniqueEntry(g.tech);
+  g.geometry = &ElectrodeEntry(g.electrode);
   g.S = scheme.Species();
   g.nEl = static_cast<int>(scheme.electrode.size());
   g.nHom = static_cast<int>(scheme.homogeneous.size());
@@ -360,17 +364,17 @@ void Prepare(Run& g, const ParameterSet& ps) {
 
   const double tDrop = Member(ps.TDrop);
   const double tPulse = Member(ps.TPulse);
-  switch (g.tech) {
-    case 1:
+  switch (g.technique->sampling) {
+    case Sampling::SweepPoint:
       g.subSteps = 1;
       g.dt = tDrop;
       break;
-    case 2:
+    case Sampling::DropEnd:
       g.subSteps = 10;
       g.dt = tDrop / 10.0;
       break;
-    case 3:
-    case 4: {
+    case Sampling::PulseEnd:
+    case Sampling::PulseDifference: {
       double k = std::nearbyint(std::fmax(Div(tDrop, tPulse), 2.0));
       if (k > kMaxSubSteps) throw RuntimeError(err::kOverflow);
       g.subSteps = static_cast<int>(k);
@@ -378,16 +382,16 @@ void Prepare(Run& g, const ParameterSet& ps) {
       g.dt = tPulse;
       break;
     }
-    default:
+    case Sampling::HalfCycles:
       g.subSteps = 2;
       g.dt = tPulse;
       break;
   }
   const bool fine = g.accuracy > 0;
   const double classicDt = g.dt;
-  const double life = (g.tech >= 2 && g.tech <= 4 ? 1.0 : g.nData) * g.subSteps * g.dt;
+  const double life = (g.technique->newDropEachPoint ? 1.0 : g.nData) * g.subSteps * g.dt;
   g.pulseParts = g.acc.pulseParts;
-  if (fine && g.tech == 1) {
+  if (fine && g.technique->sampling == Sampling::SweepPoint) {
     g.subSteps = g.acc.stepParts;
     g.dt = tDrop / g.subSteps;
     g.ramp = true;
@@ -433,6 +437,7 @@ void Prepare(Run& g, const ParameterSet& ps) {
   // construction (which reads the least diffusion coefficient).
   digital::Run bounds;
   bounds.electrode = g.electrode;
+  bounds.geometry = g.geometry;
   bounds.dx = g.dx;
   bounds.dt = g.dt;
   bounds.dm = g.dm;
@@ -451,9 +456,9 @@ void Prepare(Run& g, const ParameterSet& ps) {
     c = bounded.c;
   }
   const double radius = Div(Member(ps.Radius), g.dx);
-  const int family = (g.electrode >= 2 && g.electrode <= 4)   ? 3
-                     : (g.electrode == 5 || g.electrode == 6) ? 2
-                                                              : 1;
+  const int family = g.geometry->family == GridFamily::Spherical     ? 3
+                     : g.geometry->family == GridFamily::Cylindrical ? 2
+                                                                     : 1;
   if (family != 1 && radius < 0.0) throw RuntimeError(err::kInvalidCall);
 
   std::vector<double> lowerGeom(static_cast<std::size_t>(N) + 2, 0.0),
@@ -533,11 +538,11 @@ void Prepare(Run& g, const ParameterSet& ps) {
     sys.blocks = set.base;
   };
   build(g.full, g.stepParts == 1 ? 1.0 : 1.0 / g.stepParts);
-  if (g.tech >= 3) build(g.part, 1.0 / g.pulseParts);
+  if (g.technique->Pulsed()) build(g.part, 1.0 / g.pulseParts);
   g.bdf2 = fine;
   if (g.bdf2) {
     build(g.fullBdf, 2.0 / 3.0 / g.stepParts);
-    if (g.tech >= 3) build(g.partBdf, 2.0 / 3.0 / g.pulseParts);
+    if (g.technique->Pulsed()) build(g.partBdf, 2.0 / 3.0 / g.pulseParts);
   }
   SurfaceRelations(g);
   if (!g.secondOrder)
@@ -767,7 +772,7 @@ void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& wor
   const int K = g.subSteps;
   for (int p = 1; p <= g.nData; ++p) {
     const double e0 = eData(p);
-    if (g.tech >= 2 && g.tech <= 4) {
+    if (g.technique->newDropEachPoint) {
       for (int j = 0; j <= g.boxes + 1; ++j)
         for (int s = 0; s < g.S; ++s) g.conc[g.At(j, s)] = g.c0[s];
       g.historySet = nullptr;
@@ -777,20 +782,21 @@ void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& wor
     for (int k = 1; k <= K; ++k) {
       double e = e0;
       bool pulse = false;
-      switch (g.tech) {
-        case 3:
+      switch (g.technique->sampling) {
+        case Sampling::PulseEnd:
           e = k < K ? g.eStart : e0 + g.ePulse;
           pulse = k == K;
           break;
-        case 4:
+        case Sampling::PulseDifference:
           e = k < K ? e0 : e0 + pulseHeight;
           pulse = k == K;
           break;
-        case 5:
+        case Sampling::HalfCycles:
           e = k % 2 != 0 ? e0 - g.ePulse : e0 + g.ePulse;
           pulse = true;
           break;
-        default:
+        case Sampling::SweepPoint:
+        case Sampling::DropEnd:
           if (g.ramp) {
             const double from = p > 1 ? eData(p - 1) : e0;
             e = from + (e0 - from) * k / K;
@@ -801,7 +807,7 @@ void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& wor
       if (k == K - 1) before = current;
     }
     for (double x : g.conc) Finite(x);
-    const bool difference = g.tech == 4 || g.tech == 5;
+    const bool difference = g.technique->difference;
     work.CurveWork(p, 1) = difference ? Finite(current - before) : current;
     for (int s = 0; s < std::min(g.S, 4); ++s) work.SurfConc(p, s + 1) = Finite(g.conc[s] * g.cmax);
     control.Progress(static_cast<double>(p) / g.nData);

@@ -54,7 +54,7 @@ Experiment ExperimentOf(const ParameterSet& ps, double ru) {
   s.eStep = ps.EStep;
   s.scanRate = ps.ScanRate;
   s.pulseTime = ps.TPulse;
-  s.frequency = ps.TPulse > 0.0 ? 0.5 / ps.TPulse : 0.0;
+  s.frequency = ps.TPulse != 0.0 ? 0.5 / ps.TPulse : 0.0;
   s.pulseHeight = ps.EPulse;
   s.cycles = ps.NCycles;
   return x;
@@ -142,6 +142,7 @@ SimulationResult Simulate(const Experiment& x, const SimulateOptions& options) {
   run.report = [&result](const std::string& message) { result.diagnostics.messages.push_back(message); };
   DigitalRunInfo info;
   if (x.simulator == Simulator::Digital) run.info = &info;
+  if (x.scheme) run.scheme = &*x.scheme;
   RunProgram(*ps, *eData, *work, run);
   result.diagnostics.retaken = info.retaken;
   result.diagnostics.boxes = info.boxes;

@@ -32,6 +32,7 @@ constexpr std::array<TechniqueInfo, kTechniqueCount> MakeCatalogue() {
   dc.samplingTime = SamplingTime::DropTime;
   dc.charging = ChargingForm::ProgramOffset;
   dc.catalyticColumn = true;
+  dc.wave = true;
 
   TechniqueInfo& npv = c[2];
   npv.id = Technique::NormalPulse;
@@ -45,6 +46,7 @@ constexpr std::array<TechniqueInfo, kTechniqueCount> MakeCatalogue() {
   npv.samplingTime = SamplingTime::PulseTime;
   npv.charging = ChargingForm::ProgramOffset;
   npv.catalyticColumn = true;
+  npv.wave = true;
 
   TechniqueInfo& dpv = c[3];
   dpv.id = Technique::DifferentialPulse;

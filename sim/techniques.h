@@ -63,6 +63,7 @@ struct TechniqueInfo {
   bool newDropEachPoint = false;     // the solution is renewed before every point
   bool difference = false;           // the current is the difference of two samples
   bool legendShowsScanRate = false;  // the legend's name carries "<v> V/s"
+  bool wave = false;                 // the curve is a wave with a limiting current (else peaks)
   SamplingTime samplingTime = SamplingTime::DropTime;
   ChargingForm charging = ChargingForm::Ramp;
   // The analytical catalytic regeneration (mechanism with regeneration of A

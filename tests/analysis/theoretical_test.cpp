@@ -278,7 +278,8 @@ bool HasNonFiniteText(const std::string& line) {
 
 // Odd dialog inputs, one at a time, for every technique and electrode of the
 // full table and for the two catalytic mechanisms: the command prints its
-// lines without a NaN or an infinity, and every result is empty or finite.
+// lines without a NaN or an infinity, and every result is empty or finite,
+// or refuses the input by name.
 TEST(TheoreticalPeakOddInputs, NeverANonFiniteNumber) {
   const std::pair<const char*, const char*> odd[] = {
       {"D(1)", "0"},       {"D(1)", "-1e-5"},     {"D(1)", "1e300"},  {"D(2)", "0"},
@@ -313,6 +314,13 @@ TEST(TheoreticalPeakOddInputs, NeverANonFiniteNumber) {
       SelectOption(st.forms, st.forms.At("FormExpr", Indexed("optElectrode", sel.electrode)));
       SetText(st.forms, st.forms.At("FormExpr", field), text);
       ASSERT_NO_THROW(TheoreticalPeak(st));
+      // Inputs a simulation refuses are refused here too, by name; others print.
+      if (platform.results.empty()) {
+        ASSERT_EQ(platform.messages.size(), 1u);
+        EXPECT_EQ(platform.messages[0].rfind("Theoretical Peak: ", 0), 0u) << platform.messages[0];
+        EXPECT_NE(platform.messages[0].find(" = "), std::string::npos) << platform.messages[0];
+        continue;
+      }
       ASSERT_EQ(platform.results.size(), 3u);
       for (const auto& line : platform.results) EXPECT_FALSE(HasNonFiniteText(line)) << line;
       const auto r = TheoreticalResults(st.ps, 1);

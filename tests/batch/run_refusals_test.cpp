@@ -193,5 +193,62 @@ TEST(RunRefusals, FewerThanOneElectronIsRefused) {
   EXPECT_EQ(RefusalText(*refused, "0.5"), "NEL(1) = 0.5: a reaction transfers at least 1 electron");
 }
 
+// An analysis after a refused Simulate works on the curve shown before it and
+// says so; after a successful run it says nothing again.
+TEST(RunRefusals, AnAnalysisAfterARefusedRunSaysWhichCurveItAnalyses) {
+  const std::string warning =
+      "Find Peak: the last Simulate was refused; the curves analysed are those shown before it.\n";
+  Batch b;
+  EXPECT_EQ(b.Run("mnuSimulate\nmnuFindPeak\n"), 0);
+  const std::string peaks = b.out.str();
+  b.out.str("");
+  EXPECT_EQ(b.Run("set V 0\nmnuSimulate\nmnuFindPeak\nmnuFindHalfwaveE\n"), 1);
+  EXPECT_NE(b.err.str().find(warning), std::string::npos) << b.err.str();
+  EXPECT_NE(b.err.str().find("Find Halfwave E: the last Simulate was refused"), std::string::npos);
+  EXPECT_EQ(b.out.str().substr(0, peaks.size()), peaks);  // the earlier curve's peaks
+  b.err.str("");
+  b.Run("set V 0.1\nmnuSimulate\nmnuFindPeak\n");
+  EXPECT_EQ(b.err.str(), "");
+}
+
+// Auto Fit takes the checks of Simulate to every value it tries: a bound
+// outside a parameter's range is refused before the fit, naming it, and the
+// dialog keeps its values; a parameter starting at 0 is never tried below it.
+TEST(RunRefusals, AutoFitBoundsAndTrialsMeetTheInputChecks) {
+  // Mechanism 7 simulated at ks 0.01, kf 1, kb 0.1: the curve fitted.
+  const std::string measured =
+      std::string(kMechanism7) +
+      "set ks(1) 0.01\nset kf(1) 1\nset kb(1) 0.1\nmnuSimulate\nclick CheckFitted(1)\n";  // C(A) unticked
+  struct Case {
+    std::string script;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"click CheckFitted(5)\nset TextCmin(5) -1\n", "the lower bound of ks(1), -1, lies outside its range"},
+      {"click CheckFitted(5)\nset TextCmax(5) -1e-3\n", "the upper bound of ks(1), -0.001, lies outside"},
+      {"click CheckFitted(8)\nset TextCmax(8) 2\n",
+       "the upper bound of \xCE\xB1(1), 2, lies outside its range: a transfer coefficient lies between 0 and "
+       "1"},
+      {"click CheckFitted(14)\nset TextCmin(14) -1\n", "the lower bound of kf(1), -1, lies outside"},
+      {"click CheckFitted(17)\nset TextCmin(17) -5\n", "the lower bound of kb(1), -5, lies outside"},
+      {"click CheckFitted(1)\nset TextCmin(1) -1e-3\n",
+       "the lower bound of C(A), -0.001, lies outside its range: a concentration must not be negative"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    Batch b;
+    ASSERT_EQ(b.Run(measured), 0) << b.err.str();
+    const std::string ks = b.st.forms.At("FormExpr", "ks(1)").text;
+    EXPECT_EQ(b.Run(c.script + "mnuAutoFit\n"), 1);
+    EXPECT_NE(b.err.str().find("Fit Error: " + c.message), std::string::npos) << b.err.str();
+    EXPECT_EQ(b.st.forms.At("FormExpr", "ks(1)").text, ks);
+  }
+  // ks starting at its lower bound 0: the fit probes above it only and finds 0.01.
+  Batch b;
+  ASSERT_EQ(b.Run(measured + "click CheckFitted(5)\nset ks(1) 0\nset TextCmin(5) 0\nmnuAutoFit\n"), 0)
+      << b.err.str();
+  EXPECT_NEAR(b.st.ps.StdRate(1), 0.01, 1e-6);
+}
+
 }  // namespace
 }  // namespace zorvan
