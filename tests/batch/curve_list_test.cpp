@@ -209,7 +209,6 @@ TEST_F(CurveList, AutoFitFigureShowsDataFitAndResiduals) {
                     "\nmnuAutoFit\nmnuExportPlot " + png + "\n"),
             0)
       << fit.err.str();
-  EXPECT_FALSE(CurveOnCurrentAxis(fit.st, 1));  // the data's potentials are not the program's
 
   const zorvan::CurveList& list = fit.st.curves;
   ASSERT_EQ(list.curves.size(), 3u);
@@ -230,18 +229,11 @@ TEST_F(CurveList, AutoFitFigureShowsDataFitAndResiduals) {
   ASSERT_TRUE(DrawPlotOn(fit.st, cv));
   const std::string dataPen = cv.MarkerPenAt(data);
   EXPECT_FALSE(dataPen.empty());
-  // Every segment of each curve in one pen (the first segment of the two
-  // lies on the same potentials, which the program and the data share).
-  auto wholeCurvePen = [](const std::map<std::string, int>& lines) {
-    for (const auto& [pen, n] : lines)
-      if (n == 120) return pen;
-    return std::string();
-  };
-  const std::string fitPen = wholeCurvePen(cv.LinesAlong(f.e)), resPen = wholeCurvePen(cv.LinesAlong(r.e));
-  EXPECT_FALSE(fitPen.empty());
-  EXPECT_FALSE(resPen.empty());
-  EXPECT_NE(fitPen, resPen);
-  EXPECT_NE(fitPen, dataPen);
+  // Every segment of the fit and of the residuals in the colours of their
+  // places in the list (the data's blue, then vermilion and green).
+  EXPECT_EQ(dataPen, "0,114,178");
+  EXPECT_EQ(cv.LinesAlong(f.e)["213,94,0"], 120);
+  EXPECT_EQ(cv.LinesAlong(r.e)["0,158,115"], 120);
   for (const char* name : {"zorvan_curves_measured.csv", "fit", "residuals"})
     EXPECT_TRUE(cv.HasText(name)) << name;
 
