@@ -1,6 +1,7 @@
 #include "app/simulate.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/forms_model.h"
@@ -11,6 +12,7 @@
 #include "params/number_text.h"
 #include "sim/accuracy_target.h"
 #include "sim/driver.h"
+#include "sim/plausibility.h"
 #include "sim/run_inputs.h"
 #include "sim/techniques.h"
 
@@ -80,8 +82,18 @@ bool Simulate(State& st) {
     return false;
   }
   if (custom) options.scheme = &*custom;
+  // A run whose curve is not kept puts back all it wrote.
+  const auto ps0 = std::make_unique<ParameterSet>(st.ps);
+  const auto e0 = std::make_unique<Table<double, 0, kMaxPoints>>(st.cs.EData);
+  const auto work0 = std::make_unique<WorkTables>(st.work);
   try {
     SimulateCurve(st.ps, st.cs.EData, st.work, options);
+  } catch (const RunDiscarded& e) {
+    st.ps = *ps0;
+    st.cs.EData = *e0;
+    st.work = *work0;
+    if (!e.reported) Report(st, e);
+    return false;
   } catch (const RuntimeError& e) {
     Report(st, e);
     return false;

@@ -14,6 +14,7 @@
 #include "sim/accuracy_target.h"
 #include "sim/analytical.h"
 #include "sim/digital_engine.h"
+#include "sim/plausibility.h"
 #include "sim/potential_program.h"
 #include "sim/scheme_engine.h"
 #include "sim/techniques.h"
@@ -189,7 +190,9 @@ void RunProgram(ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, Wor
         else
           DigitalSimulateAtAccuracy(ps, options.ru, eData, work, ps.FitActive == 0.0, options.info, control);
       } catch (const SingularMatrixError& e) {
+        // Shown by its own message; the points before it are not a curve.
         report(e.Description());
+        throw RunDiscarded(e.Description(), true);
       } catch (const RuntimeError& e) {
         if (control.Cancelled()) throw;  // not a failure of the engine
         report(kEnginePrefix + std::string(e.Description()) + kSimulationErrorTail);
@@ -202,6 +205,7 @@ void RunProgram(ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, Wor
     ApplyAnalyticalCorrections(ps, eData, work);
   }
   control.CheckCancel();
+  CheckPlausibleCurrents(ps, work);
 
   if (ps.Cdl > 0.0) AddChargingCurrent(ps, eData, work, options.program != nullptr);
 
