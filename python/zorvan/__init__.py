@@ -294,19 +294,42 @@ def simulate(controls=None, *, digital=None, technique=None, mechanism=None, ele
     lines = _setting_lines(controls, params) + [("mnuSimulate", "Run > Simulate")]
     session = _fresh_session()
     _run(session, lines)
-    return Curve(*session.curve(), estimated_error=session.estimated_error)
+    return Curve(*session.curve(), estimated_error=session.estimated_error, profiles=session.profile_source())
 
 
 class Curve(tuple):
     """(E, I) of a simulation. estimated_error: the estimated relative error
     of a digital run's current in the finer accuracy settings (the largest
     deviation from the converged current relative to the largest current),
-    None in the classic setting and for the analytical simulator."""
+    None in the classic setting and for the analytical simulator.
+    profiles(point) gives the concentration profiles of a digital run."""
 
-    def __new__(cls, E, I, estimated_error=None):
+    def __new__(cls, E, I, estimated_error=None, profiles=None):
         curve = super().__new__(cls, (E, I))
         curve.estimated_error = estimated_error
+        curve._profiles = profiles
         return curve
+
+    def profiles(self, point, line="axis"):
+        """The concentration of every species against distance from the
+        electrode at point `point` (1 .. len(E)) of a digital run:
+        (distance in cm, {"A": concentrations in M, "B": ...}), nearest the
+        electrode first. At the two-dimensional microdisc (fine and finer
+        settings) line="axis" gives the profile along the disc's axis and
+        line="surface" the surface concentrations against the radial
+        distance from the centre; elsewhere there is one line."""
+        source = self._profiles
+        if source is None or source.points == 0:
+            raise Error("no profiles: they are kept for a digital simulation of a mechanism")
+        if not 1 <= int(point) <= source.points:
+            raise ValueError(f"point must be from 1 to {source.points}, not {point}")
+        if line not in ("axis", "surface"):
+            raise ValueError(f'line must be "axis" or "surface", not {line!r}')
+        _, lines = source.at(int(point))
+        if line == "surface" and len(lines) < 2:
+            raise ValueError("only the two-dimensional microdisc has a surface profile")
+        _, distance, species = lines[1 if line == "surface" else 0]
+        return distance, {chr(ord("A") + k): c for k, c in enumerate(species)}
 
 
 def simulate_many(experiments, threads=None):
