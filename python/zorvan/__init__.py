@@ -137,6 +137,12 @@ _SELECTIONS = ("digital", "technique", "mechanism", "electrode")
 # Keywords that are no single field of their own.
 _SPECIAL = ("temperature_k",)
 
+# A custom scheme (mechanism given as its text): each quantity is one field of
+# the mechanism dialog, its values in the order of the electrode steps, the
+# homogeneous steps or the species (in order of first appearance).
+_SCHEME = {"n": "TextSchemeN", "e0": "TextSchemeE0", "ks": "TextSchemeKs", "alpha": "TextSchemeAlpha",
+           "kf": "TextSchemeKf", "kb": "TextSchemeKb", "D": "TextSchemeD", "C": "TextSchemeC"}
+
 
 def _text(value, origin):
     """The text a user would type for value."""
@@ -214,7 +220,10 @@ def _setting_lines(controls, params):
     if params.get("technique") is not None:
         t = _selection(params["technique"], "technique", Technique, _TECHNIQUE_NAMES, 5, ControlError)
         lines += [(f"click optTech({t})", "technique"), ("click CmdOK", "technique")]
-    if params.get("mechanism") is not None:
+    scheme = isinstance(params.get("mechanism"), str)
+    if scheme:
+        lines.append((f"set TextScheme {_text(params['mechanism'], 'mechanism')}", "mechanism"))
+    elif params.get("mechanism") is not None:
         m = _choice(params["mechanism"], "mechanism", 1, 17)
         lines += [(f"click mech({m})", "mechanism"), ("click Command1", "mechanism")]
     # The experimental dialog is opened as a user opens it to type the
@@ -233,6 +242,15 @@ def _setting_lines(controls, params):
             continue
         if key in _FIELDS:
             lines.append((f"set {_FIELDS[key]} {_text(value, key)}", key))
+            continue
+        if scheme:
+            if key not in _SCHEME:
+                raise TypeError(f"{key!r} is not a number of a custom scheme")
+            if isinstance(value, dict) or isinstance(value, (str, bytes)):
+                raise ControlError(f"{key}: a custom scheme takes a number or a sequence in the order of its steps")
+            values = list(value) if isinstance(value, (list, tuple, np.ndarray)) else [value]
+            text = ", ".join(_text(v, f"{key}[{i}]") for i, v in enumerate(values))
+            lines.append((f"set {_SCHEME[key]} {text}", key))
             continue
         base = _INDEXED[key]
         if isinstance(value, dict):
@@ -312,7 +330,7 @@ def simulate(
     *,
     digital: Optional[bool] = None,
     technique: Union[Technique, int, str, None] = None,
-    mechanism: Optional[int] = None,
+    mechanism: Union[int, str, None] = None,
     electrode: Union[Electrode, int, str, None] = None,
     e_start: Optional[float] = None,
     e_end: Optional[float] = None,
@@ -357,7 +375,11 @@ def simulate(
     cdl (F/cm²), ru (Ω), area (cm²), radius, length (cm), rotation (rpm),
     viscosity (cm²/s), electrolyte (mol/L), accuracy, and per reaction or
     species n, ks (cm/s), alpha, e0 (V), kf, kb, p, D (cm²/s), C (mol/L).
-    Each None keeps the dialog's default.
+    Each None keeps the dialog's default. mechanism may also be a scheme of
+    one's own as text ("A + e = B; B = C"); its numbers are then sequences
+    in order: n, e0, ks, alpha for the electrode steps, kf, kb for the
+    homogeneous steps (L/mol per order above the first), D and C for the
+    species in order of first appearance.
     controls: more settings as {control name: value} (or a list of pairs),
     made after the keywords in the order given, each exactly as a batch line
     `set NAME VALUE`.
@@ -487,7 +509,7 @@ def fit(
     experiment: Optional[Experiment] = None,
     digital: Optional[bool] = None,
     technique: Union[Technique, int, str, None] = None,
-    mechanism: Optional[int] = None,
+    mechanism: Union[int, str, None] = None,
     electrode: Union[Electrode, int, str, None] = None,
     e_start: Optional[float] = None,
     e_end: Optional[float] = None,

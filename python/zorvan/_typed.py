@@ -81,7 +81,8 @@ class Experiment:
     Selections:
       digital      True: the digital (finite-difference) simulator, the default; False: the analytical one
       technique    Technique, 1 .. 5 or a name ("cv", "dc", "npv", "dpv", "swv", "square wave", ...)
-      mechanism    1 .. 17, as the mechanism dialog numbers them
+      mechanism    1 .. 17, as the mechanism dialog numbers them, or a scheme of one's own as
+                   text ("A + e = B; B = C"), whose values are sequences in its own order
       electrode    Electrode, 1 .. 8 or a name ("planar", "microdisc", "rotating disk", ...)
     Potential program:
       e_start, e_end  V;  e_step  V;  scan_rate  V/s;  scan  "single", "cycle" or "2 cycles"
@@ -106,7 +107,7 @@ class Experiment:
 
     digital: Optional[bool] = None
     technique: Union[Technique, int, str, None] = None
-    mechanism: Optional[int] = None
+    mechanism: Union[int, str, None] = None
     electrode: Union[Electrode, int, str, None] = None
     e_start: Optional[float] = None
     e_end: Optional[float] = None
