@@ -12,7 +12,8 @@ F_RT = 96484.6 / (8.31441 * 298.14)  # 25 degrees C
 
 
 def test_surface_follows_nernst_and_a_plus_b_is_conserved():
-    E, I = curve = zorvan.simulate(technique=1, scan_rate=0.1, e_step=0.001, e0=0.0, accuracy="fine")
+    curve = zorvan.simulate(technique=1, scan_rate=0.1, e_step=0.001, e0=0.0, accuracy="fine")
+    E = curve.E
     for point in (100, 300, len(E)):
         distance, conc = curve.profiles(point)
         assert list(conc) == ["A", "B"]
