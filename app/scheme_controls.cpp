@@ -51,6 +51,33 @@ std::string Number(double x) {
   return buffer;
 }
 
+// The numbers the experimental dialog holds for the first three electrode
+// steps and homogeneous steps and the first four species (as loaded into
+// the parameter set, where a fit writes its trial values); the defaults for
+// the others.
+SchemeValues DialogValues(const ParameterSet& ps, const Scheme& scheme) {
+  SchemeValues v = DefaultSchemeValues(scheme);
+  auto has = [](const Num& x) { return !x.Empty(); };
+  for (size_t r = 0; r < v.e0.size() && r < 3; ++r) {
+    const int i = static_cast<int>(r) + 1;
+    if (has(ps.NElec[i])) v.n[r] = ps.NElec[i];
+    if (has(ps.EFormal[i])) v.e0[r] = ps.EFormal[i];
+    if (has(ps.StdRate[i])) v.ks[r] = ps.StdRate[i];
+    if (has(ps.Alpha[i])) v.alpha[r] = ps.Alpha[i];
+  }
+  for (size_t h = 0; h < v.kf.size() && h < 3; ++h) {
+    const int i = static_cast<int>(h) + 1;
+    if (has(ps.ForwardRate[i])) v.kf[h] = ps.ForwardRate[i];
+    if (has(ps.BackwardRate[i])) v.kb[h] = ps.BackwardRate[i];
+  }
+  for (size_t s = 0; s < v.D.size() && s < 4; ++s) {
+    const int i = static_cast<int>(s) + 1;
+    if (has(ps.DCoef[i])) v.D[s] = ps.DCoef[i];
+    if (has(ps.CInit[i])) v.C[s] = ps.CInit[i];
+  }
+  return v;
+}
+
 }  // namespace
 
 std::optional<CustomScheme> ReadCustomScheme(State& st) {
@@ -62,7 +89,7 @@ std::optional<CustomScheme> ReadCustomScheme(State& st) {
   } catch (const SchemeError& e) {
     throw SchemeInputError("TextScheme " + e.Detail());
   }
-  custom.values = DefaultSchemeValues(custom.scheme);
+  custom.values = DialogValues(st.ps, custom.scheme);
   for (const SchemeField& field : kSchemeFields) {
     const std::vector<double> values =
         ReadSequence(st.forms.At("FormMech", field.control).text, field.control);
@@ -80,7 +107,7 @@ void UpdateSchemePreview(State& st) {
   if (text.find_first_not_of(" \t\r\n") != std::string::npos) {
     try {
       const Scheme scheme = ParseScheme(text);
-      SchemeValues v = DefaultSchemeValues(scheme);
+      SchemeValues v = DialogValues(st.ps, scheme);
       for (const SchemeField& field : kSchemeFields) {
         try {
           const std::vector<double> values =

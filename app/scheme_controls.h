@@ -24,7 +24,11 @@ inline constexpr SchemeField kSchemeFields[] = {
 };
 
 // The custom scheme the dialog holds, nullopt while TextScheme is empty
-// (the catalogue mechanism runs). A scheme that does not read, a sequence
+// (the catalogue mechanism runs). A quantity whose field is empty takes the
+// experimental dialog's values as loaded into the parameter set, by index,
+// for the first three electrode steps (NEL, Eze, ks, alph) and homogeneous
+// steps (kf, kb) and the first four species (D, Cinit): a fit of those
+// members fits the scheme. A scheme that does not read, a sequence
 // that does not, or a scheme CheckScheme refuses raises
 // SchemeInputError with the message to show.
 class SchemeInputError : public std::runtime_error {

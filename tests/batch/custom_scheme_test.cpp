@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,32 @@ TEST(CustomScheme, FaultsAreRefusedBeforeTheRun) {
     EXPECT_NE(said.find(row.message), std::string::npos) << said;
     EXPECT_EQ(Curve(b.st), before);
   }
+}
+
+// The README's example as it stands in its file: three ECE curves, the
+// second electron taken the more the faster the chemistry, and the figure.
+TEST(CustomScheme, ReadmeExampleRunsAsWritten) {
+  std::ifstream file(std::string(ZORVAN_TEST_DATA) + "/../../docs/examples/custom_scheme.zs");
+  ASSERT_TRUE(file) << "docs/examples/custom_scheme.zs";
+  std::stringstream text;
+  text << file.rdbuf();
+  std::string script = text.str();
+  const std::string figure = ::testing::TempDir() + "custom_scheme.png";
+  const size_t at = script.find("mnuExportPlot custom_scheme.png");
+  ASSERT_NE(at, std::string::npos);
+  script.replace(at, std::string("mnuExportPlot custom_scheme.png").size(), "mnuExportPlot " + figure);
+  Batch b;
+  ASSERT_EQ(b.Run(script), 0) << b.err.str();
+  double peaks[4] = {};
+  for (int c = 1; c <= 3; ++c)
+    for (int p = 1; p <= AsInt(b.st.ps.NData); ++p)
+      peaks[c] = std::max(peaks[c], double(b.st.cs.IData(p, c)));
+  EXPECT_LT(peaks[1], peaks[2]);
+  EXPECT_LT(peaks[2], peaks[3]);
+  std::ifstream png(figure, std::ios::binary);
+  char magic[4] = {};
+  png.read(magic, 4);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
 }
 
 }  // namespace
