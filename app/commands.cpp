@@ -15,6 +15,7 @@
 #include "app/fit_series.h"
 #include "app/forms_model.h"
 #include "app/plot.h"
+#include "app/profile_commands.h"
 #include "app/read_parameters.h"
 #include "app/session.h"
 #include "app/simulate.h"
@@ -242,6 +243,7 @@ const MenuCommand kCommands[] = {
     {"mnuCopyto", CmdCopyto},
     {"mnuPrint", CmdPrint},
     {"mnuExportPlot", CmdExportPlot},
+    {"mnuExportProfiles", ExportProfilesCommand},
     {"mnuExit", CmdExit},
     {"mnuUndo", CmdUndo},
     {"mnuRedo", CmdRedo},
@@ -263,6 +265,7 @@ const MenuCommand kCommands[] = {
     {"mnuOverlap", CmdOverlap},
     {"mnuZoomReset", CmdZoomReset},
     {"mnuCurves", CmdCurves},
+    {"mnuProfiles", ProfilesCommand},
     {"mnuFindPeak", FindPeakCommand},
     {"mnuFindHalfwaveE", FindHalfwaveCommand},
     {"mnuCompId", TheoreticalPeakCommand},

@@ -95,6 +95,7 @@ void BuildMainWindow(FormsModel& f) {
       {"mnuCopyto", "&Copy to Clipboard", "mnuFile"},
       {"mnuPrint", "&Print", "mnuFile"},
       {"mnuExportPlot", "Export P&lot...", "mnuFile"},
+      {"mnuExportProfiles", "Export Pro&files...", "mnuFile"},
       {"mnuBar3", "-", "mnuFile"},
       {"mnuExit", "E&xit", "mnuFile"},
       {"mnuEdit", "&Edit", ""},
@@ -124,6 +125,7 @@ void BuildMainWindow(FormsModel& f) {
       {"mnuOverlap", "Over&lap New Curves", "mnuDisplay"},
       {"mnuZoomReset", "Reset &Zoom", "mnuDisplay"},
       {"mnuCurves", "C&urves...", "mnuDisplay"},
+      {"mnuProfiles", "Pro&files...", "mnuDisplay"},
       {"mnuData", "&Analysis", ""},
       {"mnuFindPeak", "&Find Peak", "mnuData"},
       {"mnuFindHalfwaveE", "Find &Halfwave E", "mnuData"},
@@ -445,6 +447,16 @@ void BuildFitSetDialog(FormsModel& f) {
   b.Button("cmdFitSeries", "Fit");
 }
 
+// The concentration profiles of the last digital run at one point of its
+// program (blank: the last point); the disc shows its axis or its surface.
+void BuildProfilesDialog(FormsModel& f) {
+  f.AddForm("FormProfiles", "Profiles");
+  FormBuilder b{f, "FormProfiles"};
+  b.Field("ProfilePoint", "Point", "", "");
+  b.Label("LabelProfilePotential", "");
+  b.Combo("ComboProfileLine", {"along the axis", "over the surface"}, "").listIndex = 0;
+}
+
 }  // namespace
 
 void BuildForms(State& st) {
@@ -459,6 +471,7 @@ void BuildForms(State& st) {
   BuildExportDialog(f);
   BuildCurveDialog(f);
   BuildFitSetDialog(f);
+  BuildProfilesDialog(f);
   f.AddForm("FormPlot", "Plot");
   f.AddForm("FormResult", "Result");
   f.AddForm("FormAbout", "About");
