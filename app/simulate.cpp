@@ -7,10 +7,12 @@
 #include "app/plot.h"
 #include "app/read_parameters.h"
 #include "app/state.h"
+#include "params/curve_slots.h"
 #include "params/number_text.h"
 #include "sim/accuracy_target.h"
 #include "sim/driver.h"
 #include "sim/run_inputs.h"
+#include "sim/simulation.h"
 #include "sim/techniques.h"
 
 namespace zorvan {
@@ -57,47 +59,77 @@ bool RefuseUnusableInputs(State& st) {
   return true;
 }
 
-bool Simulate(State& st) {
-  SimulationOptions options;
-  options.overlap = st.forms.At("formOption", "overlap").value != 0;
-  if (st.ps.DigitalSim != 0.0) {
-    try {
-      options.ru = ReadNumber(st.forms.At("FormExpr", "Ru").text);
-    } catch (const RuntimeError& e) {
-      options.ruError = e.Description();
+namespace {
+
+// The display conversion of the last run and the legend of what the slots
+// now hold.
+void ConvertAndName(State& st) {
+  const std::string& quantity = st.forms.At("formOption", "ComboY").SelectedItem();
+  ConvertToDisplayQuantity(st.ps, st.cs, st.work, quantity, st.forms.At("FormExpr", "TextDis").text);
+  if (quantity == "surface concentration C") {
+    for (int k = 1; k <= AsInt(st.ps.MechSpecies); ++k) {
+      st.cs.SetTag(k, CurveTag{std::string("species ") + static_cast<char>('A' + k - 1), false, 1.0, ""});
+      StampCurveAxis(st, k);
     }
+  } else {
+    st.cs.SetTag(AsInt(st.ps.CurrentCurve), CurveTag{SimulationName(st.ps), false, 1.0, ""});
+    StampCurveAxis(st, AsInt(st.ps.CurrentCurve));
   }
-  options.report = [&st](const std::string& message) { st.platform.Message(message); };
+}
+
+}  // namespace
+
+bool Simulate(State& st) { return SimulateExperiment(st, st.experiment); }
+
+bool SimulateExperiment(State& st, const Experiment& experiment) {
+  ParameterSet& ps = st.ps;
+  const Experiment& x = experiment;
+  SimulateOptions options;
+  // An uncompensated resistance the dialog could not give is the digital
+  // engine's own failure.
+  if (x.simulator == Simulator::Digital) options.engineRefusal = st.ruRefusal;
+  // A fit's evaluations add no noise.
+  options.withoutNoise = ps.FitActive != 0.0;
   options.control = st.simulationControl;
+  SimulationResult result;
   try {
-    SimulateCurve(st.ps, st.cs.EData, st.work, options);
+    result = Simulate(x, options, st.work);
   } catch (const RuntimeError& e) {
     Report(st, e);
     return false;
   }
+
+  // The run into the store: the target slot, the program and its extremes.
+  AdvanceCurveSlot(ps, st.forms.At("formOption", "overlap").value != 0);
+  const int n = result.size();
+  ps.ScanSign = result.program.scanSign;
+  ps.SweepPoints = result.program.sweepPoints;
+  ps.NData = n;
+  for (int p = 1; p <= n; ++p) st.cs.EData(p) = result.potentials[static_cast<size_t>(p - 1)];
+  ps.TotalColumn = static_cast<int>(result.reactionCurrents.size()) + 1;
+  ps.YMax = result.currentMax;
+  ps.YMin = result.currentMin;
+  ps.FirstIndex = 1;
+  ps.LastIndex = n;
+  ps.EstimatedError =
+      result.diagnostics.estimatedError >= 0.0 ? Num(result.diagnostics.estimatedError) : Num();
+  for (const std::string& message : result.diagnostics.messages) st.platform.Message(message);
   st.cs.EScale = 1.0;  // a new potential program
-  if (st.ps.EstimatedError.set) st.platform.ResultLine(EstimatedErrorLine(st.ps.EstimatedError));
+  if (ps.EstimatedError.set) st.platform.ResultLine(EstimatedErrorLine(ps.EstimatedError));
   // The displayed quantity (reports its own failures).
   st.work.storeFromWork = true;
-  ComputeDisplayQuantity(st);
+  try {
+    ConvertAndName(st);
+  } catch (const RuntimeError& e) {
+    Report(st, e);
+  }
   return true;
 }
 
 void ComputeDisplayQuantity(State& st) {
   try {
     ReadParameters(st);
-    const std::string& quantity = st.forms.At("formOption", "ComboY").SelectedItem();
-    ConvertToDisplayQuantity(st.ps, st.cs, st.work, quantity, st.forms.At("FormExpr", "TextDis").text);
-    // What the slots now hold, for the plot's legend.
-    if (quantity == "surface concentration C") {
-      for (int k = 1; k <= AsInt(st.ps.MechSpecies); ++k) {
-        st.cs.SetTag(k, CurveTag{std::string("species ") + static_cast<char>('A' + k - 1), false, 1.0, ""});
-        StampCurveAxis(st, k);
-      }
-    } else {
-      st.cs.SetTag(AsInt(st.ps.CurrentCurve), CurveTag{SimulationName(st.ps), false, 1.0, ""});
-      StampCurveAxis(st, AsInt(st.ps.CurrentCurve));
-    }
+    ConvertAndName(st);
   } catch (const RuntimeError& e) {
     Report(st, e);
   }

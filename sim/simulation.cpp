@@ -20,7 +20,7 @@ Experiment ExperimentOf(const ParameterSet& ps, double ru) {
   e.radius = ps.Radius;
   e.length = ps.Length;
   e.viscosity = ps.Viscosity;
-  e.rotationRpm = ps.Omega * 30.0 / kPi;
+  e.omega = ps.Omega;
   for (int k = 1; k <= 4; ++k) {
     SpeciesValues& s = x.species[static_cast<size_t>(k - 1)];
     s.diffusion = ps.DCoef(k);
@@ -70,7 +70,7 @@ void LoadExperiment(const Experiment& x, ParameterSet& ps) {
   ps.Radius = e.radius;
   ps.Length = e.length;
   ps.Viscosity = e.viscosity;
-  ps.Omega = AngularVelocity(e);
+  ps.Omega = e.omega;
   ps.Area = ElectrodeArea(e);
   const double volume = ElectrodeVolume(e);
   if (std::isfinite(volume)) ps.ElectrodeVolume = volume;
@@ -115,6 +115,11 @@ void LoadExperiment(const Experiment& x, ParameterSet& ps) {
 }
 
 SimulationResult Simulate(const Experiment& x, const SimulateOptions& options) {
+  auto work = std::make_unique<WorkTables>();
+  return Simulate(x, options, *work);
+}
+
+SimulationResult Simulate(const Experiment& x, const SimulateOptions& options, WorkTables& work) {
   SimulationResult result;
   result.experiment = x;
   result.quantity = options.quantity;
@@ -134,15 +139,15 @@ SimulationResult Simulate(const Experiment& x, const SimulateOptions& options) {
   ps->NData = n;
   auto eData = std::make_unique<Table<double, 0, kMaxPoints>>();
   for (int p = 1; p <= n; ++p) (*eData)(p) = program.points[static_cast<size_t>(p - 1)].potential;
-  auto work = std::make_unique<WorkTables>();
 
   SimulationOptions run;
   run.ru = x.conditions.ru;
   run.control = options.control;
+  run.ruError = options.engineRefusal;
   run.report = [&result](const std::string& message) { result.diagnostics.messages.push_back(message); };
   DigitalRunInfo info;
   if (x.simulator == Simulator::Digital) run.info = &info;
-  RunProgram(*ps, *eData, *work, run);
+  RunProgram(*ps, *eData, work, run);
   result.diagnostics.retaken = info.retaken;
   result.diagnostics.boxes = info.boxes;
   result.diagnostics.subSteps = info.subSteps;
@@ -151,8 +156,8 @@ SimulationResult Simulate(const Experiment& x, const SimulateOptions& options) {
   const int tc = AsInt(ps->TotalColumn);
   const int nHet = AsInt(ps->NHet);
   const int species = AsInt(ps->MechSpecies);
-  const auto& w = work->CurveWork;
-  const auto& surf = work->SurfConc;
+  const auto& w = work.CurveWork;
+  const auto& surf = work.SurfConc;
   result.potentials.resize(static_cast<size_t>(n));
   result.times.resize(static_cast<size_t>(n));
   result.current.resize(static_cast<size_t>(n));
