@@ -158,8 +158,8 @@ const char* const kAboutText[kAboutLines] = {
 void CmdUndo(State& st) { UndoCurves(st); }
 void CmdRedo(State& st) { RedoCurves(st); }
 void CmdCurves(State& st) {
+  SyncCurveList(st);
   ShowForm(st, "FormCurves");
-  ListCurves(st);
 }
 
 void CmdAbout(State& st) {
@@ -250,6 +250,7 @@ const MenuCommand kCommands[] = {
     {"mnuSimulate", CmdSimulate},
     {"mnuManualFit", ManualFitCommand},
     {"mnuAutoFit", AutoFitCommand},
+    {"mnuUseFitted", UseFittedValuesCommand},
     {"mnuManualSeparate", ManualSeparateCommand},
     {"mnuAutoSeparate", AutoSeparateCommand},
     {"mnuOption", CmdOption},

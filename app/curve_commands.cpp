@@ -18,6 +18,7 @@
 #include "params/curve_import.h"
 #include "params/curve_slots.h"
 #include "params/number_text.h"
+#include "sim/driver.h"
 
 namespace zorvan {
 
@@ -117,7 +118,8 @@ bool ImportCurve(State& st) {
     cs.SetTag(target, CurveTag{BaseName(*name), true, 1.0, ""});
     cs.EScale = 1.0;
     StampCurveAxis(st, target);
-    const double step = std::fabs(Finite(cs.EData(2) - cs.EData(1)));
+    // Measured steps are noisy: the step of the curve is the median one.
+    const double step = Finite(MedianStep(cs.EData, AsInt(ps.NData)));
     for (const std::string& line : ImportReportLines(r)) st.platform.ResultLine(line);
     st.platform.ResultLine((PrintLine() << "Number of data point = " << ',' << ps.NData).str());
     st.platform.ResultLine((PrintLine() << "E step = " << ',' << step).str());

@@ -11,6 +11,8 @@
 #include "app/state.h"
 #include "params/number_text.h"
 #include "params/parameter_file.h"
+#include "sim/experiment.h"
+#include "sim/simulation.h"
 
 namespace zorvan {
 
@@ -33,7 +35,7 @@ int StoredPoints(const State& st) { return std::clamp(AsInt(st.ps.NData), 0, kMa
 
 int LiveSlots(const State& st) { return std::clamp(AsInt(st.ps.CurveCount), 0, kMaxCurves); }
 
-std::string DisplayQuantity(State& st) {
+std::string ShownQuantity(State& st) {
   const Control* combo = st.forms.Find("formOption", "ComboY");
   return combo ? combo->SelectedItem() : "";
 }
@@ -56,7 +58,7 @@ CurveRecord SlotRecord(State& st, int slot) {
   }
   if (r.name.empty()) r.name = "curve " + std::to_string(slot);
   r.eScale = st.cs.EScale;
-  r.quantity = r.measured ? "current I" : DisplayQuantity(st);
+  r.quantity = r.measured ? "current I" : ShownQuantity(st);
   r.slot = slot;
   return r;
 }
@@ -69,6 +71,21 @@ std::string ExperimentText(const State& st) {
   } catch (const RuntimeError&) {
     return "";
   }
+}
+
+// The times of the stored program's points, where the program the settings
+// build has as many points as the store; none otherwise.
+std::vector<double> ProgramTimes(State& st) {
+  std::vector<double> t;
+  try {
+    const PotentialProgram program = ProgramOf(ExperimentOf(st.ps));
+    if (program.points.size() != static_cast<size_t>(StoredPoints(st))) return t;
+    t.reserve(program.points.size());
+    for (const ProgramPoint& p : program.points) t.push_back(p.time);
+  } catch (const RuntimeError&) {
+    t.clear();
+  }
+  return t;
 }
 
 // Records no longer held by a live slot on the stored potentials keep their
@@ -166,7 +183,10 @@ void SyncCurveList(State& st) {
     }
     // Measured points keep their own potentials: the stored ones are the
     // program built from them, equal only to rounding.
-    if (!(r->measured && fresh.measured && r->e.size() == fresh.e.size())) r->e = std::move(fresh.e);
+    if (!(r->measured && fresh.measured && r->e.size() == fresh.e.size())) {
+      if (r->e != fresh.e) r->t.clear();  // the times belonged to the other potentials
+      r->e = std::move(fresh.e);
+    }
     r->i = std::move(fresh.i);
     r->name = fresh.name;
     r->measured = fresh.measured;
@@ -192,6 +212,7 @@ void NoteNewCurve(State& st, int slot, CurveOrigin origin) {
         ++k;
     }
   CurveRecord r = SlotRecord(st, slot);
+  if (origin.kind == CurveOriginKind::Simulation) r.t = ProgramTimes(st);
   r.origin = std::move(origin);
   const int id = list.Add(std::move(r));
   list.dismissed &= ~(1u << slot);
@@ -204,13 +225,14 @@ void NoteNewCurve(State& st, int slot, CurveOrigin origin) {
 void NoteSimulation(State& st) {
   if (st.ps.FitActive != 0.0) return;
   CurveOrigin origin{CurveOriginKind::Simulation, "", ExperimentText(st), {}};
-  if (DisplayQuantity(st) == "surface concentration C") {
+  if (ShownQuantity(st) == "surface concentration C") {
     // Each species' curve replaces what its slot held.
     const int species = std::min(AsInt(st.ps.MechSpecies), kMaxCurves);
     std::vector<int> ids;
     for (int k = 1; k <= species; ++k) {
       if (CurveRecord* old = st.curves.BoundTo(k)) old->slot = 0;
       CurveRecord r = SlotRecord(st, k);
+      r.t = ProgramTimes(st);
       r.origin = origin;
       ids.push_back(st.curves.Add(std::move(r)));
       st.curves.dismissed &= ~(1u << k);
@@ -292,6 +314,7 @@ void NoteFit(State& st) {
     CurveRecord r = SlotRecord(st, slot);
     r.name = "fit";
     r.measured = false;
+    r.t = ProgramTimes(st);
     r.origin = CurveOrigin{CurveOriginKind::Fit, "", ExperimentText(st), {}};
     list.current = list.Add(std::move(r));
     list.dismissed &= ~(1u << slot);
@@ -301,7 +324,7 @@ void NoteFit(State& st) {
   const State::LastFit& fit = st.lastFit;
   CurveRecord res;
   res.name = "residuals";
-  res.quantity = DisplayQuantity(st);
+  res.quantity = ShownQuantity(st);
   res.eScale = st.cs.EScale;
   res.origin = CurveOrigin{CurveOriginKind::Residuals, "", "", {}};
   const CurveRecord* data = list.Find(list.target);

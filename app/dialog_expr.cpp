@@ -11,6 +11,7 @@
 
 #include "app/app_state.h"
 #include "app/dialogs.h"
+#include "app/fit_commands.h"
 #include "app/read_parameters.h"
 #include "app/state.h"
 #include "fit/fit_model.h"
@@ -365,6 +366,8 @@ bool HandleExprEvent(State& st, Control& c, ControlEvent e) {
         UpdateAllInitialConcentrations(st);
       } else if (base == "CheckPreCon") {
         ApplyPreconcentrationBox(st);
+      } else if (base == "cmdUseFitted") {
+        UseFittedValuesCommand(st);
       } else if (base == "cmdOK") {
         // A failed apply ends the click before the dialog is hidden.
         ApplyExperimentalDialog(st);

@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/dialogs.h"
+#include "app/scheme_controls.h"
 #include "app/state.h"
 #include "sim/mechanisms.h"
 
@@ -64,7 +65,15 @@ void ApplyMechanismSelection(State& st) {
 }
 
 bool HandleTechMechEvent(State& st, Control& c, ControlEvent e) {
+  if (e == ControlEvent::TextChanged && c.form == "FormMech" && c.name.rfind("TextScheme", 0) == 0) {
+    UpdateSchemePreview(st);
+    return true;
+  }
   if (e != ControlEvent::Click) return false;
+  if (c.form == "FormMech" && c.name == "CheckScheme") {
+    st.forms.At("FormMech", "FrameScheme").visible = c.value != 0;
+    return true;
+  }
   if (c.form == "FormTech") {
     if (c.name == "CheckDigital") {
       ApplySimulationMode(st);

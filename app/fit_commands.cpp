@@ -1,8 +1,12 @@
 // Manual Fit, Auto Fit and the Auto Fit driver FitParameters with its report.
 #include "app/fit_commands.h"
 
+#include <charconv>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/curve_commands.h"
@@ -54,6 +58,13 @@ Control& Expr(State& st, const char* base, int index) {
   return st.forms.At("FormExpr", Indexed(base, index));
 }
 
+// The shortest text that reads back as x.
+std::string RoundTripNumber(double x) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, x);
+  return std::string(buf, r.ptr);
+}
+
 // A fit command shows the hourglass and keeps FitActive set while it runs;
 // a message its simulations repeat is shown once. All three are cleared
 // however the command ends.
@@ -64,6 +75,7 @@ class FitCommandScope {
     st_.platform.QuietRepeats(true);
   }
   ~FitCommandScope() {
+    st_.fitProgram = nullptr;
     st_.ps.FitActive = 0.0;
     st_.platform.QuietRepeats(false);
     st_.platform.WaitCursor(false);
@@ -104,6 +116,88 @@ bool RefuseOtherProgramLength(State& st, int measured) {
   return true;
 }
 
+// A measured curve in slot 1 is simulated on its own potentials, unless the
+// dialog's program is asked for: then, as for a simulated curve, the dialog's
+// scan settings make the program and the curves are compared point by point.
+// The E step of the run is the curve's median step; the dialog shows it.
+std::unique_ptr<OwnProgram> MeasuredProgram(State& st) {
+  const CurveTag* tag = st.cs.TagOf(1);
+  const int m = AsInt(st.ps.NData);
+  if (tag == nullptr || !tag->measured || m < 2) return nullptr;
+  if (st.forms.At("FormExpr", "CheckDialogProgram").value != 0) return nullptr;
+  auto own = std::make_unique<OwnProgram>(ProgramOfPotentials(st.cs.EData, m));
+  const double step = MedianStep(st.cs.EData, m);
+  if (step > 0.0 && std::fabs(step - st.ps.EStep) > 1e-9 * step) {
+    SetText(st.forms, st.forms.At("FormExpr", "Estep"), PlainNumber(step));
+    ReadParameters(st);
+  }
+  return own;
+}
+
+void PrintOwnProgram(State& st, const OwnProgram& own) {
+  const auto n = static_cast<int>(own.potentials.size());
+  std::string line = "Measured curve simulated on its own potentials: " + std::to_string(n) + " points";
+  if (own.turn < n)
+    line += ", " + std::to_string(own.turn) + " to its vertex and " + std::to_string(n - own.turn) + " back";
+  st.platform.ResultLine(line + ", E step " + PlainNumber(st.ps.EStep) + " V (median).");
+}
+
+// The points of the fit window: those within the potential range and the
+// point range of the dialog's window fields (an empty field sets no limit).
+// Refuses an unreadable field or a window without points with a message.
+struct FitWindow {
+  std::vector<char> in;  // in[i], i = 1 .. m
+  int count = 0;
+  bool limited = false;
+};
+
+std::optional<FitWindow> ReadFitWindow(State& st, int m) {
+  auto limit = [&st](const char* name, double none) -> std::optional<double> {
+    const std::string& text = st.forms.At("FormExpr", name).text;
+    if (text.find_first_not_of(" \t") == std::string::npos) return none;
+    double x = 0.0;
+    if (ReadNumberStrict(text, x)) return x;
+    st.platform.Message(std::string(kFitPrefix) + "the fit window's " + name + " \"" + text +
+                        "\" is not a number.");
+    return std::nullopt;
+  };
+  const auto eMin = limit("txtFitEmin", -HUGE_VAL), eMax = limit("txtFitEmax", HUGE_VAL);
+  const auto first = limit("txtFitFirst", 1), last = limit("txtFitLast", m);
+  if (!eMin || !eMax || !first || !last) return std::nullopt;
+  FitWindow w;
+  w.in.assign(static_cast<size_t>(m) + 1, 0);
+  for (int i = 1; i <= m; ++i) {
+    const double e = st.cs.EData(i);
+    const bool in = i >= *first && i <= *last && e >= *eMin && e <= *eMax;
+    w.in[static_cast<size_t>(i)] = in ? 1 : 0;
+    w.count += in ? 1 : 0;
+  }
+  w.limited = w.count < m;
+  if (w.count == 0) {
+    st.platform.Message(std::string(kFitPrefix) + "no point of the measured curve lies in the fit window.");
+    return std::nullopt;
+  }
+  return w;
+}
+
+// The model seen through the window: outside it the model curve is the
+// measured one, so those points add nothing to the least square nor to the
+// Jacobian. unmasked keeps the last model curve as computed.
+ModelCurve WindowedModel(const ModelCurve& model, const FitWindow& window, const FitCurve& y,
+                         std::shared_ptr<FitCurve> unmasked) {
+  ModelCurve w;
+  w.points = model.points;
+  w.evaluate = [model, in = window.in, &y, unmasked](const FitVector& q, FitCurve& yc) {
+    model.evaluate(q, yc);
+    const int m = model.points();
+    for (int k = 1; k <= m; ++k) {
+      (*unmasked)(k) = yc(k);
+      if (static_cast<size_t>(k) >= in.size() || in[static_cast<size_t>(k)] == 0) yc(k) = y(k);
+    }
+  };
+  return w;
+}
+
 // The residual curve of a fit, kept for the Residuals command with the
 // potentials it belongs to.
 template <class Residual>
@@ -125,7 +219,7 @@ void KeepResidual(State& st, int m, Residual residual) {
 // the store end as the fit left them. A failure there costs the errors,
 // not the fit.
 void PrintDetails(State& st, const ModelCurve& model, FitRun& run, const FitVector& start,
-                  const MarquardtSummary& summary) {
+                  const MarquardtSummary& summary, int points) {
   const ParameterSet& ps = st.ps;
   FitReport report;
   report.summary = summary;
@@ -146,7 +240,7 @@ void PrintDetails(State& st, const ModelCurve& model, FitRun& run, const FitVect
   if (run.n > 0) {
     try {
       FinalJacobian(model, st.ps, run, kStatisticsStepFraction, held);
-      report.stats = FitUncertainties(run, model.points(), run.S, held);
+      report.stats = FitUncertainties(run, points, run.S, held);
     } catch (const RuntimeError& e) {
       failure = e.Description();
     }
@@ -194,6 +288,7 @@ void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
   ParameterSet& ps = st.ps;
   auto run = std::make_unique<FitRun>();
   st.lastFit.points = 0;
+  st.lastFit.report = FitReport{};
   try {
     // The computation time is measured on a clock that only moves forward,
     // so a fit across midnight reports its true duration.
@@ -247,16 +342,29 @@ void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
       if (!warning.empty()) st.platform.ResultLine(warning);
     }
 
-    // Statistics of the measured curve.
+    // The points that enter the least square.
     const int m = AsInt(ps.NData);
-    double sum = 0.0;
-    for (int i = 1; i <= m; ++i) sum += y(i);
-    const double mean = Div(Finite(sum), m);
-    double squares = 0.0;
-    for (int i = 1; i <= m; ++i) squares += (y(i) - mean) * (y(i) - mean);
-    run->var = Div(Finite(squares), m);
-    ps.DataStdDev = Sqrt(run->var);
+    const std::optional<FitWindow> window = ReadFitWindow(st, m);
+    if (!window) return;
     run->y = y;
+    auto unmasked = std::make_shared<FitCurve>();
+    const ModelCurve fitModel = window->limited ? WindowedModel(model, *window, run->y, unmasked) : model;
+    auto inWindow = [&window](int i) { return !window->limited || window->in[static_cast<size_t>(i)] != 0; };
+    if (window->limited)
+      st.platform.ResultLine("Fit window: " + std::to_string(window->count) + " of " + std::to_string(m) +
+                             " points enter the least square.");
+
+    // Statistics of the measured curve (of its points in the window).
+    const int counted = window->count;
+    double sum = 0.0;
+    for (int i = 1; i <= m; ++i)
+      if (inWindow(i)) sum += y(i);
+    const double mean = Div(Finite(sum), counted);
+    double squares = 0.0;
+    for (int i = 1; i <= m; ++i)
+      if (inWindow(i)) squares += (y(i) - mean) * (y(i) - mean);
+    run->var = Div(Finite(squares), counted);
+    ps.DataStdDev = Sqrt(run->var);
 
     MarquardtOptions options = st.fitOptions;
     options.maxIterations = kMaxFitIterations;
@@ -264,7 +372,7 @@ void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
       Print(st, PrintLine() << "Least square = " << ',' << progress.leastSquare);
       if (st.fitOptions.progress) st.fitOptions.progress(progress);
     };
-    const MarquardtSummary summary = RunMarquardt(model, ps, *run, options);
+    const MarquardtSummary summary = RunMarquardt(fitModel, ps, *run, options);
     const double elapsed = Finite(st.platform.MonotonicSeconds() - t0);
 
     Print(st, PrintLine() << "No." << ',' << "Initial value" << ',' << ',' << "Fitted value");
@@ -277,12 +385,13 @@ void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
     Print(st, PrintLine() << "No. of obj. fun. = " << ',' << ps.ObjectiveCount);
     Print(st, PrintLine() << "No. of MARQUARDS = " << ',' << run->marq);
     Print(st, PrintLine() << "Computation time (s) =" << ',' << elapsed);
-    PrintDetails(st, model, *run, start, summary);
+    PrintDetails(st, fitModel, *run, start, summary, counted);
     ShowForm(st, "FormResult");
 
     for (int k = 1; k <= n; ++k)
       SetText(st.forms, Expr(st, "CheckFitted", AsInt(ps.FitSlots(k))), FormatPattern(run->p(k), "0.###e-#"));
-    KeepResidual(st, m, [&run](int i) { return run->y(i) - run->yc(i); });
+    const bool limited = window->limited;
+    KeepResidual(st, m, [&](int i) { return run->y(i) - (limited ? (*unmasked)(i) : run->yc(i)); });
   } catch (const RuntimeError& e) {
     st.platform.Message(std::string(kFitPrefix) + e.Description() + kSimulationErrorTail);
   }
@@ -295,7 +404,10 @@ void ManualFitCommand(State& st) {
   st.platform.ClearResults();
   st.lastFit.points = 0;
   if (RefuseUnusableInputs(st)) return;
-  if (st.ps.NData >= 1.0 && RefuseOtherProgramLength(st, AsInt(st.ps.NData))) return;
+  const std::unique_ptr<OwnProgram> own = MeasuredProgram(st);
+  st.fitProgram = own.get();
+  if (own) PrintOwnProgram(st, *own);
+  if (!own && st.ps.NData >= 1.0 && RefuseOtherProgramLength(st, AsInt(st.ps.NData))) return;
   if (Simulate(st))
     KeepResidual(st, AsInt(st.ps.NData), [&st](int i) { return st.cs.IData(i, 1) - st.cs.IData(i, 2); });
   NoteFit(st);
@@ -321,7 +433,11 @@ bool RunAutoFit(State& st) {
     return false;
   }
   // The start values must make a run the fit can begin from.
-  if (RefuseUnusableInputs(st) || RefuseOtherProgramLength(st, m)) return true;
+  if (RefuseUnusableInputs(st)) return true;
+  const std::unique_ptr<OwnProgram> own = MeasuredProgram(st);
+  st.fitProgram = own.get();
+  if (own) PrintOwnProgram(st, *own);
+  if (!own && RefuseOtherProgramLength(st, m)) return true;
   auto y = std::make_unique<FitCurve>();
   for (int i = 1; i <= m; ++i) (*y)(i) = st.cs.IData(i, 1);
   FitParameters(st, *y);
@@ -333,6 +449,20 @@ bool RunAutoFit(State& st) {
 }  // namespace
 
 void AutoFitCommand(State& st) { RunAutoFit(st); }
+
+void UseFittedValuesCommand(State& st) {
+  const std::vector<FitReportRow>& rows = st.lastFit.report.rows;
+  if (rows.empty()) {
+    st.platform.Message("Error: No fit! Use Fitted Values follows an Auto Fit.");
+    return;
+  }
+  static const char* const kField[] = {"C", "ks", "alph", "Eze", "kf", "kb"};
+  for (const FitReportRow& row : rows) {
+    const FitSlotEntry entry = FitSlotEntryOf(row.slot);
+    SetText(st.forms, Expr(st, kField[static_cast<int>(entry.param)], entry.index),
+            RoundTripNumber(row.fitted));
+  }
+}
 
 void ResidualsCommand(State& st) {
   ParameterSet& ps = st.ps;

@@ -42,6 +42,11 @@ void ManualFitCommand(State& st);
 // in slot 2. Without a measured curve it says "Error: No data!" and nothing
 // else. It reads st.fitOptions for a cancel flag and a progress callback.
 void AutoFitCommand(State& st);
+// mnuUseFitted (and the experimental dialog's "Use fitted values" button):
+// the fitted values of the last Auto Fit into the dialog's fields (C, ks,
+// alph, Eze, kf, kb), as if typed, so that the next fit starts from them.
+// Refused with a message when there was no fit.
+void UseFittedValuesCommand(State& st);
 // mnuResiduals: the residual curve (measured - fitted) of the last Manual or
 // Auto Fit into the next free curve slot, which becomes the current curve,
 // then DrawPlot. Refused with a message when there was no fit, when the

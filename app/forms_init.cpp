@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/forms_model.h"
 #include "app/import_dialog.h"
+#include "app/scheme_controls.h"
 #include "app/state.h"
 #include "fit/fit_model.h"
 #include "sim/mechanisms.h"
@@ -108,6 +109,7 @@ void BuildMainWindow(FormsModel& f) {
       {"mnuBar31", "-", "mnuRun"},
       {"mnuManualFit", "&Manual Fit", "mnuRun"},
       {"mnuAutoFit", "&Auto Fit", "mnuRun"},
+      {"mnuUseFitted", "&Use Fitted Values", "mnuRun"},
       {"mnuBar32", "-", "mnuRun"},
       {"mnuManualSeparate", "Ma&nual Seprarte", "mnuRun"},
       {"mnuAutoSeparate", "Auto S&eparate", "mnuRun"},
@@ -172,6 +174,17 @@ void BuildMechanismDialog(FormsModel& f) {
   b.Frame("Frame1", "Mechanism");
   for (int m = 1; m <= 17; ++m)
     b.Option(Indexed("mech", m), Mechanism(m).caption, "Frame1", m == 1, "Frame1");
+  // A scheme of the user's own, which the digital simulator runs instead of
+  // the selected mechanism while its text is not empty; the check box shows
+  // its frame.
+  b.Check("CheckScheme", "Custom scheme\u2026", 0);
+  b.Frame("FrameScheme", "Custom scheme").visible = false;
+  b.Field("TextScheme", "Scheme", "", "FrameScheme");
+  const char* captions[] = {"n", "E0' (V)", "ks (cm/s)", "alpha", "kf", "kb", "D (cm2/s)", "C (M)"};
+  int i = 0;
+  for (const SchemeField& field : kSchemeFields) b.Field(field.control, captions[i++], "", "FrameScheme");
+  b.Label("LabelSchemeSteps", "", "FrameScheme");
+  b.Label("LabelSchemeSpecies", "", "FrameScheme");
   b.Button("Command1", "OK");
 }
 
@@ -196,7 +209,7 @@ void BuildExperimentalDialog(FormsModel& f) {
   b.Field("tp", "t pulse (s)", "0.05", "Frame3");
   b.Field("Epulse", "E pulse (V)", "-0.05", "Frame3");
   b.Field("Noise", "Noise (%)", "0", "Frame3");
-  b.Field("Cdl", "C dl (F)", "0", "Frame3");
+  b.Field("Cdl", "C dl (F/cm\xC2\xB2)", "0", "Frame3");
   // "R" and, in the Greek symbol typeface, "(W)", which reads (Ω).
   b.Label("LabelRu", "R", "Frame3");
   b.Label("LabelRuUnit", "(\xCE\xA9)", "Frame3");
@@ -329,6 +342,16 @@ void BuildExperimentalDialog(FormsModel& f) {
   b.Field("txtTpreconst", "t pre const (/s)", "1e-3", "FramePre");
   b.Field("txtPconst", "P const", "10", "FramePre");
 
+  // How a fit compares: a measured curve on its own potentials unless the
+  // dialog's program is asked for, over the points of the fit window (empty
+  // fields: no limit).
+  b.Frame("FrameFit", "Fit window");
+  b.Check("CheckDialogProgram", "dialog's program", 0);
+  b.Field("txtFitEmin", "E min", "", "FrameFit");
+  b.Field("txtFitEmax", "E max", "", "FrameFit");
+  b.Field("txtFitFirst", "point", "", "FrameFit");
+  b.Field("txtFitLast", "to", "", "FrameFit");
+  b.Button("cmdUseFitted", "Use fitted values");
   b.Button("cmdOK", "OK");
 }
 

@@ -24,8 +24,9 @@ struct Colour {
 // window's font); the readable style also chooses colours, markers, aligned
 // texts and a clip rectangle. A surface that cannot do these falls back to
 // the classic operations. The desktop's worker thread records these calls
-// and draws them afterwards (qt/command_runner.cpp): a new operation is
-// recorded there too.
+// and draws them afterwards (qt/command_runner.cpp), and the batch records
+// them until it loads Qt (batch/batch_figures.cpp): a new operation is
+// recorded in both.
 class Canvas {
  public:
   virtual ~Canvas() = default;

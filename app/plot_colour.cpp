@@ -21,12 +21,15 @@ namespace zorvan {
 
 namespace {
 
-// Colour-blind-safe colours first, then darker ones, by the curve's place
-// in the list; the markers cycle at another length, so that no two of the
-// first 40 curves share both.
-constexpr Colour kCurveColours[] = {{0, 114, 178},  {213, 94, 0},   {0, 158, 115},  {204, 121, 167},
-                                    {230, 159, 0},  {86, 180, 233}, {120, 60, 150}, {40, 40, 40},
-                                    {160, 100, 40}, {0, 90, 60}};
+// Colour-blind-safe colours first, then darker and lighter ones, by the
+// curve's place in the list: twenty curves in twenty colours. The markers
+// cycle at another length, so that no two of the first hundred curves share
+// both.
+constexpr Colour kCurveColours[] = {{0, 114, 178},   {213, 94, 0},    {0, 158, 115},  {204, 121, 167},
+                                    {230, 159, 0},   {86, 180, 233},  {120, 60, 150}, {40, 40, 40},
+                                    {160, 100, 40},  {0, 90, 60},     {0, 60, 120},   {150, 40, 40},
+                                    {90, 150, 30},   {200, 60, 120},  {110, 110, 0},  {0, 140, 160},
+                                    {170, 130, 200}, {120, 120, 120}, {220, 120, 90}, {60, 90, 200}};
 constexpr Canvas::MarkerShape kMarkers[] = {Canvas::MarkerShape::Circle, Canvas::MarkerShape::Square,
                                             Canvas::MarkerShape::Triangle, Canvas::MarkerShape::Diamond,
                                             Canvas::MarkerShape::Cross};

@@ -1,16 +1,20 @@
 #include "app/simulate.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "app/forms_model.h"
 #include "app/plot.h"
 #include "app/read_parameters.h"
+#include "app/scheme_controls.h"
 #include "app/state.h"
 #include "params/curve_slots.h"
 #include "params/number_text.h"
 #include "sim/accuracy_target.h"
 #include "sim/driver.h"
+#include "sim/plausibility.h"
 #include "sim/run_inputs.h"
 #include "sim/simulation.h"
 #include "sim/techniques.h"
@@ -83,7 +87,19 @@ bool Simulate(State& st) { return SimulateExperiment(st, st.experiment); }
 
 bool SimulateExperiment(State& st, const Experiment& experiment) {
   ParameterSet& ps = st.ps;
-  const Experiment& x = experiment;
+  Experiment x = experiment;
+  // While a fit command runs on a measured curve, every simulation runs the
+  // curve's own program.
+  if (st.fitProgram != nullptr) x.program = ProgramOfOwn(*st.fitProgram, x.technique, DropTime(x.settings));
+  // A custom scheme runs in the digital simulator instead of the mechanism.
+  if (!x.scheme) {
+    try {
+      if (auto custom = ReadCustomScheme(st)) x.scheme = std::move(*custom);
+    } catch (const SchemeInputError& e) {
+      st.platform.Message(std::string("Digital simulation Error: ") + e.what() + kSimulationErrorTail);
+      return false;
+    }
+  }
   SimulateOptions options;
   // An uncompensated resistance the dialog could not give is the digital
   // engine's own failure.
@@ -91,9 +107,16 @@ bool SimulateExperiment(State& st, const Experiment& experiment) {
   // A fit's evaluations add no noise.
   options.withoutNoise = ps.FitActive != 0.0;
   options.control = st.simulationControl;
+  options.report = [&st](const std::string& message) { st.platform.Message(message); };
   SimulationResult result;
+  // A run whose curve is not kept puts back the work tables it wrote.
+  const auto work0 = std::make_unique<WorkTables>(st.work);
   try {
     result = Simulate(x, options, st.work);
+  } catch (const RunDiscarded& e) {
+    st.work = *work0;
+    if (!e.reported) Report(st, e);
+    return false;
   } catch (const RuntimeError& e) {
     Report(st, e);
     return false;
@@ -113,7 +136,6 @@ bool SimulateExperiment(State& st, const Experiment& experiment) {
   ps.LastIndex = n;
   ps.EstimatedError =
       result.diagnostics.estimatedError >= 0.0 ? Num(result.diagnostics.estimatedError) : Num();
-  for (const std::string& message : result.diagnostics.messages) st.platform.Message(message);
   st.cs.EScale = 1.0;  // a new potential program
   if (ps.EstimatedError.set) st.platform.ResultLine(EstimatedErrorLine(ps.EstimatedError));
   // The displayed quantity (reports its own failures).

@@ -17,6 +17,8 @@
 
 namespace zorvan {
 
+struct OwnProgram;
+
 struct State {
   explicit State(Platform& p) : platform(p) {}
   State(const State&) = delete;
@@ -50,6 +52,9 @@ struct State {
   // runs the command on a worker thread sets cancel and progress (the
   // iteration limit is the command's own).
   MarquardtOptions fitOptions;
+  // While a fit command runs on a measured curve: the curve's own potential
+  // program, which every simulation of the command then runs (not owned).
+  const OwnProgram* fitProgram = nullptr;
   // The residual curve (measured - fitted) of the last Manual or Auto Fit on
   // its potentials (points = 0 before the first fit), and the last Auto
   // Fit's report.

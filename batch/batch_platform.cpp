@@ -1,7 +1,5 @@
 #include "batch/batch_platform.h"
 
-#include <QGuiApplication>
-#include <QString>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -11,55 +9,25 @@
 
 namespace zorvan {
 
-namespace {
-
-// Qt's warnings and notes (a missing runtime folder, say) are not the
-// script's messages; only its critical errors reach standard error.
-void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (type == QtCriticalMsg || type == QtFatalMsg)
-    std::fprintf(stderr, "Qt: %s\n", text.toLocal8Bit().constData());
-}
-
-QFont BatchFont() {
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPixelSize(13);
-  return font;
-}
-
-}  // namespace
-
-void EnsureGuiApplication() {
-  // Made once, by whichever thread draws first; it lives as long as the
-  // process (the static pointer keeps it reachable).
-  static QCoreApplication* const app = []() -> QCoreApplication* {
-    if (QCoreApplication* existing = QCoreApplication::instance()) return existing;
-    qInstallMessageHandler(QuietQtMessages);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "zorvan-batch";
-    static char* argv[] = {name, nullptr};
-    return new QGuiApplication(argc, argv);
-  }();
-  (void)app;
-}
-
-BatchPlatform::BatchPlatform(std::ostream& out, std::ostream& err) : out(out), err(err) {}
+BatchPlatform::BatchPlatform(std::ostream& out, std::ostream& err)
+    : out(out), err(err), canvas_(kPlotWidth, kPlotHeight, [this]() -> Canvas& {
+        if (!figures_) figures_ = MakeBatchFigures(kPlotWidth, kPlotHeight);
+        return figures_->PlotCanvas();
+      }) {}
 
 BatchPlatform::~BatchPlatform() = default;
 
-ImageCanvas& BatchPlatform::Image() {
-  // Made on first use: a state whose plot is never drawn needs no Qt.
-  if (!canvas_) {
-    EnsureGuiApplication();
-    canvas_ = std::make_unique<ImageCanvas>(QSize(kPlotWidth, kPlotHeight));
-    canvas_->SetFont(BatchFont());
-  }
-  return *canvas_;
+BatchFigures& BatchPlatform::Figures() {
+  // Loaded on first use, with what was drawn so far: a state whose plot is
+  // never looked at needs no Qt.
+  canvas_.Real();
+  return *figures_;
 }
 
 void BatchPlatform::PlotWindowSize(int& width, int& height) {
-  width = canvas_ ? canvas_->PictureSize().width() : kPlotWidth;
-  height = canvas_ ? canvas_->PictureSize().height() : kPlotHeight;
+  width = kPlotWidth;
+  height = kPlotHeight;
+  if (figures_) figures_->PictureSize(width, height);
 }
 
 void BatchPlatform::ShowMessage(const std::string& text) {
@@ -86,18 +54,18 @@ std::optional<std::string> BatchPlatform::SaveFileName(const std::string& filter
 }
 
 void BatchPlatform::CopyPlot() {
-  if (auto file = std::move(fileAnswer)) WriteFileOrReport(*this, *file, PngBytes(Image().WholeImage()));
+  if (auto file = std::move(fileAnswer)) WriteFileOrReport(*this, *file, Figures().WholePng());
   fileAnswer.reset();
 }
 
 void BatchPlatform::PrintPlot() {
-  if (auto file = std::move(fileAnswer)) WriteFileOrReport(*this, *file, PicturePdfBytes(Image()));
+  if (auto file = std::move(fileAnswer)) WriteFileOrReport(*this, *file, Figures().PicturePdf());
   fileAnswer.reset();
 }
 
 bool BatchPlatform::RenderPlotFile(const std::string& format, int width, int height, double dpi,
                                    const std::function<bool(Canvas&)>& draw, std::string* bytes) {
-  return RenderPicture(format, width, height, dpi, Image().Font(), draw, bytes);
+  return Figures().RenderPlotFile(format, width, height, dpi, draw, bytes);
 }
 
 void BatchPlatform::OutLine(const std::string& line) {

@@ -3,7 +3,8 @@
 // counted for the exit status), and a file dialog is answered by the file
 // named on the current menu line of the script (none means the user cancels).
 // The plot window is a picture of a fixed size in memory, drawn with Qt's
-// painter on the offscreen platform as the desktop draws it: Copy to
+// painter on the offscreen platform as the desktop draws it (by the figures
+// module, loaded when the plot is first drawn): Copy to
 // Clipboard writes the whole picture as a PNG file, Print prints it into a
 // PDF file and Export Plot writes PNG, SVG or PDF, each to the FILE of the
 // menu line (without one, nothing is written).
@@ -15,15 +16,9 @@
 #include <string>
 
 #include "app/platform.h"
-#include "figures/image_canvas.h"
+#include "batch/batch_figures.h"
 
 namespace zorvan {
-
-// Makes sure a QGuiApplication exists (on the offscreen platform unless
-// QT_QPA_PLATFORM names another), for drawing without a window system. Qt's
-// own diagnostics are kept off standard error, which carries the message
-// boxes.
-void EnsureGuiApplication();
 
 class BatchPlatform : public Platform {
  public:
@@ -61,17 +56,19 @@ class BatchPlatform : public Platform {
   void WaitCursor(bool) override {}
   double SecondsSinceMidnight() override;
   double MonotonicSeconds() override;
-  Canvas& PlotCanvas() override { return Image(); }
+  Canvas& PlotCanvas() override { return canvas_; }
   void PlotWindowSize(int& width, int& height) override;
   void CopyPlot() override;
   void PrintPlot() override;
   bool RenderPlotFile(const std::string& format, int width, int height, double dpi,
                       const std::function<bool(Canvas&)>& draw, std::string* bytes) override;
-  // The plot window's picture.
-  ImageCanvas& Image();
+  // The plot window and its files (loads the figures module).
+  BatchFigures& Figures();
+  bool FiguresLoaded() const { return figures_ != nullptr; }
 
  private:
-  std::unique_ptr<ImageCanvas> canvas_;
+  std::unique_ptr<BatchFigures> figures_;
+  DeferredCanvas canvas_;
 };
 
 }  // namespace zorvan

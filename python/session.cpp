@@ -15,6 +15,7 @@
 #include "batch/batch_script.h"
 #include "params/core.h"
 #include "params/number_text.h"
+#include "sim/driver.h"
 
 namespace zorvan {
 
@@ -138,9 +139,11 @@ void Session::LoadCurve(const std::vector<double>& e, const std::vector<double>&
     st.cs.EData(k) = e[k - 1];
     st.cs.IData(k, target) = i[k - 1];
   }
+  // Measured, as an imported curve is: a fit runs it on its own potentials.
+  st.cs.SetTag(target, CurveTag{"", true, 1.0, ""});
   try {
     ps.NData = n;
-    const double step = std::fabs(Finite(st.cs.EData(2) - st.cs.EData(1)));
+    const double step = Finite(MedianStep(st.cs.EData, AsInt(ps.NData)));
     platform_->ResultLine((PrintLine() << "Number of data point = " << ',' << ps.NData).str());
     platform_->ResultLine((PrintLine() << "E step = " << ',' << step).str());
     ps.FirstIndex = 1;

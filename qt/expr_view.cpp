@@ -196,6 +196,18 @@ QGroupBox* Electrolyte(ExprLayout& x) {
   return box;
 }
 
+// How a fit compares the measured curve: its program and window.
+QGroupBox* FitWindow(ExprLayout& x) {
+  QGroupBox* box = nullptr;
+  QGridLayout* grid = FrameGrid(x, "FrameFit", &box);
+  grid->addWidget(Cell(x, "CheckDialogProgram"), 0, 0, 1, 2);
+  int row = 1;
+  for (const char* field : {"txtFitEmin", "txtFitEmax", "txtFitFirst", "txtFitLast"})
+    Pair(x, grid, row++, 0, field);
+  EndGrid(grid);
+  return box;
+}
+
 QGroupBox* Species(ExprLayout& x) {
   QGroupBox* box = nullptr;
   QGridLayout* grid = FrameGrid(x, "Frame4", &box);
@@ -322,6 +334,7 @@ FormView* BuildExprView(State& st, FormView::EditRunner runEdit, QWidget* parent
   upper->addWidget(ElectrodeFrame(x));
   auto* electrolyte = new QVBoxLayout;
   electrolyte->addWidget(Electrolyte(x));
+
   electrolyte->addStretch(1);
   upper->addLayout(electrolyte, 1);
   top->addLayout(upper);
@@ -337,8 +350,11 @@ FormView* BuildExprView(State& st, FormView::EditRunner runEdit, QWidget* parent
 
   auto* lower = new QHBoxLayout;
   lower->addWidget(HomogeneousFrame(x, &homoGrid));
+  lower->addWidget(FitWindow(x), 0, Qt::AlignTop);
   auto* buttons = new QVBoxLayout;
+  buttons->addWidget(Cell(x, "CheckDialogProgram"), 0, Qt::AlignRight);
   buttons->addStretch(1);
+  buttons->addWidget(Cell(x, "cmdUseFitted"), 0, Qt::AlignRight);
   auto* ok = static_cast<QPushButton*>(Cell(x, "cmdOK"));
   ok->setDefault(true);
   buttons->addWidget(ok, 0, Qt::AlignRight);

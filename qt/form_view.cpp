@@ -189,6 +189,7 @@ void FormView::Refresh() {
       w->setVisible(c.visible);
   }
   refreshing_ = false;
+  if (afterRefresh) afterRefresh();
 }
 
 bool FormView::eventFilter(QObject* watched, QEvent* event) {

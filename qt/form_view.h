@@ -37,6 +37,9 @@ class FormView : public QWidget {
   // from top to bottom, each frame as a group box holding its own controls
   // in `columns` columns, in the model's order.
   void BuildGenericLayout(int columns);
+  // Run at the end of every Refresh: a view's own widgets (a list built
+  // from the state) show the model too.
+  std::function<void()> afterRefresh;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -38,6 +38,7 @@
 #include "figures/image_canvas.h"
 #include "params/number_text.h"
 #include "qt/command_runner.h"
+#include "qt/curve_view.h"
 #include "qt/dialog_views.h"
 #include "qt/form_view.h"
 #include "qt/option_view.h"
@@ -513,6 +514,8 @@ QDialog* MainWindow::AddDialog(const std::string& form) {
     view = BuildMechView(st_, sync, dialog);
   } else if (form == "FormExpr") {
     view = BuildExprView(st_, sync, dialog);
+  } else if (form == "FormCurves") {
+    view = BuildCurveView(st_, sync, dialog);
   } else {
     view = new FormView(st_, form, sync);
     view->BuildGenericLayout(1);

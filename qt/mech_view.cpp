@@ -1,9 +1,12 @@
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/forms_model.h"
+#include "app/scheme_controls.h"
 #include "qt/dialog_views.h"
 
 namespace zorvan {
@@ -30,9 +33,34 @@ FormView* BuildMechView(State& st, FormView::EditRunner runEdit, QWidget* parent
   }
   // As wide in either mode, so the dialog only grows or shrinks downwards.
   mechanisms->setMinimumWidth(mechanisms->sizeHint().width());
-  top->addWidget(mechanisms);
+  // The custom scheme beside the list: the notation, the grid of the step
+  // and species numbers (one field per quantity, its values in order), and
+  // the derived table of steps with the species preview.
+  auto* row = new QHBoxLayout;
+  row->addWidget(mechanisms, 0, Qt::AlignTop);
+  auto* scheme = static_cast<QGroupBox*>(view->Bind("FrameScheme"));
+  auto* grid = new QGridLayout(scheme);
+  grid->addWidget(view->Bind("LabelTextScheme"), 0, 0);
+  grid->addWidget(view->Bind("TextScheme"), 0, 1, 1, 3);
+  int i = 0;
+  for (const SchemeField& field : kSchemeFields) {
+    const int r = 1 + i / 2, c = 2 * (i % 2);
+    grid->addWidget(view->Bind(std::string("Label") + field.control), r, c);
+    grid->addWidget(view->Bind(field.control), r, c + 1);
+    ++i;
+  }
+  auto* steps = static_cast<QLabel*>(view->Bind("LabelSchemeSteps"));
+  auto* species = static_cast<QLabel*>(view->Bind("LabelSchemeSpecies"));
+  steps->setWordWrap(true);
+  species->setWordWrap(true);
+  grid->addWidget(steps, 6, 0, 1, 4);
+  grid->addWidget(species, 7, 0, 1, 4);
+  grid->setRowStretch(8, 1);
+  row->addWidget(scheme, 1);
+  top->addLayout(row);
 
   auto* buttons = new QHBoxLayout;
+  buttons->addWidget(view->Bind("CheckScheme"));
   buttons->addStretch(1);
   auto* ok = static_cast<QPushButton*>(view->Bind("Command1"));
   ok->setDefault(true);

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev qt6-svg-dev libgl-dev nlohmann-json3-dev xdotool xvfb xauth fonts-dejavu-core
+          qt6-base-dev qt6-svg-dev libgl-dev nlohmann-json3-dev libeigen3-dev xdotool xvfb xauth fonts-dejavu-core
           pybind11-dev python3-dev python3-numpy python3-pytest python3-distributed python3-matplotlib
           python3-venv python3-pip python3-setuptools python3-wheel)
 missing=()

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/digital_engine_run.h"
+#include "sim/disc_engine.h"
 #include "sim/potential_program.h"
 
 namespace zorvan {
@@ -119,11 +120,50 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
   Currents(g, k, g.conc[0], current);
 }
 
+// The profile of the run at the end of point p (applied potential e): the
+// nodes from the surface to the bulk, at their distances from the surface,
+// and the boxes with their volumes per unit electrode area.
+ProfileSnapshot Snapshot(const Run& g, int p, double e) {
+  ProfileSnapshot snap;
+  snap.point = p;
+  snap.potential = e;
+  snap.species = g.species;
+  ProfileLine line;
+  line.name = "distance from the electrode";
+  const int n = g.boxes;
+  const std::vector<double>& c = g.centre;
+  for (int j = 0; j <= n + 1; ++j) {
+    // The classic grid may hold no centre for its last nodes: they continue
+    // its growth by e.
+    double at = 0.0;
+    if (j < static_cast<int>(c.size())) {
+      at = c[j];
+    } else if (j >= 2) {
+      const double last = line.distance[j - 1] / g.dx, before = line.distance[j - 2] / g.dx;
+      at = last + (last - before) * std::exp(1.0);
+    }
+    line.distance.push_back(g.dx * at);
+    SpeciesVector conc{};
+    for (int s = 0; s <= g.last; ++s) conc[s] = g.conc[j][s] * g.cmax;
+    line.conc.push_back(conc);
+  }
+  // Box volumes in first-box widths over the electrode's area in the same
+  // units (the family's 4 pi or 2 pi cancels).
+  const double per = g.family == 3 ? g.radius * g.radius : g.family == 2 ? g.radius : 1.0;
+  for (int j = 1; j <= n; ++j) {
+    snap.volume.push_back(g.dx * g.volume[j] / per);
+    snap.field.push_back(line.conc[j]);
+  }
+  snap.lines.push_back(std::move(line));
+  return snap;
+}
+
 // The data-point loop.
-void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& work,
-              const RunControl& control) {
+void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& work, const RunControl& control,
+              ProfileCapture* capture) {
   const int K = g.subSteps;
   const int stride = g.ramp ? g.pointStride : 1;
+  if (capture != nullptr) capture->Begin(g.nData, g.boxes + 2, 1);
   for (int p = 1; p <= g.nData; ++p) {
     // A coarser sweep takes its points in groups, ramping along the program's
     // potentials over the points of a group; only a group's last point is
@@ -178,6 +218,8 @@ void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& wor
     for (int r = 1; r <= g.nHet; ++r)
       work.CurveWork(p, r) = difference ? Finite(current[r] - before[r]) : current[r];
     for (int s = 0; s <= g.last; ++s) work.SurfConc(p, s + 1) = Finite(g.conc[0][s] * g.cmax);
+    if (capture != nullptr && capture->Wants(p)) capture->kept.push_back(Snapshot(g, p, e0));
+    if (capture != nullptr && capture->Finished(p)) return;
     control.Progress(static_cast<double>(p) / g.nData);
     control.CheckCancel();
   }
@@ -189,8 +231,13 @@ void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& wor
 namespace {
 
 void RunOn(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData, WorkTables& work,
-           const AccuracyGrid* grid, DigitalRunInfo* info, const RunControl& control) {
+           const AccuracyGrid* grid, DigitalRunInfo* info, const RunControl& control,
+           ProfileCapture* capture) {
   using namespace digital;
+  if (UsesDiscModel(ps)) {
+    DiscSimulate(ps, ru, eData, work, grid, info, control, capture);
+    return;
+  }
   Run g;
   auto describe = [&] {
     if (info == nullptr) return;
@@ -208,7 +255,7 @@ void RunOn(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>
   try {
     ReadSelections(g, ps, ru, grid);
     Prepare(g, ps);
-    Simulate(g, eData, work, control);
+    Simulate(g, eData, work, control, capture);
   } catch (const RuntimeError&) {
     describe();
     throw;
@@ -219,14 +266,15 @@ void RunOn(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>
 }  // namespace
 
 void DigitalSimulate(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
-                     WorkTables& work, DigitalRunInfo* info, const RunControl& control) {
-  RunOn(ps, ru, eData, work, nullptr, info, control);
+                     WorkTables& work, DigitalRunInfo* info, const RunControl& control,
+                     ProfileCapture* capture) {
+  RunOn(ps, ru, eData, work, nullptr, info, control, capture);
 }
 
 void DigitalSimulateOnGrid(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
                            WorkTables& work, const AccuracyGrid& grid, DigitalRunInfo* info,
                            const RunControl& control) {
-  RunOn(ps, ru, eData, work, &grid, info, control);
+  RunOn(ps, ru, eData, work, &grid, info, control, nullptr);
 }
 
 }  // namespace zorvan

@@ -10,6 +10,7 @@
 #include "params/core.h"
 #include "params/curve_store.h"
 #include "params/parameter_set.h"
+#include "sim/profiles.h"
 
 namespace zorvan {
 
@@ -47,9 +48,14 @@ struct DigitalRunInfo {
 // singular matrix): the points finished before it keep their values, the
 // others are not touched. info, when given, describes the run's grid as it
 // stood at the end, also after an error. control hears of each finished point
-// and stops the run at its cancel flag (RuntimeError(kCancelled)).
+// and stops the run at its cancel flag (RuntimeError(kCancelled)). capture,
+// when given, receives the concentration profiles of the points it asks for
+// (and with capture->only set, the run ends after that point). The microdisc
+// in a finer accuracy setting runs the two-dimensional disc (UsesDiscModel in
+// sim/disc_engine.h).
 void DigitalSimulate(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
-                     WorkTables& work, DigitalRunInfo* info = nullptr, const RunControl& control = {});
+                     WorkTables& work, DigitalRunInfo* info = nullptr, const RunControl& control = {},
+                     ProfileCapture* capture = nullptr);
 
 // The pre-equilibrated start of the dissociation C = A + pD that the engine
 // keeps at equilibrium: the amount x of C that dissociates (negative when A

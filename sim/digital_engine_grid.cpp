@@ -204,6 +204,9 @@ void Prepare(Run& g, const ParameterSet& ps) {
                      : g.geometry->family == GridFamily::Cylindrical ? 2
                                                                      : 1;
   if (family != 1 && radius < 0.0) throw RuntimeError(err::kInvalidCall);  // no curved surface
+  g.centre = c;
+  g.radius = radius;
+  g.family = family;
 
   // Geometry coefficients l_j (towards the electrode) and u_j (towards the
   // bulk). Planar: the finite-volume coefficients of the expanding grid.

@@ -81,6 +81,13 @@ struct Run {
   int pointStride = 1;  // a linear sweep's points per group of sub-steps
   double cmax = 0, dmax = 0, dm = 0, dt = 0, dx = 0, delta = 0, q = 0;
   std::vector<double> volume;
+  // The node centres in first-box widths (node 0 the surface; the classic
+  // grid may hold no centre for its last box and the bulk node), the
+  // electrode's radius in first-box widths and the geometry family (1
+  // planar, 2 cylindrical, 3 spherical).
+  std::vector<double> centre;
+  double radius = 0;
+  int family = 1;
 
   SmallMatrix link{}, linkInverse{};
   CoefficientSet full, part;
@@ -184,5 +191,8 @@ void SolveByNewton(Run& g, CoefficientSet& set, const Kinetics& k);
 // resistance, the reduced right-hand sides being in g.rhs; leaves k at the
 // returned potential.
 double OhmicPotential(Run& g, const BlockSystem& sys, double e, Kinetics& k);
+// The potentials [lowest, highest] at which every rate constant of the
+// electrode steps stays finite.
+void RateLimits(const Run& g, double& lowest, double& highest);
 
 }  // namespace zorvan::digital

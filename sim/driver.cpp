@@ -4,6 +4,7 @@
 // converts the result into the quantity shown on the Y axis.
 #include "sim/driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -13,7 +14,9 @@
 #include "sim/accuracy_target.h"
 #include "sim/analytical.h"
 #include "sim/digital_engine.h"
+#include "sim/plausibility.h"
 #include "sim/potential_program.h"
+#include "sim/scheme_engine.h"
 #include "sim/techniques.h"
 
 namespace zorvan {
@@ -30,10 +33,21 @@ struct ProgramShape {
   double nData = 1.0;
 };
 
-ProgramShape ShapeOfProgram(const ParameterSet& ps) {
+ProgramShape ShapeOfProgram(const ParameterSet& ps, const OwnProgram* own = nullptr) {
   // F/RT of the run; a zero absolute temperature is a division by zero.
   Div(kFaraday, kGasConst * ps.TempK);
   ProgramShape s;
+  if (own != nullptr) {
+    const auto n = static_cast<double>(own->potentials.size());
+    if (n > kMaxPoints) throw ProgramTooLong();
+    if (n < 2 || own->turn < 1 || own->turn > n) throw RuntimeError(err::kSubscript);
+    for (double e : own->potentials) Finite(e);
+    const double last = own->potentials[static_cast<size_t>(own->turn - 1)];
+    s.scanSign = last > own->potentials[0] ? 1.0 : -1.0;
+    s.sweepPoints = own->turn;
+    s.nData = n;
+    return s;
+  }
   s.scanSign = ps.EEnd > ps.EStart ? 1.0 : -1.0;
   // Nearest whole number with halves to even (the default rounding mode).
   s.sweepPoints = std::nearbyint(std::fabs(Div(ps.EEnd - ps.EStart, ps.EStep))) + 1.0;
@@ -57,7 +71,10 @@ void BuildPotentialProgram(const ParameterSet& ps, Table<double, 0, kMaxPoints>&
 }
 
 // Double-layer charging current Ic = Cdl * Area * ScanRate on the totals.
-void AddChargingCurrent(const ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, WorkTables& work) {
+// A program of the run's own sweeps back after its turn, however long the
+// way back is.
+void AddChargingCurrent(const ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, WorkTables& work,
+                        bool ownProgram) {
   auto& w = work.CurveWork;
   const int n = AsInt(ps.NData);
   const int tc = AsInt(ps.TotalColumn);
@@ -74,7 +91,8 @@ void AddChargingCurrent(const ParameterSet& ps, const Table<double, 0, kMaxPoint
     }
   } else if (ps.NCycles == 1.0 || ps.NCycles == 2.0) {
     for (int p = 1; p <= n; ++p) {
-      const double sigma = IsReverseSweep(p, sp) ? -ps.ScanSign : double(ps.ScanSign);
+      const bool reverse = ownProgram ? p > sp : IsReverseSweep(p, sp);
+      const double sigma = reverse ? -ps.ScanSign : double(ps.ScanSign);
       w(p, tc) = Finite(w(p, tc) - sigma * ic);
     }
   }
@@ -113,7 +131,7 @@ void AddNoise(const ParameterSet& ps, WorkTables& work, double imax) {
 void SimulateCurve(ParameterSet& ps, Table<double, 0, kMaxPoints>& eData, WorkTables& work,
                    const SimulationOptions& options) {
   options.control.CheckCancel();
-  const ProgramShape shape = ShapeOfProgram(ps);
+  const ProgramShape shape = ShapeOfProgram(ps, options.program);
 
   // The target slot. (The analytical functions apply the scale
   // Q = Area * 96484.6 * 0.001 themselves.)
@@ -122,7 +140,13 @@ void SimulateCurve(ParameterSet& ps, Table<double, 0, kMaxPoints>& eData, WorkTa
   ps.ScanSign = shape.scanSign;
   ps.SweepPoints = shape.sweepPoints;
   ps.NData = shape.nData;
-  BuildPotentialProgram(ps, eData);
+  if (options.program != nullptr) {
+    ps.NCycles = shape.sweepPoints < shape.nData ? 1.0 : 0.5;
+    for (int i = 1; i <= AsInt(ps.NData); ++i)
+      eData(i) = options.program->potentials[static_cast<size_t>(i - 1)];
+  } else {
+    BuildPotentialProgram(ps, eData);
+  }
   RunProgram(ps, eData, work, options);
 }
 
@@ -134,7 +158,7 @@ void RunProgram(ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, Wor
 
   // Clear the work columns.
   const int n = AsInt(ps.NData);
-  const int nHet = AsInt(ps.NHet);
+  const int nHet = options.scheme != nullptr ? 1 : AsInt(ps.NHet);
   ps.TotalColumn = nHet + 1;
   const int tc = AsInt(ps.TotalColumn);
   for (int p = 1; p <= n; ++p)
@@ -149,7 +173,7 @@ void RunProgram(ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, Wor
     }
   };
   ps.EstimatedError = Num();
-  if (ps.DigitalSim != 0.0) {
+  if (ps.DigitalSim != 0.0 || options.scheme != nullptr) {
     // A failure of the engine is reported and the run goes on with what the
     // engine computed before it: a singular matrix by its own message, any
     // other error with the engine's prefix.
@@ -160,9 +184,15 @@ void RunProgram(ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, Wor
       report(kEnginePrefix + options.ruError + kSimulationErrorTail);
     } else {
       try {
-        DigitalSimulateAtAccuracy(ps, options.ru, eData, work, ps.FitActive == 0.0, options.info, control);
+        if (options.scheme != nullptr)
+          SchemeSimulate(ps, options.scheme->scheme, options.scheme->values, options.ru, eData, work, nullptr,
+                         control);
+        else
+          DigitalSimulateAtAccuracy(ps, options.ru, eData, work, ps.FitActive == 0.0, options.info, control);
       } catch (const SingularMatrixError& e) {
+        // Shown by its own message; the points before it are not a curve.
         report(e.Description());
+        throw RunDiscarded(e.Description(), true);
       } catch (const RuntimeError& e) {
         if (control.Cancelled()) throw;  // not a failure of the engine
         report(kEnginePrefix + std::string(e.Description()) + kSimulationErrorTail);
@@ -175,8 +205,9 @@ void RunProgram(ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, Wor
     ApplyAnalyticalCorrections(ps, eData, work);
   }
   control.CheckCancel();
+  CheckPlausibleCurrents(ps, work);
 
-  if (ps.Cdl > 0.0) AddChargingCurrent(ps, eData, work);
+  if (ps.Cdl > 0.0) AddChargingCurrent(ps, eData, work, options.program != nullptr);
 
   // The extremes of the total current, before any noise.
   double yMax = 0.0, yMin = 0.0;
@@ -195,6 +226,37 @@ void RunProgram(ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, Wor
   ps.FirstIndex = 1;
   ps.LastIndex = ps.NData;
   control.Progress(1.0);
+}
+
+OwnProgram ProgramOfPotentials(const Table<double, 0, kMaxPoints>& e, int n) {
+  OwnProgram own;
+  if (n < 0 || n > kMaxPoints) throw RuntimeError(err::kSubscript);
+  own.potentials.reserve(static_cast<size_t>(n));
+  int far = 1;
+  for (int i = 1; i <= n; ++i) {
+    own.potentials.push_back(e(i));
+    if (std::fabs(e(i) - e(1)) > std::fabs(e(far) - e(1))) far = i;
+  }
+  own.turn = far >= n - 1 ? n : far;
+  return own;
+}
+
+double MedianStep(const Table<double, 0, kMaxPoints>& e, int n) {
+  if (n < 2 || n > kMaxPoints) return 0.0;
+  std::vector<double> steps;
+  steps.reserve(static_cast<size_t>(n - 1));
+  for (int i = 1; i < n; ++i) steps.push_back(std::fabs(e(i + 1) - e(i)));
+  const size_t mid = steps.size() / 2;
+  std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(mid), steps.end());
+  double median = steps[mid];
+  if (steps.size() % 2 == 0)
+    median =
+        0.5 * (median + *std::max_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(mid)));
+  // Twelve significant digits: the rounding of the potentials' own
+  // arithmetic (a step of 0.0002 computed as 0.000200000000000006) goes.
+  if (median == 0.0 || !std::isfinite(median)) return median;
+  const double scale = std::pow(10.0, 11 - static_cast<int>(std::floor(std::log10(median))));
+  return std::round(median * scale) / scale;
 }
 
 int ProgramPointCount(const ParameterSet& ps) { return static_cast<int>(ShapeOfProgram(ps).nData); }

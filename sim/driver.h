@@ -8,16 +8,44 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "numerics/run_control.h"
 #include "params/core.h"
 #include "params/curve_store.h"
 #include "params/parameter_set.h"
 #include "sim/digital_engine.h"
+#include "sim/scheme.h"
 
 namespace zorvan {
 
+// A potential program of the run's own, point by point (a measured curve's
+// potentials, with whatever steps, sweeps and vertices the instrument ran),
+// in place of the one the scan settings describe. turn is the number of
+// points of the first sweep (the index of its vertex); turn = the size for a
+// single sweep. The points are taken at the drop time of the loaded
+// parameter set (TDrop, from its E step and scan rate).
+struct OwnProgram {
+  std::vector<double> potentials;
+  int turn = 0;
+};
+
+// The own program of a measured curve's potentials e(1 .. n): its first
+// sweep ends at the point farthest from e(1) (the first of equals), unless
+// that is one of the last two points, which makes it a single sweep.
+OwnProgram ProgramOfPotentials(const Table<double, 0, kMaxPoints>& e, int n);
+
+// The median of |e(i + 1) - e(i)| over a curve's n points (0 for fewer than
+// two), to 12 significant digits: the step of a measured curve, whose
+// single steps are noisy.
+double MedianStep(const Table<double, 0, kMaxPoints>& e, int n);
+
 struct SimulationOptions {
+  // A program of the run's own instead of the scan settings' (not owned;
+  // nullptr: the scan settings' program). With it NData is its size,
+  // SweepPoints its turn, ScanSign the direction of its first sweep, and
+  // NCycles 1 when it turns, else 0.5.
+  const OwnProgram* program = nullptr;
   // The plot options' overlap box: the curve goes into the next free slot
   // instead of slot 1 (see AdvanceCurveSlot).
   bool overlap = false;
@@ -36,6 +64,10 @@ struct SimulationOptions {
   RunControl control;
   // When given, receives the digital engine's description of its grid.
   DigitalRunInfo* info = nullptr;
+  // When given, the digital engine runs this scheme (sim/scheme_engine.h)
+  // instead of the parameter set's mechanism: one current column, the
+  // total, and the surface concentrations of its first four species.
+  const CustomScheme* scheme = nullptr;
 };
 
 // What a potential program longer than the store raises: "Subscript out of

@@ -12,6 +12,7 @@
 
 #include "sim/electrodes.h"
 #include "sim/mechanisms.h"
+#include "sim/scheme.h"
 #include "sim/techniques.h"
 
 namespace zorvan {
@@ -113,6 +114,10 @@ struct Experiment {
   // classic program of the settings is run. The engines step at the drop or
   // pulse time of the settings, so its points should be evenly spaced.
   std::optional<PotentialProgram> program;
+  // A reaction scheme of the user's own (sim/scheme.h): when given, the
+  // digital engine runs it instead of the catalogue mechanism, whose
+  // species and reaction values it does not read.
+  std::optional<CustomScheme> scheme;
 };
 
 // --- What follows from the typed values -----------------------------------

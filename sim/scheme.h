@@ -85,6 +85,12 @@ struct SchemeValues {
   bool preEquilibrate = true;
 };
 
+// A scheme with its numbers: what a run of a custom scheme needs.
+struct CustomScheme {
+  Scheme scheme;
+  SchemeValues values;
+};
+
 // Defaults for every step and species: n from the text, E0' 0, ks 1e4 cm/s,
 // alpha 0.5, kf 1 and kb 0, D 1e-5 cm2/s, 1 mM of the first species and
 // none of the others.

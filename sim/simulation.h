@@ -10,6 +10,7 @@
 #include "numerics/run_control.h"
 #include "params/curve_store.h"
 #include "params/parameter_set.h"
+#include "sim/driver.h"
 #include "sim/experiment.h"
 
 namespace zorvan {
@@ -32,6 +33,9 @@ struct SimulateOptions {
   // engine does not run, the failure is its own ("CV Error: <description>!
   // Please try again by other initial values.") and the currents stay 0.
   std::string engineRefusal;
+  // Hears each message of the diagnostics as the run reports it (they are
+  // in the result too, which a run that raises does not return).
+  std::function<void(const std::string& message)> report;
 };
 
 // What a run tells besides its curve.
@@ -86,6 +90,10 @@ SimulationResult Simulate(const Experiment& x, const SimulateOptions& options = 
 // analytical catalytic column, the surface concentrations (an application
 // keeps them with its curves; entries the run does not write keep theirs).
 SimulationResult Simulate(const Experiment& x, const SimulateOptions& options, WorkTables& work);
+
+// The potential program of a measured curve's own points (sim/driver.h),
+// sampled by technique t one period apart.
+PotentialProgram ProgramOfOwn(const OwnProgram& own, Technique t, double period);
 
 // --- The bridge to the parameter set --------------------------------------
 // The engines read a parameter set; these two translate. They are exact:

@@ -112,6 +112,12 @@ _INDEXED = {"n": "NEL", "ks": "ks", "alpha": "alph", "e0": "Eze", "kf": "kf", "k
 
 _SELECTIONS = ("digital", "technique", "mechanism", "electrode")
 
+# A custom scheme (mechanism given as its text): each quantity is one field of
+# the mechanism dialog, its values in the order of the electrode steps, the
+# homogeneous steps or the species (in order of first appearance).
+_SCHEME = {"n": "TextSchemeN", "e0": "TextSchemeE0", "ks": "TextSchemeKs", "alpha": "TextSchemeAlpha",
+           "kf": "TextSchemeKf", "kb": "TextSchemeKb", "D": "TextSchemeD", "C": "TextSchemeC"}
+
 
 def _text(value, origin):
     """The text a user would type for value."""
@@ -181,7 +187,10 @@ def _setting_lines(controls, params):
     if params.get("technique") is not None:
         t = _choice(params["technique"], "technique", 1, 5)
         lines += [(f"click optTech({t})", "technique"), ("click CmdOK", "technique")]
-    if params.get("mechanism") is not None:
+    scheme = isinstance(params.get("mechanism"), str)
+    if scheme:
+        lines.append((f"set TextScheme {_text(params['mechanism'], 'mechanism')}", "mechanism"))
+    elif params.get("mechanism") is not None:
         m = _choice(params["mechanism"], "mechanism", 1, 17)
         lines += [(f"click mech({m})", "mechanism"), ("click Command1", "mechanism")]
     # The experimental dialog is opened as a user opens it to type the
@@ -200,6 +209,15 @@ def _setting_lines(controls, params):
             continue
         if key in _FIELDS:
             lines.append((f"set {_FIELDS[key]} {_text(value, key)}", key))
+            continue
+        if scheme:
+            if key not in _SCHEME:
+                raise TypeError(f"{key!r} is not a number of a custom scheme")
+            if isinstance(value, dict) or isinstance(value, (str, bytes)):
+                raise ControlError(f"{key}: a custom scheme takes a number or a sequence in the order of its steps")
+            values = list(value) if isinstance(value, (list, tuple, np.ndarray)) else [value]
+            text = ", ".join(_text(v, f"{key}[{i}]") for i, v in enumerate(values))
+            lines.append((f"set {_SCHEME[key]} {text}", key))
             continue
         base = _INDEXED[key]
         if isinstance(value, dict):
@@ -258,7 +276,10 @@ def simulate(controls=None, *, digital=None, technique=None, mechanism=None, ele
     Keywords (each optional; None leaves the dialog's default):
       digital     True: the digital simulator (default), False: the analytical one
       technique   1 linear sweep / cyclic, 2 DC, 3 normal pulse, 4 differential pulse, 5 square wave
-      mechanism   1 .. 17
+      mechanism   1 .. 17, or a scheme of one's own as text ("A + e = B; B = C"); its numbers are
+                  then sequences in order: n, e0, ks, alpha for the electrode steps, kf, kb for the
+                  homogeneous steps (L/mol per order above the first), D and C for the species in
+                  order of first appearance
       electrode   1 .. 8
       e_start, e_end, e_step, scan_rate, scan ("single", "cycle", "2 cycles"), temperature (deg C),
       frequency, t_pulse, e_pulse, noise, cdl, ru, area, radius, length, rotation, viscosity,

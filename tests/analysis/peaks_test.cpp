@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -373,6 +374,82 @@ TEST_F(PeaksFixture, SimulatedReversibleCycleAgreesWithTheory) {
   const auto ratio = Lines("I pc/I pa = ");
   ASSERT_EQ(ratio.size(), 1u);
   EXPECT_NEAR(NumberAfter(ratio[0], "I pc/I pa = "), 1.0, 0.03);
+}
+
+// --- Find Peak on measured curves ------------------------------------------
+
+// A measured-style cyclic voltammogram: 121 points down from 0.4 V to the
+// vertex -0.2 V, 130 points back up without repeating the vertex, each
+// potential jittered by 0.5 % of the 5 mV step; a cathodic peak of 1 at
+// 0.07 V whose tail still carries 0.45 at the vertex, an anodic peak of
+// -0.7 at 0.13 V; Gaussian noise of `noise` (of the peak height).
+struct MeasuredPeaks : PeaksFixture {
+  void Cycle(double noise) {
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<double> jitter(-2.5e-5, 2.5e-5);
+    std::normal_distribution<double> gauss(0.0, noise);
+    const int down = 121, up = 130, n = down + up;
+    Store(n);
+    st.ps.NCycles = 1;
+    st.ps.SweepPoints = 0;  // nothing simulated: the last run left no switching point
+    for (int i = 1; i <= n; ++i) {
+      const double e = i <= down ? 0.4 - 0.005 * (i - 1) : -0.2 + 0.005 * (i - down);
+      st.cs.EData(i) = e + jitter(gen);
+      const double x = (e - 0.07) / 0.03, z = (e - 0.13) / 0.03;
+      double current;
+      if (i <= down) {
+        current = e > 0.07 ? std::exp(-x * x) : 0.45 + 0.55 * std::exp(-x * x);
+      } else {
+        // The return starts at the vertex's 0.45 and decays, then the
+        // anodic peak.
+        current = 0.45 * std::exp(-(i - down) / 15.0) - 0.7 * std::exp(-z * z);
+      }
+      st.cs.IData(i, 1) = current + gauss(gen);
+    }
+    st.cs.SetTag(1, CurveTag{"scan.csv", true, 1.0, ""});
+  }
+};
+
+TEST_F(MeasuredPeaks, OnePeakEachWayNoVertexNoDuplicate) {
+  for (double noise : {0.0, 0.01, 0.03}) {
+    SCOPED_TRACE(noise);
+    platform.results.clear();
+    Cycle(noise);
+    FindPeakCommand(st);
+    ASSERT_EQ(st.ps.PeakCount, 2) << ::testing::PrintToString(platform.results);
+    EXPECT_NEAR(st.ps.PeakE(1, 1), 0.07, 0.01);
+    EXPECT_NEAR(st.ps.PeakI(1, 1), 1.0, 0.05);
+    EXPECT_NEAR(st.ps.PeakE(2, 1), 0.13, 0.01);
+    EXPECT_NEAR(st.ps.PeakI(2, 1), -0.7, 0.05);
+    ASSERT_EQ(Lines("Ep2 - Ep1 = ").size(), 1u);
+    EXPECT_NEAR(NumberAfter(Lines("Ep2 - Ep1 = ")[0], "Ep2 - Ep1 = "), 0.06, 0.015);
+    // The area on the curve's own steps: forward minus return, about
+    // 0.005 * (sum of the forward currents + |sum of the return ones|).
+    double forward = 0, back = 0;
+    for (int i = 3; i <= 121; ++i) forward += st.cs.IData(i, 1);
+    for (int i = 121; i <= 249; ++i) back += st.cs.IData(i, 1);
+    const double area = NumberAfter(Lines("Peak Area = ")[0], "Peak Area = ");
+    EXPECT_NEAR(area, 0.005 * (forward - back), 0.02 * 0.005 * (forward - back));
+  }
+}
+
+TEST_F(MeasuredPeaks, NoisyPulseCurveHasItsPeak) {
+  // A single sweep (differential pulse): one peak of 1 at 0.1 V on 1 %
+  // noise, 201 points.
+  std::mt19937 gen(5);
+  std::normal_distribution<double> gauss(0.0, 0.01);
+  Store(201);
+  st.ps.Technique = 4;
+  for (int i = 1; i <= 201; ++i) {
+    const double e = 0.3 - 0.002 * (i - 1), x = (e - 0.1) / 0.04;
+    st.cs.EData(i) = e;
+    st.cs.IData(i, 1) = std::exp(-x * x) + gauss(gen);
+  }
+  st.cs.SetTag(1, CurveTag{"dpv.csv", true, 1.0, ""});
+  FindPeakCommand(st);
+  ASSERT_EQ(st.ps.PeakCount, 1) << ::testing::PrintToString(platform.results);
+  EXPECT_NEAR(st.ps.PeakE(1, 1), 0.1, 0.006);
+  EXPECT_TRUE(Lines("Ep2 - Ep1 = ").empty());
 }
 
 }  // namespace

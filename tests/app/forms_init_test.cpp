@@ -50,8 +50,9 @@ TEST_F(StartedState, MenuTree) {
   for (const Control& c : st.forms.controls) items += c.form == "MDIForm1";
   // The classic 51, Residuals, Open Session, Save Session and their
   // separator, Export Plot, and in Display a bar, Overlap New Curves and
-  // Reset Zoom; Edit with Undo and Redo, and Curves in Display.
-  EXPECT_EQ(items, 63);
+  // Reset Zoom; Edit with Undo and Redo, Curves in Display, and Use Fitted
+  // Values in Run.
+  EXPECT_EQ(items, 64);
   EXPECT_FALSE(At("MDIForm1", "mnuUndo").enabled);
   EXPECT_EQ(At("MDIForm1", "mnuCurves").parent, "mnuDisplay");
   EXPECT_EQ(At("MDIForm1", "mnuResiduals").parent, "mnuDisplay");
@@ -115,7 +116,7 @@ TEST_F(StartedState, ExperimentalFieldsWithTheirLabels) {
       {"Labeltp", "t pulse (s)", "tp", "0.05", "Frame3", true},
       {"LabelEpulse", "E pulse (V)", "Epulse", "-0.05", "Frame3", true},
       {"LabelNoise", "Noise (%)", "Noise", "0", "Frame3", true},
-      {"LabelCdl", "C dl (F)", "Cdl", "0", "Frame3", true},
+      {"LabelCdl", "C dl (F/cm\xC2\xB2)", "Cdl", "0", "Frame3", true},
       {"LabelRu", "R", "Ru", "0", "Frame3", true},
       {"LabelTextElectrolyteC", "C (M)", "TextElectrolyteC", "0.01", "Frame1", true},
       {"LabelLambdaUnit", " (M/", "TextElectrolyteCond", "100", "Frame1", true},

@@ -120,6 +120,20 @@ TEST_F(BatchExe, CommandLine) {
   }
 }
 
+// The program links no Qt library: Qt is loaded only when a figure is drawn.
+TEST_F(BatchExe, StartsWithoutQt) {
+  const std::string cmd = "LD_TRACE_LOADED_OBJECTS=1 '" + std::string(ZORVAN_BATCH_EXE) + "' >'" +
+                          Path("libs.txt").string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string libs = ReadAll(Path("libs.txt"));
+  EXPECT_NE(libs.find("libc.so"), std::string::npos) << libs;
+  EXPECT_EQ(libs.find("libQt"), std::string::npos) << libs;
+  // ... and a figure still comes out.
+  RunResult r = Script("mnuSimulate\nmnuExportPlot cv.svg\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadAll(Path("cv.svg")).find("<svg"), std::string::npos);
+}
+
 // Every line on standard error names the script and the line it comes from,
 // the script errors and the message boxes alike.
 TEST_F(BatchExe, ErrorsAndMessagesNameFileAndLine) {

@@ -232,8 +232,8 @@ TEST_F(PlotFiles, ZoomShowsTheChosenRangeAndPixelsMapBackToIt) {
   ASSERT_EQ(b.Run("set ComboScan cycle\nset ComboPlotStyle colour\nmnuSimulate\n"), 0) << b.err.str();
   // Zoom to E 0.05 .. 0.15 V, I -2e-6 .. 4e-6 A (X direction + -> -).
   ASSERT_TRUE(ZoomPlotTo(b.st, 0.15, -2e-6, 0.05, 4e-6));
-  ImageCanvas& canvas = b.bp.Image();
-  const QRect frame = FindFrame(canvas.Image());
+  Canvas& canvas = b.bp.PlotCanvas();
+  const QRect frame = FindFrame(DecodePng(b.bp.Figures().PicturePng()));
   ASSERT_GT(frame.width(), 400);
   ASSERT_GT(frame.height(), 300);
   // The frame's corners are the zoom's corners: the higher potential on the
@@ -260,6 +260,30 @@ TEST_F(PlotFiles, ZoomShowsTheChosenRangeAndPixelsMapBackToIt) {
   EXPECT_FALSE(b.st.zoom.on);
   EXPECT_LT(b.st.zoom.shownXMin, -0.29);
   EXPECT_GT(b.st.zoom.shownXMax, 0.29);
+}
+
+// The batch records the plot until a figure or a text's size is needed and
+// then draws the recording: the picture is the one drawn with the figures
+// loaded from the start, whether the loading comes after the drawing
+// (classic style) or in the middle of it (the colour style measures its
+// labels). The classic plot of a simulation needs no Qt at all.
+TEST(DeferredFigures, DrawTheSamePictureAsFiguresLoadedAtOnce) {
+  const char* scripts[] = {
+      "set ComboScan cycle\nmnuSimulate\nset Estart 0.2\nmnuSimulate\nmnuPlot\n",
+      "mnuSimulate\nset ComboPlotStyle colour\nmnuPlot\n",
+      "set ComboPlotStyle colour\nmnuSimulate\nmnuClear\nmnuSimulate\n",
+  };
+  for (const char* script : scripts) {
+    Batch deferred, direct;
+    direct.bp.Figures();
+    ASSERT_EQ(direct.Run(script), 0) << direct.err.str();
+    ASSERT_EQ(deferred.Run(script), 0) << deferred.err.str();
+    EXPECT_EQ(deferred.bp.FiguresLoaded(), std::string(script).find("colour") != std::string::npos) << script;
+    const QImage a = DecodePng(deferred.bp.Figures().PicturePng()),
+                 b = DecodePng(direct.bp.Figures().PicturePng());
+    ASSERT_FALSE(a.isNull());
+    EXPECT_EQ(a, b) << script;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -248,6 +250,54 @@ TEST(RunRefusals, AutoFitBoundsAndTrialsMeetTheInputChecks) {
   ASSERT_EQ(b.Run(measured + "click CheckFitted(5)\nset ks(1) 0\nset TextCmin(5) 0\nmnuAutoFit\n"), 0)
       << b.err.str();
   EXPECT_NEAR(b.st.ps.StdRate(1), 0.01, 1e-6);
+}
+
+// A run whose current lies far past what the experiment can carry, or that
+// ends in a singular matrix, stores nothing: the program is as before it, and
+// the message names the rate constant behind it. Fast but sound chemistry,
+// small or rotating electrodes, thin films and short pulses still run.
+TEST(RunRefusals, AbsurdCurrentsAndSingularStopsStoreNoCurve) {
+  const std::string mech15 = "click mech(15)\nclick Command1\nshow FormExpr\n";
+  const std::string mech5 = "click mech(5)\nclick Command1\nshow FormExpr\n";
+  struct Absurd {
+    std::string script;
+    std::string message;
+  };
+  const std::vector<Absurd> absurd = {
+      {mech15 + "set ks(1) 1e20\n", "the largest rate constant, ks(1) = 1E+20, is the likely cause"},
+      {mech15 + "set ks(1) 1e30\n", "the largest rate constant, ks(1) = 1E+30, is the likely cause"},
+      {mech5 + "set ks(1) 1e30\n", "Error: inverse matrix D=0\n"},
+  };
+  for (const Absurd& c : absurd) {
+    SCOPED_TRACE(c.script);
+    Batch b;
+    ASSERT_EQ(b.Run("set ComboScan cycle\nmnuSimulate\n"), 0);
+    const auto store = std::make_unique<CurveStore>(b.st.cs);
+    const auto work = std::make_unique<WorkTables>(b.st.work);
+    const Num counters[] = {b.st.ps.NData, b.st.ps.CurveCount, b.st.ps.CurrentCurve, b.st.ps.LastIndex};
+    EXPECT_EQ(b.Run(c.script + "mnuSimulate\n"), 1);
+    EXPECT_NE(b.err.str().find(c.message), std::string::npos) << b.err.str();
+    EXPECT_TRUE(SameCurves(b.st.cs, *store));
+    EXPECT_EQ(std::memcmp(&b.st.work.CurveWork, &work->CurveWork, sizeof work->CurveWork), 0);
+    const Num after[] = {b.st.ps.NData, b.st.ps.CurveCount, b.st.ps.CurrentCurve, b.st.ps.LastIndex};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(after[k].v, counters[k].v) << k;
+  }
+  const std::vector<std::string> sound = {
+      "click mech(9)\nclick Command1\nshow FormExpr\nset kf(1) 1e8\n",
+      "click mech(9)\nclick Command1\nset CheckDigital 0\nshow FormExpr\nset kf(1) 1e10\n",
+      "click mech(16)\nclick Command1\nshow FormExpr\nset kf(1) 1e9\n",
+      "click mech(17)\nclick Command1\nshow FormExpr\nset kf(1) 1e9\nset kb(1) 1e9\n",
+      "show FormExpr\nclick optElectrode(8)\nset TextRrate 10000\n",
+      "show FormExpr\nclick optElectrode(4)\nset radius 1e-5\n",
+      "show FormExpr\nclick optElectrode(7)\nset leng 1\n",
+      "set Cdl 1\nset V 1000\n",
+      "click optTech(5)\nclick CmdOK\nshow FormExpr\nset TextF 10000\n",
+      "click optTech(4)\nclick CmdOK\nshow FormExpr\nset Epulse 0.5\nset tp 0.0001\n",
+  };
+  for (const std::string& script : sound) {
+    Batch b;
+    EXPECT_EQ(b.Run(script + "mnuSimulate\n"), 0) << script << b.err.str();
+  }
 }
 
 }  // namespace

@@ -609,5 +609,31 @@ TEST_F(FitFixture, PulseFitFromATenfoldRateFindsTheTruth) {
   for (const std::string& line : platform.results) EXPECT_EQ(line.find("bound"), std::string::npos) << line;
 }
 
+TEST_F(FitFixture, UseFittedValuesTypesTheFitIntoTheDialog) {
+  UseFittedValuesCommand(st);
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_EQ(platform.messages[0], "Error: No fit! Use Fitted Values follows an Auto Fit.");
+  Kinetics("0.05", "0.005", "0.45");
+  SimulateMeasured();
+  Kinetics("0", "0.01", "0.5");
+  Tick(1, false);
+  Tick(5, true);
+  Tick(11, true);
+  AutoFitCommand(st);
+  const double ks = st.ps.StdRate(1), e0 = st.ps.EFormal(1);
+  // The dialog's button does what the menu item does.
+  UserClick(st.forms, Expr("cmdUseFitted"));
+  EXPECT_EQ(ReadNumber(Expr("ks", 1).text), ks);
+  EXPECT_EQ(ReadNumber(Expr("Eze", 1).text), e0);
+  EXPECT_EQ(Expr("alph", 1).text, "0.5");  // not fitted: unchanged
+  // The next fit starts where the last one ended.
+  AutoFitCommand(st);
+  EXPECT_LE(ReportValue("No. of iteration = "), 2.0);
+  const std::vector<std::string> classic = ClassicResults();
+  const size_t row = classic.size() - 9 - 1;  // the rows of ks and E°', then the counters
+  EXPECT_EQ(classic[row - 1], "No.           Initial value               Fitted value");
+  EXPECT_CLOSE(FitFixture::ZoneNumber(classic[row], 15), ks, 1e-12);
+}
+
 }  // namespace
 }  // namespace zorvan

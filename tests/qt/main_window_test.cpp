@@ -94,6 +94,7 @@ TEST_F(MainWindowTest, MenuTreeAndStatesAtStartUp) {
                                              "-",
                                              "&Manual Fit",
                                              "&Auto Fit",
+                                             "&Use Fitted Values",
                                              "-",
                                              "Ma&nual Seprarte",
                                              "Auto S&eparate",

@@ -235,6 +235,7 @@ TEST(SimulateExperiment, OwnProgramIsRunAsGiven) {
   x.program = own;
   EXPECT_EQ(Simulate(x).current, classic.current);
   own.points.resize(40);
+  own.sweepPoints = 40;
   x.program = own;
   const SimulationResult part = Simulate(x);
   ASSERT_EQ(part.size(), 40);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "digital_fixture.h"
+#include "sim/disc_engine.h"
 #include "sim/scheme.h"
 #include "sim/scheme_catalogue.h"
 
@@ -93,7 +94,10 @@ TEST(SchemeEngine, EveryCatalogueMechanismAsSchemeGivesTheCatalogueCurve) {
       SCOPED_TRACE("mechanism " + std::to_string(m) + ", technique " + std::to_string(s.tech) +
                    ", electrode " + std::to_string(s.electrode) + ", accuracy " + std::to_string(s.accuracy) +
                    (s.ru > 0 ? ", Ru" : ""));
-      const ParameterSet ps = CatalogueCase(m, s);
+      ParameterSet ps = CatalogueCase(m, s);
+      // The catalogue runs the microdisc of a finer setting in two
+      // dimensions; the hemisphere is the same one-dimensional model.
+      if (UsesDiscModel(ps)) ps.Electrode = 3;
       const auto catalogue = RunEngine(ps, s.cycles, s.ru);
       ASSERT_TRUE(catalogue->errors.empty()) << catalogue->errors[0];
       const Scheme scheme = ParseScheme(CatalogueSchemeText(m, ps));

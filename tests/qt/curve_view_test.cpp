@@ -1,0 +1,77 @@
+// The Curves window on screen: its list follows the curve list, a tick
+// shows or hides a curve, a double-click renames it, and Ctrl+Z takes the
+// change back in the list, the store and the plot.
+#include <QAction>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <cstdlib>
+
+#include "app/forms_model.h"
+#include "qt_fixture.h"
+
+namespace zorvan::testing {
+namespace {
+
+using CurveViewTest = QtFixture;
+
+TEST_F(CurveViewTest, ListShowsHidesRenamesAndUndoes) {
+  UserClick(st.forms, st.forms.At("formOption", "overlap"));
+  SetListIndex(st.forms, st.forms.At("formOption", "ComboPlotStyle"), 1);  // colour
+  for (const char* v : {"0.01", "0.1", "1"}) {
+    SetText(st.forms, st.forms.At("FormExpr", "V"), v);
+    window->RunMenu("mnuSimulate");
+  }
+  ASSERT_TRUE(messages.empty()) << messages.front();
+  window->RunMenu("mnuCurves");
+  Process(100);
+  QWidget* dialog = window->FormWindow("FormCurves");
+  ASSERT_TRUE(dialog && dialog->isVisible());
+  auto* list = dialog->findChild<QListWidget*>(QStringLiteral("listCurves"));
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->count(), 3);
+  EXPECT_EQ(list->item(1)->text(), QStringLiteral("CV 0.1 V/s"));
+  EXPECT_EQ(list->item(2)->checkState(), Qt::Checked);
+
+  list->item(1)->setCheckState(Qt::Unchecked);
+  Process(50);
+  EXPECT_FALSE(st.curves.At(2)->visible);
+  list->item(0)->setData(Qt::EditRole, QStringLiteral("slow"));
+  Process(50);
+  EXPECT_EQ(st.curves.At(1)->name, "slow");
+  EXPECT_EQ(list->item(0)->text(), QStringLiteral("slow"));
+
+  if (const char* dir = std::getenv("ZORVAN_SCREENSHOT_DIR")) {
+    QDir().mkpath(QString::fromUtf8(dir));
+    dialog->grab().toImage().save(QString::fromUtf8(dir) + QStringLiteral("/curves.png"));
+    window->grab().toImage().save(QString::fromUtf8(dir) + QStringLiteral("/curves_main.png"));
+  }
+
+  // Ctrl+Z is Edit › Undo: the name back, then the tick.
+  QAction* undo = window->MenuAction("mnuUndo");
+  ASSERT_TRUE(undo && undo->isEnabled());
+  EXPECT_EQ(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+  EXPECT_EQ(window->MenuAction("mnuRedo")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+  undo->trigger();
+  Process(50);
+  EXPECT_EQ(st.curves.At(1)->name, "CV 0.01 V/s");
+  undo->trigger();
+  Process(50);
+  EXPECT_TRUE(st.curves.At(2)->visible);
+  EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
+  window->MenuAction("mnuRedo")->trigger();
+  Process(50);
+  EXPECT_FALSE(st.curves.At(2)->visible);
+
+  // Remove acts on the selected row.
+  list->setCurrentRow(2);
+  Process(20);
+  dialog->findChild<QPushButton*>(QStringLiteral("cmdCurveRemove"))->click();
+  Process(50);
+  EXPECT_EQ(list->count(), 2);
+  EXPECT_EQ(st.curves.curves.size(), 2u);
+  EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace
+}  // namespace zorvan::testing
