@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/curve_commands.h"
+#include "app/fit_lanes.h"
 #include "app/forms_model.h"
 #include "app/plot.h"
 #include "app/read_parameters.h"
@@ -282,7 +283,7 @@ ModelCurve SimulationModel(State& st) {
   return model;
 }
 
-void FitParameters(State& st, const FitCurve& y) { FitParameters(st, y, SimulationModel(st)); }
+void FitParameters(State& st, const FitCurve& y) { FitParameters(st, y, LanedSimulationModel(st)); }
 
 void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
   ParameterSet& ps = st.ps;

@@ -37,7 +37,9 @@ double ReportValue(const RecordingPlatform& platform, const std::string& label) 
   return 0.0;
 }
 
-// range(0): the potential step in mV (5 gives 242 points, 1 gives 1202).
+// range(0): the potential step in mV (5 gives 242 points, 1 gives 1202);
+// range(1): the threads of the Jacobian's columns (1: one after another, 0:
+// one per hardware thread, at most 8).
 void BM_AutoFitCyclicVoltammogram(benchmark::State& state) {
   const std::string step = "0.00" + std::to_string(state.range(0));
   double simulations = 0.0, points = 0.0, iterations = 0.0;
@@ -55,6 +57,7 @@ void BM_AutoFitCyclicVoltammogram(benchmark::State& state) {
     Kinetics(st, "0", "0.01", "0.5");
     for (int slot : {1, 5, 8, 11})
       SetValue(st.forms, st.forms.At("FormExpr", Indexed("CheckFitted", slot)), slot == 1 ? 0 : 1);
+    st.fitOptions.threads = static_cast<int>(state.range(1));
     state.ResumeTiming();
 
     AutoFitCommand(st);
@@ -71,6 +74,14 @@ void BM_AutoFitCyclicVoltammogram(benchmark::State& state) {
   state.counters["simulations"] = benchmark::Counter(simulations, benchmark::Counter::kAvgIterations);
   state.counters["sims_per_s"] = benchmark::Counter(simulations, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_AutoFitCyclicVoltammogram)->Arg(5)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutoFitCyclicVoltammogram)
+    ->Args({5, 1})
+    ->Args({5, 0})
+    ->Args({5, 2})
+    ->Args({5, 4})
+    ->Args({5, 6})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

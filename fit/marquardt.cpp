@@ -61,9 +61,64 @@ void Freeze(NormalMatrix& a, int n, int i) {
 // no bounds and are not counted, except that a parameter at 0 whose lower
 // bound is not negative (a rate constant, a concentration) is never probed
 // below 0: its column is the forward difference.
+//
+// With the model's evaluateAside the trials of every column are taken side by
+// side, then evaluate at the last of them for the state it leaves; true when
+// it was taken so. A step that is no number stops the gathering there, as it
+// stops the columns in order: the columns before it are taken, then it
+// raises.
+bool JacobianAside(const ModelCurve& model, ParameterSet& ps, FitRun& run, double fraction,
+                   const Table<int, 0, 20>* skip) {
+  FitVector& trial = ps.FitWork.TrialParams;
+  std::vector<FitVector> q;
+  std::vector<int> column;
+  std::vector<double> twoH;
+  bool raise = false;
+  for (int j = 1; j <= run.n && !raise; ++j) {
+    if (skip && (*skip)(j) != 0) continue;
+    const double x = trial(j);
+    double h = fraction * std::fabs(x);
+    if (h == 0.0) h = ps.DataStdDev;
+    const bool forward = x == 0.0 && run.lower(j) >= 0.0;
+    const double plus = x + h, minus = forward ? x : x - h, step = forward ? h : 2.0 * h;
+    if (!std::isfinite(plus) || !std::isfinite(minus) || !std::isfinite(step)) {
+      raise = true;
+      break;
+    }
+    q.push_back(trial);
+    q.back()(j) = plus;
+    q.push_back(trial);
+    q.back()(j) = minus;
+    column.push_back(j);
+    twoH.push_back(step);
+  }
+  if (q.size() < 2) return false;
+  std::vector<FitCurve> yc(q.size());
+  if (!model.evaluateAside(q, yc)) return false;
+  // The state of the last evaluation in order.
+  model.evaluate(q.back(), run.uMinus);
+  const int m = ModelPoints(model);
+  for (int j = 1; j <= run.n; ++j)
+    if (skip && (*skip)(j) != 0)
+      for (int k = 1; k <= kMaxPoints; ++k) run.J.at(k, j) = 0.0;
+  for (size_t c = 0; c < column.size(); ++c) {
+    const FitCurve &up = yc[2 * c], &down = yc[2 * c + 1];
+    try {
+      for (int k = 1; k <= m; ++k) run.J.at(k, column[c]) = Div(up[k] - down[k], twoH[c]);
+    } catch (const RuntimeError&) {
+      // In order the columns after it would not have run.
+      if (c + 1 < column.size()) model.evaluate(q[2 * c + 1], run.uMinus);
+      throw;
+    }
+  }
+  run.uPlus = yc[yc.size() - 2];
+  return !raise;
+}
+
 void Jacobian(const ModelCurve& model, ParameterSet& ps, FitRun& run, double fraction = kStepFraction,
               const Table<int, 0, 20>* skip = nullptr) {
   FitVector& trial = ps.FitWork.TrialParams;
+  if (model.evaluateAside && JacobianAside(model, ps, run, fraction, skip)) return;
   for (int j = 1; j <= run.n; ++j) {
     if (skip && (*skip)(j) != 0) {
       for (int k = 1; k <= kMaxPoints; ++k) run.J.at(k, j) = 0.0;

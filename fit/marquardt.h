@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 #include "params/core.h"
 #include "params/parameter_set.h"
@@ -22,9 +23,19 @@ using FitCurve = Table<double, 0, kMaxPoints>;
 // curve at q(1 .. n); points() is the number of points the model gives now
 // (for the simulation model the curve store's NData, which each simulation
 // sets afresh).
+//
+// evaluateAside, when given, evaluates the model at every q(k) into yc(k)
+// side by side without changing what evaluate leaves behind: each curve is
+// the one evaluate would give from the state now. It returns false when
+// any of them would fail or tell the user something; nothing is then used
+// and the evaluations are made by evaluate one after another. The
+// Jacobian's columns are taken this way, then evaluate runs once more at the
+// last of them, so that the results and the state left are those of the
+// evaluations in order.
 struct ModelCurve {
   std::function<void(const FitVector& q, FitCurve& yc)> evaluate;
   std::function<int()> points;
+  std::function<bool(const std::vector<FitVector>& q, std::vector<FitCurve>& yc)> evaluateAside;
 };
 
 // One fit's values, passed from the driver to every iteration: the
@@ -105,6 +116,10 @@ struct FitProgress {
 // the fit's thread, and should return quickly.
 struct MarquardtOptions {
   int maxIterations = 50;
+  // The simulations the Jacobian's columns take side by side (0: one per
+  // hardware thread, at most 8; 1: one after another). The results are the
+  // same to the last bit either way.
+  int threads = 0;
   const std::atomic<bool>* cancel = nullptr;
   std::function<void(const FitProgress&)> progress;
 };

@@ -4,6 +4,7 @@
 #include "params/curve_import.h"
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,7 +47,8 @@ constexpr int kPreviewRows = 8;
 // How strongly a column's name says potential (or current): 3 a measured
 // potential, 2 another potential name, 1 an applied potential, 0 none.
 int PotentialRank(const std::string& base) {
-  static const char* const kMeasured[] = {"we(1).potential", "ewe", "vf", "e we", "ewe vs. ref"};
+  // A square wave's step potential ranks above its forward potential.
+  static const char* const kMeasured[] = {"we(1).potential", "ewe", "vf", "e we", "ewe vs. ref", "vstep"};
   static const char* const kNames[] = {"potential", "e", "voltage", "u", "e/v", "potential measured"};
   static const char* const kApplied[] = {"potential applied", "applied potential", "control", "e applied"};
   for (const char* n : kMeasured)
@@ -59,8 +61,10 @@ int PotentialRank(const std::string& base) {
 }
 
 int CurrentRank(const std::string& base) {
-  static const char* const kMeasured[] = {"we(1).current", "<i>", "im", "i we", "<i> we"};
-  static const char* const kNames[] = {"i", "current", "i/a"};
+  // A square wave's net (difference) current ranks above its forward one; a
+  // current density is a current column too, refused as such when chosen.
+  static const char* const kMeasured[] = {"we(1).current", "<i>", "im", "i we", "<i> we", "idif"};
+  static const char* const kNames[] = {"i", "current", "i/a", "j", "current density"};
   for (const char* n : kMeasured)
     if (base == n) return 3;
   for (const char* n : kNames)
@@ -72,6 +76,17 @@ bool IndexName(const std::string& base) {
   static const char* const kNames[] = {"pt", "#", "index", "no", "no.", "n", "point", "nr", "number", "mode"};
   for (const char* n : kNames)
     if (base == n) return true;
+  return false;
+}
+
+// Flag and counter columns of the instruments' exports (by the whole name,
+// lower case): numbers, but never a potential or a current.
+bool FlagName(const std::string& name) {
+  static const char* const kNames[] = {
+      "ox/red", "error", "control changes", "ns changes", "counter inc.", "ns", "mode",
+      "ach",    "over",  "ierange",         "sig"};
+  for (const char* n : kNames)
+    if (name == n) return true;
   return false;
 }
 
@@ -397,7 +412,8 @@ ImportResult ReadTable(const std::vector<Line>& lines, ImportTable& t, const Imp
   // Otherwise the first numeric columns that are no index, time or cycle.
   for (size_t c = 0; c < count && (e < 0 || i < 0); ++c) {
     const int ci = static_cast<int>(c);
-    if (!numeric[c] || ci == e || ci == i || IndexName(bases[c]) || TimeName(bases[c]) || CycleName(bases[c]))
+    if (!numeric[c] || ci == e || ci == i || IndexName(bases[c]) || TimeName(bases[c]) ||
+        CycleName(bases[c]) || (c < t.names.size() && FlagName(Lower(Trim(t.names[c])))))
       continue;
     if (t.names.empty() && c + 2 < count && countsByOne(c)) continue;
     if (e < 0)
@@ -436,7 +452,7 @@ ImportResult ReadTable(const std::vector<Line>& lines, ImportTable& t, const Imp
   const std::string& eb = bases[static_cast<size_t>(e)];
   const std::string& ib = bases[static_cast<size_t>(i)];
   if (PotentialRank(eb) == 3 || CurrentRank(ib) == 3) r.fileOxidationPositive = true;
-  r.negated = r.fileOxidationPositive && !o.keepFileSign;
+  r.negated = r.fileOxidationPositive ? !o.keepFileSign : o.reverseSign;
   const double sign = r.negated ? -1.0 : 1.0;
 
   int marker = -1;
@@ -495,6 +511,10 @@ ImportResult ReadPoints(std::string_view bytes, const ImportOptions& o) {
   if (ReadPlain(bytes, r)) {
     // A plain file reads whole unless a cycle is asked for by number.
     r.cycleSource = "sweep reversals";
+    if (o.reverseSign) {
+      for (CsvPoint& p : r.points) p.i = -p.i;
+      r.negated = true;
+    }
     if (o.cycle > 0) {
       r = ChooseCycle(std::move(r), {}, false, o, true);
       if (!r.error.empty()) return r;
@@ -516,7 +536,85 @@ ImportResult ReadPoints(std::string_view bytes, const ImportOptions& o) {
 
 // A curve of one point has no E step: the store would take it from whatever
 // point 2 held before.
+namespace {
+
+// Text in UTF-16 or UTF-32, by its byte-order mark or, without one, by the
+// zero bytes of ASCII characters: the name iconv knows it by and the name
+// shown; none for any other text.
+struct WideEncoding {
+  const char* iconvName = nullptr;
+  const char* shown = nullptr;
+};
+
+WideEncoding WideEncodingOf(std::string_view b) {
+  auto at = [&b](size_t k) { return k < b.size() ? static_cast<unsigned char>(b[k]) : 0x100u; };
+  if (at(0) == 0x00 && at(1) == 0x00 && at(2) == 0xFE && at(3) == 0xFF)
+    return {"UTF-32BE", "UTF-32 (big endian)"};
+  if (at(0) == 0xFF && at(1) == 0xFE && at(2) == 0x00 && at(3) == 0x00)
+    return {"UTF-32LE", "UTF-32 (little endian)"};
+  if (at(0) == 0xFE && at(1) == 0xFF) return {"UTF-16BE", "UTF-16 (big endian)"};
+  if (at(0) == 0xFF && at(1) == 0xFE) return {"UTF-16LE", "UTF-16 (little endian)"};
+  // Without a mark: most of the first bytes zero, in the pattern of ASCII text.
+  const size_t n = std::min<size_t>(b.size() & ~size_t{3}, 256);
+  if (n < 4) return {};
+  size_t zeros[4] = {0, 0, 0, 0};
+  for (size_t k = 0; k < n; ++k) zeros[k % 4] += b[k] == '\0' ? 1 : 0;
+  const size_t quarter = n / 4;
+  auto mostly = [quarter](size_t z) { return z * 10 >= quarter * 9; };
+  auto rarely = [quarter](size_t z) { return z * 10 <= quarter; };
+  if (rarely(zeros[0]) && mostly(zeros[1]) && mostly(zeros[2]) && mostly(zeros[3]))
+    return {"UTF-32LE", "UTF-32 (little endian)"};
+  if (mostly(zeros[0]) && mostly(zeros[1]) && mostly(zeros[2]) && rarely(zeros[3]))
+    return {"UTF-32BE", "UTF-32 (big endian)"};
+  if (rarely(zeros[0]) && mostly(zeros[1]) && rarely(zeros[2]) && mostly(zeros[3]))
+    return {"UTF-16LE", "UTF-16 (little endian)"};
+  if (mostly(zeros[0]) && rarely(zeros[1]) && mostly(zeros[2]) && rarely(zeros[3]))
+    return {"UTF-16BE", "UTF-16 (big endian)"};
+  return {};
+}
+
+// The text decoded to UTF-8 by the C library's converter; false when it does
+// not decode.
+bool DecodeToUtf8(std::string_view bytes, const char* from, std::string& out) {
+  iconv_t cd = ::iconv_open("UTF-8", from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  std::string in(bytes);
+  out.assign(in.size() * 2 + 16, '\0');
+  char* src = in.data();
+  size_t srcLeft = in.size();
+  char* dst = out.data();
+  size_t dstLeft = out.size();
+  const size_t done = ::iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+  ::iconv_close(cd);
+  if (done == static_cast<size_t>(-1) || srcLeft != 0) return false;
+  out.resize(out.size() - dstLeft);
+  return true;
+}
+
+}  // namespace
+
+namespace {
+ImportResult ReadDecoded(std::string_view bytes, const ImportOptions& o);
+}  // namespace
+
 ImportResult ReadCurveImport(std::string_view bytes, const ImportOptions& o) {
+  if (const WideEncoding wide = WideEncodingOf(bytes); wide.iconvName) {
+    std::string text;
+    if (!DecodeToUtf8(bytes, wide.iconvName, text)) {
+      ImportResult r;
+      return Failure(r, 0, std::string("the file is ") + wide.shown + " text that does not decode");
+    }
+    // A byte-order mark, now in UTF-8, is dropped with the lines.
+    ImportResult r = ReadDecoded(text, o);
+    r.layout += std::string(r.layout.empty() ? "" : ", ") + wide.shown;
+    return r;
+  }
+  return ReadDecoded(bytes, o);
+}
+
+namespace {
+
+ImportResult ReadDecoded(std::string_view bytes, const ImportOptions& o) {
   ImportResult r = ReadPoints(bytes, o);
   if (r.error.empty() && r.points.size() == 1) {
     // The last line that holds anything is the one to blame.
@@ -527,6 +625,8 @@ ImportResult ReadCurveImport(std::string_view bytes, const ImportOptions& o) {
   }
   return r;
 }
+
+}  // namespace
 
 const char* ReadImportFile(const std::string& path, std::string& bytes) {
   bytes.clear();
@@ -572,7 +672,7 @@ const char* ReadImportFile(const std::string& path, std::string& bytes) {
 
 std::vector<std::string> ImportReportLines(const ImportResult& r) {
   std::vector<std::string> out;
-  if (r.format == ImportFormat::Plain && r.cycle == 0 && r.keepEvery == 1) return out;
+  if (r.format == ImportFormat::Plain && r.cycle == 0 && r.keepEvery == 1 && !r.negated) return out;
   auto add = [&](const PrintLine& l) { out.push_back(l.str()); };
   if (r.format != ImportFormat::Plain) {
     add(PrintLine() << "File format: " << ';' << ImportFormatName(r.format) << ';' << " (" << ';' << r.layout
@@ -582,11 +682,15 @@ std::vector<std::string> ImportReportLines(const ImportResult& r) {
     };
     column("E column: ", r.eColumn, r.eUnit);
     column("I column: ", r.iColumn, r.iUnit);
-    if (r.negated)
+    if (r.negated && r.fileOxidationPositive)
       add(PrintLine() << "Current sign reversed: the file has oxidation current positive");
+    else if (r.negated)
+      add(PrintLine() << "Current sign reversed, as chosen in the preview");
     else if (r.fileOxidationPositive)
       add(PrintLine() << "Current sign of the file kept: oxidation current positive");
   }
+  if (r.format == ImportFormat::Plain && r.negated)
+    add(PrintLine() << "Current sign reversed, as chosen in the preview");
   if (r.cycle > 0)
     add(PrintLine() << "Cycle" << ';' << r.cycle << ';' << "of" << ';' << r.cycleCount << ';' << "imported ("
                     << ';' << r.cycleSource << ';' << ")");

@@ -43,6 +43,9 @@ struct ImportOptions {
   // Keep the file's current sign even where the instrument writes oxidation
   // current positive.
   bool keepFileSign = false;
+  // Reverse the currents of a file whose sign rule is not known (taken as
+  // the program's: reduction current positive); the preview's choice.
+  bool reverseSign = false;
   // Column override: empty for the importer's own choice, otherwise a column
   // number from 1 or a column's name (case does not matter).
   std::string eColumn, iColumn;

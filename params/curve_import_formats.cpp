@@ -119,10 +119,23 @@ bool LocateGamry(const std::vector<Line>& lines, ImportTable& t) {
     const std::string_view text = lines[i].text;
     if (isCurve(text)) {
       ++block;
-      if (i + 2 >= lines.size()) {
+      // The names and units rows are text: a row of numbers straight after
+      // the CURVE line is data, and without names the columns are unknown.
+      std::vector<std::string_view> probe;
+      auto numbersRow = [&](size_t k) {
+        SplitCells(lines[k].text, '\t', probe);
+        int numbers = 0;
+        for (std::string_view c : probe) numbers += NumberLike(c) ? 1 : 0;
+        return numbers >= 2;
+      };
+      if (i + 2 >= lines.size() || numbersRow(i + 1) || numbersRow(i + 2)) {
         Fail(t, lines[i].number, "the CURVE block has no names and units rows");
         return true;
       }
+      // "CURVEn<TAB>TABLE<TAB>count": the rows the block must hold.
+      SplitCells(text, '\t', probe);
+      double declared = -1.0;
+      if (probe.size() >= 3 && !CellNumber(probe[2], false, declared)) declared = -1.0;
       SplitCells(lines[i + 1].text, '\t', cells);
       std::vector<std::string> names;
       for (std::string_view c : cells) names.push_back(ToUtf8(c));
@@ -136,10 +149,25 @@ bool LocateGamry(const std::vector<Line>& lines, ImportTable& t) {
         return true;
       }
       size_t j = i + 3;
+      size_t held = 0;
       for (; j < lines.size(); ++j) {
         const std::string_view row = lines[j].text;
         if (!row.empty() && row[0] != '\t' && !IsBlankLine(lines[j])) break;
-        if (!IsBlankLine(lines[j])) t.rows.push_back({static_cast<int>(j), block});
+        if (!IsBlankLine(lines[j])) {
+          t.rows.push_back({static_cast<int>(j), block});
+          ++held;
+        }
+      }
+      if (declared >= 0.0 && static_cast<double>(held) != declared) {
+        const int at = j < lines.size() ? lines[j].number : lines[i].number;
+        const std::string count = PlainNumber(declared);
+        Fail(t, at,
+             j < lines.size() && static_cast<double>(held) < declared
+                 ? "a line that is no row of the table interrupts CURVE block " + std::to_string(block) +
+                       " after " + std::to_string(held) + " of its " + count + " rows"
+                 : "CURVE block " + std::to_string(block) + " declares " + count + " rows but holds " +
+                       std::to_string(held));
+        return true;
       }
       i = j - 1;
       continue;
@@ -246,15 +274,17 @@ bool LocateCHInstruments(const std::vector<Line>& lines, ImportTable& t) {
     if (StartsWithNoCase(text, "Init E (V) =") || StartsWithNoCase(text, "Scan Rate (V/s) =") ||
         StartsWithNoCase(text, "Instrument Model:"))
       chHeader = true;
-    if (StartsWithNoCase(text, "Potential/V,")) {
+    // The names row, comma or tab separated as the export was asked.
+    if (StartsWithNoCase(text, "Potential/V,") || StartsWithNoCase(text, "Potential/V\t")) {
       names = i;
       break;
     }
   }
   if (!chHeader || names == lines.size()) return false;
+  const bool tabs = StartsWithNoCase(Trim(lines[names].text), "Potential/V\t");
   t.format = ImportFormat::CHInstruments;
-  t.layout = "comma separated";
-  t.sep = ',';
+  t.layout = tabs ? "tab separated" : "comma separated";
+  t.sep = tabs ? '\t' : ',';
   t.header = true;
   t.oxidationPositive = true;
   for (size_t i = 0; i < names; ++i) NoteKeyValueLine(lines[i].text, t.facts);

@@ -249,8 +249,15 @@ Unit UnitOf(std::string_view text) {
     double scale;
   };
   static const Known kKnown[] = {
+      {"kV", Unit::Potential, 1e3},
       {"V", Unit::Potential, 1.0},
       {"mV", Unit::Potential, 1e-3},
+      {"\xC2\xB5"
+       "V",
+       Unit::Potential, 1e-6},
+      {"uV", Unit::Potential, 1e-6},
+      {"MA", Unit::Current, 1e6},
+      {"kA", Unit::Current, 1e3},
       {"A", Unit::Current, 1.0},
       {"mA", Unit::Current, 1e-3},
       {"uA", Unit::Current, 1e-6},

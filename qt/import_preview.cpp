@@ -61,9 +61,14 @@ ImportPreview::ImportPreview(std::string_view bytes, const ImportOptions& option
     options_.iColumn = std::to_string(index + 1);
     Reread();
   });
+  // For a file of a known instrument the box reverses its sign rule; for any
+  // other file (taken as reduction current positive) it reverses the currents.
   connect(sign_, &QCheckBox::toggled, this, [this](bool on) {
     if (showing_) return;
-    options_.keepFileSign = !on;
+    if (result_.fileOxidationPositive)
+      options_.keepFileSign = !on;
+    else
+      options_.reverseSign = on;
     Reread();
   });
   connect(cycle_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -96,11 +101,17 @@ void ImportPreview::Show() {
   iColumn_->setCurrentIndex(r.iColumn);
   units_->setText(Text("E in " + r.eUnit + ", I in " + r.iUnit + " (imported as V and A)"));
 
-  sign_->setChecked(!options_.keepFileSign);
-  sign_->setEnabled(r.fileOxidationPositive);
-  sign_->setToolTip(r.fileOxidationPositive
-                        ? QStringLiteral("The file has oxidation current positive.")
-                        : QStringLiteral("The file's sign is the program's: reduction current positive."));
+  // Always usable: the importer may not know the file's sign rule.
+  sign_->setEnabled(true);
+  if (r.fileOxidationPositive) {
+    sign_->setText(QStringLiteral("Reduction current positive (reverse the instrument's sign)"));
+    sign_->setChecked(!options_.keepFileSign);
+    sign_->setToolTip(QStringLiteral("The file has oxidation current positive."));
+  } else {
+    sign_->setText(QStringLiteral("Reverse the current's sign (the file has oxidation current positive)"));
+    sign_->setChecked(options_.reverseSign);
+    sign_->setToolTip(QStringLiteral("Taken as the program's sign: reduction current positive."));
+  }
 
   cycle_->clear();
   cycle_->addItem(QStringLiteral("first complete cycle"));

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -422,6 +423,149 @@ TEST(CurveImportTest, ReportLinesSayWhatWasRead) {
                                       "E high in file =             .2 V",
                                       "E low in file =             -.2 V",
                                   }));
+}
+
+// ---- Files as the instruments write them, untidy -----------------------
+
+// Point k of the untidy files: E = 0.2 - 0.01 k V, I = 1e-6 (1 + k) A in
+// the file's own sign.
+double UntidyE(int k) { return 0.2 - 0.01 * k; }
+double UntidyI(int k) { return 1e-6 * (1 + k); }
+
+std::string Num(double x) {
+  char b[40];
+  std::snprintf(b, sizeof b, "%.6E", x);
+  return b;
+}
+
+// A CH Instruments export saved tab separated, CR LF, blanks after values.
+std::string ChTab(int n) {
+  std::string s =
+      "Jan. 1, 2027   10:00:00\r\nCyclic Voltammetry\r\nFile:  C:\\d\\a.bin\r\n"
+      "Instrument Model:  CHI620E\r\n\r\nInit E (V) = 0.2\r\nScan Rate (V/s) = 0.05\r\n"
+      "Sample Interval (V) = 0.01\r\n\r\nPotential/V\tCurrent/A \r\n\r\n";
+  for (int k = 0; k < n; ++k) s += Num(UntidyE(k)) + "\t" + Num(UntidyI(k)) + " \r\n";
+  return s;
+}
+
+// A Gamry table: `names` and `units` rows (empty: left out), `declared`
+// rows stated, and `stray` inserted before row `strayAt`.
+std::string GamryTable(const std::string& names, const std::string& units, int n, int declared,
+                       const std::string& stray = "", int strayAt = -1) {
+  std::string s = "EXPLAIN\r\nTAG\tCV\r\nSCANRATE\tQUANT\t5.0E+01\tScan Ra&te (mV/s)\r\n";
+  s += "CURVE1\tTABLE\t" + std::to_string(declared) + "\r\n";
+  if (!names.empty()) s += names + "\r\n" + units + "\r\n";
+  for (int k = 0; k < n; ++k) {
+    if (k == strayAt) s += stray + "\r\n";
+    s += "\t" + std::to_string(k) + "\t" + Num(0.1 * k) + "\t" + Num(UntidyE(k)) + "\t" + Num(UntidyI(k)) +
+         "\t0\r\n";
+  }
+  return s;
+}
+
+// UTF-8 text of plain ASCII re-encoded as UTF-16 or UTF-32, little or big
+// endian, with a byte-order mark or without.
+std::string Wide(const std::string& ascii, int width, bool big, bool mark) {
+  std::string out;
+  auto put = [&](unsigned cp) {
+    for (int b = 0; b < width; ++b) {
+      const int shift = 8 * (big ? width - 1 - b : b);
+      out += static_cast<char>((cp >> shift) & 0xFF);
+    }
+  };
+  if (mark) put(0xFEFF);
+  for (unsigned char c : ascii) put(c);
+  return out;
+}
+
+TEST(CurveImportTest, UntidyInstrumentFilesImportTheirTruthOrSayWhy) {
+  const std::string gNames = "\tPt\tT\tVf\tIm\tOver", gUnits = "\t#\ts\tV vs. Ref.\tA\tbits";
+  const std::string csv = "E/V,I/A\r\n0.2,1e-6\r\n0.19,2e-6\r\n0.18,3e-6\r\n";
+  struct Case {
+    std::string name, bytes;
+    std::string error;  // empty: imports
+    int points = 0;
+    double sign = 1.0;        // of the current: -1 where the file has oxidation positive
+    std::string layout = "";  // a part of the layout text
+  };
+  const std::vector<Case> cases = {
+      {"CH Instruments, tab separated", ChTab(12), "", 12, -1.0, "tab separated"},
+      {"Gamry", GamryTable(gNames, gUnits, 10, 10), "", 10, -1.0},
+      {"Gamry without names and units rows", GamryTable("", "", 10, 10),
+       "line 4: the CURVE block has no names and units rows"},
+      {"Gamry with a stray line", GamryTable(gNames, gUnits, 10, 10, "# note", 4),
+       "line 11: a line that is no row of the table interrupts CURVE block 1 after 4 of its 10 rows"},
+      {"Gamry holding fewer rows than declared", GamryTable(gNames, gUnits, 8, 10),
+       "CURVE block 1 declares 10 rows but holds 8"},
+      {"EC-Lab current density",
+       "EC-Lab ASCII FILE\r\nNb header lines : 4\r\n\r\nmode\tox/red\terror\tEwe/V\t"
+       "j/mA.cm-2\tcycle number\r\n2\t1\t0\t0.2\t0.5\t1\r\n2\t1\t0\t0.19\t0.6\t1\r\n",
+       "line 4: the current column j/mA.cm-2 holds a current density (mA.cm-2), not a current"},
+      {"EC-Lab flag columns",
+       "EC-Lab ASCII FILE\r\nNb header lines : 4\r\n\r\nox/red\terror\tEwe/V\tfoo\r\n"
+       "1\t0\t0.2\t1e-6\r\n1\t0\t0.19\t2e-6\r\n1\t0\t0.18\t3e-6\r\n",
+       "", 3, -1.0},  // not the flags: the one other column
+      {"kV and kA", "E/kV,I/kA\r\n2e-4,1e-9\r\n1.9e-4,2e-9\r\n1.8e-4,3e-9\r\n", "", 3},
+      {"MA", "E (V);I (MA)\r\n0,2;1e-12\r\n0,19;2e-12\r\n0,18;3e-12\r\n", "", 3},
+      {"UTF-16 little endian, marked", Wide(csv, 2, false, true), "", 3, 1.0, "UTF-16 (little endian)"},
+      {"UTF-16 big endian, unmarked", Wide(csv, 2, true, false), "", 3, 1.0, "UTF-16 (big endian)"},
+      {"UTF-32 little endian, marked", Wide(csv, 4, false, true), "", 3, 1.0, "UTF-32 (little endian)"},
+      {"UTF-16 cut in a character", Wide(csv, 2, false, true) + "x",
+       "the file is UTF-16 (little endian) text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ImportResult r = Read(c.bytes);
+    if (!c.error.empty()) {
+      EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+      continue;
+    }
+    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(static_cast<int>(r.points.size()), c.points);
+    EXPECT_NE(r.layout.find(c.layout), std::string::npos) << r.layout;
+    for (int k = 0; k < c.points; ++k) {
+      EXPECT_CLOSE(r.points[static_cast<size_t>(k)].e, UntidyE(k), 1e-12) << k;
+      EXPECT_CLOSE(r.points[static_cast<size_t>(k)].i, c.sign * UntidyI(k), 1e-12) << k;
+    }
+  }
+}
+
+// A square-wave Gamry file: the net current against the step potential.
+TEST(CurveImportTest, AGamrySquareWaveImportsTheNetCurrentAgainstTheStepPotential) {
+  std::string s =
+      "EXPLAIN\r\nTAG\tSQUARE WAVE\r\nCURVE\tTABLE\t5\r\n"
+      "\tPt\tT\tVfwd\tVrev\tVstep\tIfwd\tIrev\tIdif\tOver\r\n"
+      "\t#\ts\tV vs. Ref.\tV vs. Ref.\tV vs. Ref.\tA\tA\tA\tbits\r\n";
+  for (int k = 0; k < 5; ++k) {
+    const double step = UntidyE(k);
+    s += "\t" + std::to_string(k) + "\t" + Num(0.1 * k) + "\t" + Num(step + 0.025) + "\t" +
+         Num(step - 0.025) + "\t" + Num(step) + "\t" + Num(3e-6) + "\t" + Num(3e-6 - UntidyI(k)) + "\t" +
+         Num(UntidyI(k)) + "\t...\r\n";
+  }
+  const ImportResult r = Read(s);
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.columns[static_cast<size_t>(r.eColumn)], "Vstep");
+  EXPECT_EQ(r.columns[static_cast<size_t>(r.iColumn)], "Idif");
+  ASSERT_EQ(r.points.size(), 5u);
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_CLOSE(r.points[static_cast<size_t>(k)].e, UntidyE(k), 1e-12);
+    EXPECT_CLOSE(r.points[static_cast<size_t>(k)].i, -UntidyI(k), 1e-12);  // oxidation positive in the file
+  }
+}
+
+// Any file's currents can be reversed: an instrument's by its rule, any
+// other by the preview's choice.
+TEST(CurveImportTest, TheSignCanBeReversedForEveryFile) {
+  ImportOptions o;
+  o.reverseSign = true;
+  for (const std::string& bytes :
+       {std::string("0.2,1e-6\n0.19,2e-6\n"), std::string("E/V;I/A\n0,2;1e-6\n0,19;2e-6\n")}) {
+    const ImportResult r = Read(bytes, o);
+    ASSERT_EQ(r.error, "");
+    EXPECT_TRUE(r.negated);
+    EXPECT_CLOSE(r.points[1].i, -2e-6, 1e-15);
+    EXPECT_FALSE(ImportReportLines(r).empty());
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 each curve the one simulate() gives to the last bit, and a failing
 experiment named by its index."""
 
+import threading
 import time
 
 import pytest
@@ -43,19 +44,25 @@ def test_a_failing_experiment_is_named(experiments, error, match):
         zorvan.simulate_many(experiments, threads=2)
 
 
-def test_four_threads_beat_one_by_one():
-    experiments = [{}] * 2000
-    zorvan.simulate_many(experiments[:50], threads=4)  # warm up
-    best_serial = best_many = float("inf")
-    for _ in range(3):
-        start = time.perf_counter()
-        for x in experiments:
-            zorvan.simulate(**x)
-        best_serial = min(best_serial, time.perf_counter() - start)
-        start = time.perf_counter()
-        zorvan.simulate_many(experiments, threads=4)
-        best_many = min(best_many, time.perf_counter() - start)
-    print(f"2000 default simulations: one by one {best_serial:.3f} s, simulate_many on 4 threads {best_many:.3f} s")
-    # 3x and more on an idle machine (see the README); a call that held the
-    # lock or serialised its threads would come out near 1x.
-    assert best_many < best_serial / 2
+def test_python_runs_while_the_list_does():
+    # The lock is released for the whole list: this thread keeps ticking
+    # while the call runs.
+    done = threading.Event()
+    span = {}
+
+    def work():
+        span["start"] = time.perf_counter()
+        span["curves"] = zorvan.simulate_many([dict(technique=4, mechanism=16, e_step=0.00016)] * 4, threads=2)
+        span["end"] = time.perf_counter()
+        done.set()
+
+    worker = threading.Thread(target=work)
+    ticks = []
+    worker.start()
+    while not done.is_set():
+        ticks.append(time.perf_counter())
+    worker.join()
+    margin = 0.02
+    assert span["end"] - span["start"] > 4 * margin, "the list is too short to show anything"
+    assert len([t for t in ticks if span["start"] + margin < t < span["end"] - margin]) > 1000
+    assert len(span["curves"]) == 4

@@ -2,10 +2,13 @@
 // shows or hides a curve, a double-click renames it, and Ctrl+Z takes the
 // change back in the list, the store and the plot.
 #include <QAction>
+#include <QColor>
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <cstdlib>
+#include <fstream>
 
 #include "app/forms_model.h"
 #include "qt_fixture.h"
@@ -71,6 +74,45 @@ TEST_F(CurveViewTest, ListShowsHidesRenamesAndUndoes) {
   EXPECT_EQ(list->count(), 2);
   EXPECT_EQ(st.curves.curves.size(), 2u);
   EXPECT_TRUE(messages.empty());
+}
+
+// Two measured scans of one series with potentials of their own, imported
+// in the desktop with Overlap: the plot window shows both, each in its colour.
+TEST_F(CurveViewTest, MeasuredSeriesOverlaysInThePlotWindow) {
+  QTemporaryDir dir;
+  auto write = [&dir](const char* name, double e0, double de, int n, double ep) {
+    const std::string path = dir.filePath(QString::fromUtf8(name)).toStdString();
+    std::ofstream out(path);
+    out.precision(17);
+    for (int k = 0; k < n; ++k) {
+      const double e = e0 + de * k + 0.0005 * std::sin(3.7 * k);
+      out << e << ',' << 1e-5 * std::exp(-std::pow((e - ep) / 0.05, 2)) << '\n';
+    }
+    return path;
+  };
+  fileAnswers.push_back(write("a.csv", 0.3, -0.005, 81, 0.1));
+  fileAnswers.push_back(write("b.csv", 0.1, -0.2 / 30, 61, -0.1));
+  UserClick(st.forms, st.forms.At("formOption", "overlap"));
+  SetListIndex(st.forms, st.forms.At("formOption", "ComboPlotStyle"), 1);  // colour
+  window->RunMenu("mnuImport");
+  window->RunMenu("mnuImport");
+  Process(100);
+  ASSERT_TRUE(messages.empty()) << messages.front();
+  ASSERT_EQ(st.curves.curves.size(), 2u);
+  const QImage& image = platform.Image().Image();
+  int blue = 0, vermilion = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      blue += std::abs(c.red() - 0) + std::abs(c.green() - 114) + std::abs(c.blue() - 178) < 40;
+      vermilion += std::abs(c.red() - 213) + std::abs(c.green() - 94) + std::abs(c.blue() - 0) < 40;
+    }
+  EXPECT_GT(blue, 150);
+  EXPECT_GT(vermilion, 150);
+  if (const char* shots = std::getenv("ZORVAN_SCREENSHOT_DIR")) {
+    QDir().mkpath(QString::fromUtf8(shots));
+    window->grab().toImage().save(QString::fromUtf8(shots) + QStringLiteral("/series_desktop.png"));
+  }
 }
 
 }  // namespace

@@ -252,6 +252,29 @@ TEST_F(MainWindowTest, ImportPreviewShowsTheFileAndTakesTheUsersChoice) {
   EXPECT_EQ(st.ps.NData, 32);
 }
 
+// A file of no known instrument is taken with the program's sign; the
+// preview's sign box can still reverse it.
+TEST_F(MainWindowTest, ThePreviewsSignBoxReversesAnyFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("cv.txt"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("E/V;I/A\r\n0,2;1e-6\r\n0,19;2e-6\r\n0,18;3e-6\r\n");
+  file.close();
+  previewAnswer = [](ImportPreview& p) {
+    EXPECT_TRUE(p.SignBox()->isEnabled());
+    EXPECT_FALSE(p.SignBox()->isChecked());
+    p.SignBox()->setChecked(true);
+    EXPECT_NE(p.StatusLabel()->text().indexOf(QStringLiteral("current sign reversed")), -1)
+        << p.StatusLabel()->text().toStdString();
+    return true;
+  };
+  fileAnswers.push_back(path.toStdString());
+  window->MenuAction("mnuImport")->trigger();
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_EQ(st.cs.IData(2, 1), -2e-6);
+}
+
 TEST_F(MainWindowTest, CopyToClipboardPlacesThePlotImage) {
   FillCv();
   DrawPlot(st);
