@@ -118,6 +118,7 @@ bool SimulateExperiment(State& st, const Experiment& experiment) {
     if (!e.reported) Report(st, e);
     return false;
   } catch (const RuntimeError& e) {
+    st.profiles.Forget();
     Report(st, e);
     return false;
   }
@@ -136,6 +137,15 @@ bool SimulateExperiment(State& st, const Experiment& experiment) {
   ps.LastIndex = n;
   ps.EstimatedError =
       result.diagnostics.estimatedError >= 0.0 ? Num(result.diagnostics.estimatedError) : Num();
+  // The concentration profiles are taken again, on demand, from the values
+  // this run used (the digital engine's own runs only).
+  if (x.simulator == Simulator::Digital && !x.scheme && options.engineRefusal.empty()) {
+    const auto run = std::make_unique<ParameterSet>(ps);
+    LoadExperiment(x, *run);
+    st.profiles.Remember(*run, x.conditions.ru, st.cs.EData);
+  } else {
+    st.profiles.Forget();
+  }
   st.cs.EScale = 1.0;  // a new potential program
   if (ps.EstimatedError.set) st.platform.ResultLine(EstimatedErrorLine(ps.EstimatedError));
   // The displayed quantity (reports its own failures).

@@ -14,6 +14,7 @@
 #include "params/curve_store.h"
 #include "params/parameter_set.h"
 #include "sim/experiment.h"
+#include "sim/profiles.h"
 
 namespace zorvan {
 
@@ -63,6 +64,9 @@ struct State {
     Table<double, 0, kMaxPoints> e{}, residual{};
     FitReport report;
   } lastFit;
+  // What the Profiles window and Export Profiles compute the last digital
+  // run's concentration profiles from.
+  ProfileSource profiles;
 };
 
 }  // namespace zorvan
