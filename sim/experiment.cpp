@@ -45,6 +45,8 @@ double ElectrodeVolume(const ElectrodeSetup& e) {
 
 double AngularVelocity(double rpm) { return Finite(rpm * kPi / 30.0); }
 
+double RotationRpm(const ElectrodeSetup& e) { return e.omega * 30.0 / kPi; }
+
 PotentialProgram ClassicProgram(Technique t, const ProgramSettings& s) {
   const TechniqueInfo& info = TechniqueEntry(t);
   PotentialProgram program;

@@ -142,6 +142,8 @@ double ElectrodeVolume(const ElectrodeSetup& e);
 // The angular velocity of a rotation rate in revolutions per minute, rad/s
 // (rpm pi / 30, as the dialog's rotation rate is taken).
 double AngularVelocity(double rpm);
+// The rotation rate of the rotating disk in revolutions per minute.
+double RotationRpm(const ElectrodeSetup& e);
 
 // The classic program of the settings: one sweep from E start towards E end
 // in steps of E step (round(|E end - E start| / E step) + 1 points); a cycle
