@@ -130,6 +130,10 @@ void QtPlatform::ClearResults() {
   if (window_) window_->Results()->ClearLines();
 }
 
+void QtPlatform::RestoreResults() {
+  if (window_) window_->Results()->RestoreLines();
+}
+
 void QtPlatform::ShowWindow(const std::string& form) {
   if (window_) window_->ShowFormWindow(form);
 }

@@ -39,6 +39,7 @@ class QtPlatform : public Platform {
   bool ReviewImport(std::string_view bytes, ImportOptions& options) override;
   void ResultLine(const std::string& line) override;
   void ClearResults() override;
+  void RestoreResults() override;
   void ShowWindow(const std::string& form) override;
   void HideWindow(const std::string& form) override;
   void WaitCursor(bool on) override;
