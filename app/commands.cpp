@@ -14,6 +14,7 @@
 #include "app/fit_commands.h"
 #include "app/forms_model.h"
 #include "app/plot.h"
+#include "app/profile_commands.h"
 #include "app/read_parameters.h"
 #include "app/session.h"
 #include "app/simulate.h"
@@ -241,6 +242,7 @@ const MenuCommand kCommands[] = {
     {"mnuCopyto", CmdCopyto},
     {"mnuPrint", CmdPrint},
     {"mnuExportPlot", CmdExportPlot},
+    {"mnuExportProfiles", ExportProfilesCommand},
     {"mnuExit", CmdExit},
     {"mnuUndo", CmdUndo},
     {"mnuRedo", CmdRedo},
@@ -261,6 +263,7 @@ const MenuCommand kCommands[] = {
     {"mnuOverlap", CmdOverlap},
     {"mnuZoomReset", CmdZoomReset},
     {"mnuCurves", CmdCurves},
+    {"mnuProfiles", ProfilesCommand},
     {"mnuFindPeak", FindPeakCommand},
     {"mnuFindHalfwaveE", FindHalfwaveCommand},
     {"mnuCompId", TheoreticalPeakCommand},

@@ -95,6 +95,7 @@ void BuildMainWindow(FormsModel& f) {
       {"mnuCopyto", "&Copy to Clipboard", "mnuFile"},
       {"mnuPrint", "&Print", "mnuFile"},
       {"mnuExportPlot", "Export P&lot...", "mnuFile"},
+      {"mnuExportProfiles", "Export Pro&files...", "mnuFile"},
       {"mnuBar3", "-", "mnuFile"},
       {"mnuExit", "E&xit", "mnuFile"},
       {"mnuEdit", "&Edit", ""},
@@ -123,6 +124,7 @@ void BuildMainWindow(FormsModel& f) {
       {"mnuOverlap", "Over&lap New Curves", "mnuDisplay"},
       {"mnuZoomReset", "Reset &Zoom", "mnuDisplay"},
       {"mnuCurves", "C&urves...", "mnuDisplay"},
+      {"mnuProfiles", "Pro&files...", "mnuDisplay"},
       {"mnuData", "&Analysis", ""},
       {"mnuFindPeak", "&Find Peak", "mnuData"},
       {"mnuFindHalfwaveE", "Find &Halfwave E", "mnuData"},
@@ -179,10 +181,11 @@ void BuildMechanismDialog(FormsModel& f) {
   // its frame.
   b.Check("CheckScheme", "Custom scheme\u2026", 0);
   b.Frame("FrameScheme", "Custom scheme").visible = false;
-  b.Field("TextScheme", "Scheme", "", "FrameScheme");
+  b.Field("TextScheme", "Scheme", "", "FrameScheme").words = true;
   const char* captions[] = {"n", "E0' (V)", "ks (cm/s)", "alpha", "kf", "kb", "D (cm2/s)", "C (M)"};
   int i = 0;
-  for (const SchemeField& field : kSchemeFields) b.Field(field.control, captions[i++], "", "FrameScheme");
+  for (const SchemeField& field : kSchemeFields)
+    b.Field(field.control, captions[i++], "", "FrameScheme").words = true;  // values in order
   b.Label("LabelSchemeSteps", "", "FrameScheme");
   b.Label("LabelSchemeSpecies", "", "FrameScheme");
   b.Button("Command1", "OK");
@@ -414,6 +417,16 @@ void BuildCurveDialog(FormsModel& f) {
   b.Button("cmdCurveTarget", "Fit Target");
 }
 
+// The concentration profiles of the last digital run at one point of its
+// program (blank: the last point); the disc shows its axis or its surface.
+void BuildProfilesDialog(FormsModel& f) {
+  f.AddForm("FormProfiles", "Profiles");
+  FormBuilder b{f, "FormProfiles"};
+  b.Field("ProfilePoint", "Point", "", "");
+  b.Label("LabelProfilePotential", "");
+  b.Combo("ComboProfileLine", {"along the axis", "over the surface"}, "").listIndex = 0;
+}
+
 }  // namespace
 
 void BuildForms(State& st) {
@@ -427,6 +440,7 @@ void BuildForms(State& st) {
   BuildImportDialog(f);
   BuildExportDialog(f);
   BuildCurveDialog(f);
+  BuildProfilesDialog(f);
   f.AddForm("FormPlot", "Plot");
   f.AddForm("FormResult", "Result");
   f.AddForm("FormAbout", "About");

@@ -112,6 +112,9 @@ class Platform {
   virtual double SecondsSinceMidnight() = 0;
   virtual double MonotonicSeconds() = 0;
   virtual Canvas& PlotCanvas() = 0;
+  // The Profiles window's surface, or nullptr where the front end has no
+  // such window (the profiles are then only exported).
+  virtual Canvas* ProfilesCanvas() { return nullptr; }
   // Copy to Clipboard: empties the clipboard and places the plot window's
   // persistent image on it as a bitmap.
   virtual void CopyPlot() {}

@@ -6,6 +6,7 @@
 
 #include "app/forms_model.h"
 #include "app/plot.h"
+#include "app/profile_commands.h"
 #include "app/read_parameters.h"
 #include "app/scheme_controls.h"
 #include "app/state.h"
@@ -95,9 +96,11 @@ bool Simulate(State& st) {
     if (!e.reported) Report(st, e);
     return false;
   } catch (const RuntimeError& e) {
+    st.profiles.Forget();
     Report(st, e);
     return false;
   }
+  RememberProfileRun(st, st.ps.DigitalSim != 0.0 && !custom && options.ruError.empty(), options.ru);
   st.cs.EScale = 1.0;  // a new potential program
   if (st.ps.EstimatedError.set) st.platform.ResultLine(EstimatedErrorLine(st.ps.EstimatedError));
   // The displayed quantity (reports its own failures).

@@ -11,6 +11,7 @@
 #include "numerics/run_control.h"
 #include "params/curve_store.h"
 #include "params/parameter_set.h"
+#include "sim/profiles.h"
 
 namespace zorvan {
 
@@ -54,6 +55,9 @@ struct State {
     Table<double, 0, kMaxPoints> e{}, residual{};
     FitReport report;
   } lastFit;
+  // What the Profiles window and Export Profiles compute the last digital
+  // run's concentration profiles from.
+  ProfileSource profiles;
 };
 
 }  // namespace zorvan

@@ -48,7 +48,11 @@ const char* const kBatchHelp =
     "                       into a PDF file, mnuExportPlot FILE writes it as PNG, SVG\n"
     "                       or PDF by FILE's extension, at txtExportWidth x\n"
     "                       txtExportHeight pixels (blank: the plot window's 800 x\n"
-    "                       550) and txtExportDpi dots per inch (96). mnuExit ends\n"
+    "                       550) and txtExportDpi dots per inch (96).\n"
+    "                       mnuExportProfiles FILE writes the concentration profiles of\n"
+    "                       the last digital run at point ProfilePoint (set\n"
+    "                       ProfilePoint N; blank: the last) as CSV, or their picture\n"
+    "                       as PNG, SVG or PDF, by FILE's extension. mnuExit ends\n"
     "                       the script.\n"
     "\n"
     "CONTROL is the control's name with its index for a control array (Estart,\n"
@@ -249,7 +253,8 @@ void RunGet(State& st, BatchPlatform& bp, std::string_view name, std::string_vie
 // The menu items whose command opens a file dialog, answered by FILE.
 bool TakesFile(std::string_view item) {
   return item == "mnuSave" || item == "mnuOpenSession" || item == "mnuSaveSession" || item == "mnuImport" ||
-         item == "mnuExport" || item == "mnuCopyto" || item == "mnuPrint" || item == "mnuExportPlot";
+         item == "mnuExport" || item == "mnuCopyto" || item == "mnuPrint" || item == "mnuExportPlot" ||
+         item == "mnuExportProfiles";
 }
 
 // Runs a menu-item line; false when the command ends the program.

@@ -273,8 +273,8 @@ void DigitalSimulate(const ParameterSet& ps, double ru, const Table<double, 0, k
 
 void DigitalSimulateOnGrid(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
                            WorkTables& work, const AccuracyGrid& grid, DigitalRunInfo* info,
-                           const RunControl& control) {
-  RunOn(ps, ru, eData, work, &grid, info, control, nullptr);
+                           const RunControl& control, ProfileCapture* capture) {
+  RunOn(ps, ru, eData, work, &grid, info, control, capture);
 }
 
 }  // namespace zorvan

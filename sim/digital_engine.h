@@ -96,7 +96,7 @@ AccuracyGrid AccuracyFor(int level);
 // pointStride-th point of a linear sweep (the others keep their values).
 void DigitalSimulateOnGrid(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
                            WorkTables& work, const AccuracyGrid& grid, DigitalRunInfo* info = nullptr,
-                           const RunControl& control = {});
+                           const RunControl& control = {}, ProfileCapture* capture = nullptr);
 // The most boxes a run may use (the box count grows with the logarithm of the
 // first homogeneous rate constant).
 inline constexpr int kMaxBoxes = 700;

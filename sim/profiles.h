@@ -66,10 +66,40 @@ struct ProfileCapture {
 // area: sum volume * (cStar - C) in mol/L * cm.
 double DepletedAmount(const ProfileSnapshot& snapshot, int s, double cStar);
 
-// The profiles of point p (1 .. NData) of the digital run of ps over eData
-// with resistance ru, computed again by running the program up to p.
-// RuntimeError as the engine raises it.
+// Runs the digital engine on ps over eData with resistance ru for the
+// profiles capture asks for, on the grid of ps's accuracy setting (the
+// target setting's first grid). RuntimeError as the engine raises it.
+void CaptureProfiles(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
+                     ProfileCapture& capture);
+
+// The profiles of point p (1 .. NData) of that run, computed again by
+// running the program up to p.
 ProfileSnapshot RecomputeProfile(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
                                  int p);
+
+// What a front end computes the profiles of its last digital run from: a
+// copy of the run's inputs, the snapshots kept by one capturing run (made
+// when first asked for) and the last point computed again.
+struct ProfileSource {
+  bool valid = false;
+  ParameterSet ps;
+  double ru = 0;
+  Table<double, 0, kMaxPoints> eData{};
+  bool captured = false;
+  ProfileCapture capture;
+  ProfileSnapshot recent;
+
+  void Remember(const ParameterSet& run, double resistance, const Table<double, 0, kMaxPoints>& program);
+  void Forget() { *this = ProfileSource{}; }
+  int Points() const { return valid ? AsInt(ps.NData) : 0; }
+  // The snapshot of point p (1 .. Points()). RuntimeError when there is no
+  // run or the engine fails.
+  const ProfileSnapshot& At(int p);
+};
+
+// The profiles of a snapshot as CSV text: a header row naming the distance
+// (cm) and every species (M), one row per node; the disc's two lines one
+// after the other, separated by an empty row.
+std::string ProfilesCsv(const ProfileSnapshot& snapshot);
 
 }  // namespace zorvan

@@ -4,9 +4,9 @@
 #include <QAction>
 #include <QColor>
 #include <QDir>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <cstdlib>
 #include <fstream>
 
@@ -30,19 +30,21 @@ TEST_F(CurveViewTest, ListShowsHidesRenamesAndUndoes) {
   Process(100);
   QWidget* dialog = window->FormWindow("FormCurves");
   ASSERT_TRUE(dialog && dialog->isVisible());
-  auto* list = dialog->findChild<QListWidget*>(QStringLiteral("listCurves"));
+  auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("listCurves"));
   ASSERT_TRUE(list);
-  ASSERT_EQ(list->count(), 3);
-  EXPECT_EQ(list->item(1)->text(), QStringLiteral("CV 0.1 V/s"));
-  EXPECT_EQ(list->item(2)->checkState(), Qt::Checked);
+  ASSERT_EQ(list->topLevelItemCount(), 3);
+  auto item = [list](int row) { return list->topLevelItem(row); };
+  EXPECT_EQ(item(1)->text(0), QStringLiteral("CV 0.1 V/s"));
+  EXPECT_TRUE(item(1)->text(1).startsWith(QStringLiteral("simulation, ")));
+  EXPECT_EQ(item(2)->checkState(0), Qt::Checked);
 
-  list->item(1)->setCheckState(Qt::Unchecked);
+  item(1)->setCheckState(0, Qt::Unchecked);
   Process(50);
   EXPECT_FALSE(st.curves.At(2)->visible);
-  list->item(0)->setData(Qt::EditRole, QStringLiteral("slow"));
+  item(0)->setText(0, QStringLiteral("slow"));
   Process(50);
   EXPECT_EQ(st.curves.At(1)->name, "slow");
-  EXPECT_EQ(list->item(0)->text(), QStringLiteral("slow"));
+  EXPECT_EQ(item(0)->text(0), QStringLiteral("slow"));
 
   if (const char* dir = std::getenv("ZORVAN_SCREENSHOT_DIR")) {
     QDir().mkpath(QString::fromUtf8(dir));
@@ -61,17 +63,17 @@ TEST_F(CurveViewTest, ListShowsHidesRenamesAndUndoes) {
   undo->trigger();
   Process(50);
   EXPECT_TRUE(st.curves.At(2)->visible);
-  EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
+  EXPECT_EQ(item(1)->checkState(0), Qt::Checked);
   window->MenuAction("mnuRedo")->trigger();
   Process(50);
   EXPECT_FALSE(st.curves.At(2)->visible);
 
   // Remove acts on the selected row.
-  list->setCurrentRow(2);
+  list->setCurrentItem(item(2));
   Process(20);
   dialog->findChild<QPushButton*>(QStringLiteral("cmdCurveRemove"))->click();
   Process(50);
-  EXPECT_EQ(list->count(), 2);
+  EXPECT_EQ(list->topLevelItemCount(), 2);
   EXPECT_EQ(st.curves.curves.size(), 2u);
   EXPECT_TRUE(messages.empty());
 }
