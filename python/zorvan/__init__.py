@@ -584,7 +584,7 @@ def fit(
     """
     keywords = {k: v for k, v in locals().items() if k in EXPERIMENT_FIELDS and v is not None}
     if fit is None:
-        raise ControlError("fit: the names of the parameters to fit are missing (fit=[...])")
+        raise ControlError("fit: None is neither a parameter name nor a list of them")
     if I is None or shared is not None or window is not None or rates is not None:
         # A list of curves (or one): the global fit of the series.
         import sys
