@@ -328,6 +328,13 @@ PYBIND11_MODULE(_core, m) {
             return d;
           },
           py::arg("path"))
+      .def("curve_records",
+           [](Session& s) {
+             py::list out;
+             for (const zorvan::CurveRecord& r : s.St().curves.curves)
+               out.append(py::make_tuple(Text(r.name), ToArray(r.e), ToArray(r.i)));
+             return out;
+           })
       .def("experiment", &ExperimentDict)
       .def("fit_summary", &FitSummary)
       .def_property(
