@@ -181,10 +181,11 @@ void BuildMechanismDialog(FormsModel& f) {
   // its frame.
   b.Check("CheckScheme", "Custom scheme\u2026", 0);
   b.Frame("FrameScheme", "Custom scheme").visible = false;
-  b.Field("TextScheme", "Scheme", "", "FrameScheme");
+  b.Field("TextScheme", "Scheme", "", "FrameScheme").words = true;
   const char* captions[] = {"n", "E0' (V)", "ks (cm/s)", "alpha", "kf", "kb", "D (cm2/s)", "C (M)"};
   int i = 0;
-  for (const SchemeField& field : kSchemeFields) b.Field(field.control, captions[i++], "", "FrameScheme");
+  for (const SchemeField& field : kSchemeFields)
+    b.Field(field.control, captions[i++], "", "FrameScheme").words = true;  // values in order
   b.Label("LabelSchemeSteps", "", "FrameScheme");
   b.Label("LabelSchemeSpecies", "", "FrameScheme");
   b.Button("Command1", "OK");
