@@ -262,13 +262,15 @@ void PrintDetails(State& st, const ModelCurve& model, FitRun& run, const FitVect
 void FitModel(State& st, const FitVector& q, FitCurve& yc) {
   // A cancelled fit ends at its next simulation, as a run-time error would.
   st.simulationControl.CheckCancel();
+  // The trial is the experiment of the dialogs with the fitted values
+  // varied; the parameter set keeps the last trial's values.
+  const Experiment trial = WithFitTrial(st.experiment, st.ps.FitSlots, AsInt(st.ps.FitCount), q);
   WriteFitTrial(st.ps, q);
   // Every trial meets the checks a Simulate of the dialog's values meets.
-  if (const auto refused = CheckRunInputs(st.ps))
+  if (const auto refused = CheckRunInputs(trial))
     throw RuntimeError("the trial value " + RefusalText(*refused, PlainNumber(refused->value)));
-  Simulate(st);
+  SimulateExperiment(st, trial);
   st.simulationControl.CheckCancel();
-  WriteFitTrial(st.ps, q);
   // The fit's curve slot; a simulation that failed leaves what the slot held.
   const int m = AsInt(st.ps.NData);
   for (int i = 1; i <= m; ++i) yc(i) = st.cs.IData(i, 2);

@@ -66,7 +66,7 @@ std::optional<RefusedInput> CheckRunInputs(const Experiment& x) {
     if (info.lengthIsThickness && !(e.length > 0.0))
       return RefusedInput{"leng", e.length, "the thickness of a thin film must be greater than 0"};
     if (info.needsRotation) {
-      const double omega = AngularVelocity(e);
+      const double omega = e.omega;
       if (!(omega > 0.0))
         return RefusedInput{"TextRrate", omega * 30.0 / kPi,
                             "a rotating disk needs a rotation rate greater than 0"};
