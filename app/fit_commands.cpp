@@ -429,19 +429,29 @@ bool RunAutoFit(State& st) {
   ReadParameters(st);
   st.platform.ClearResults();
   const int m = AsInt(ps.NData);
+  // A fit refused or failed keeps the results window as it was before it
+  // (the import's facts, the peaks found).
   if (m < 1) {
     st.platform.Message(kNoData);
+    st.platform.RestoreResults();
     return false;
   }
   // The start values must make a run the fit can begin from.
-  if (RefuseUnusableInputs(st)) return true;
+  if (RefuseUnusableInputs(st)) {
+    st.platform.RestoreResults();
+    return true;
+  }
   const std::unique_ptr<OwnProgram> own = MeasuredProgram(st);
   st.fitProgram = own.get();
   if (own) PrintOwnProgram(st, *own);
-  if (!own && RefuseOtherProgramLength(st, m)) return true;
+  if (!own && RefuseOtherProgramLength(st, m)) {
+    st.platform.RestoreResults();
+    return true;
+  }
   auto y = std::make_unique<FitCurve>();
   for (int i = 1; i <= m; ++i) (*y)(i) = st.cs.IData(i, 1);
   FitParameters(st, *y);
+  if (st.lastFit.points == 0) st.platform.RestoreResults();
   NoteFit(st);
   DrawPlot(st);
   return true;

@@ -785,6 +785,8 @@ void OpenSessionCommand(State& st) {
       RestoreParameterFile(st, text);
     } else {
       RestoreSession(st, text);
+      // The report of the program before belongs to none of the session's curves.
+      st.platform.ClearResults();
       // The restored curves are shown as they were.
       if (st.forms.At("MDIForm1", "mnuDisplay").enabled && st.ps.CurveCount >= 1) DrawPlot(st);
     }

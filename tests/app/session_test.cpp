@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -199,6 +201,37 @@ TEST(Session, CountersAtTheirLimitsSaveAndAnalyse) {
   p.Run("mnuFindPeak");
   p.Run("mnuFindHalfwaveE");
   EXPECT_NO_THROW(RestoreSession(p.st, SessionText(p.st)));
+}
+
+// Open Session starts a clean results window; a refused file leaves it, and
+// a failed Auto Fit keeps the report it would have erased.
+TEST(Session, TheResultsWindowFollowsTheCommandsThatSucceed) {
+  Program p;
+  p.Run("mnuSimulate");
+  const std::string file = testing::TempDir() + "session-results.json";
+  {
+    std::ofstream out(file);
+    out << SessionText(p.st);
+  }
+  p.Run("mnuFindPeak");
+  ASSERT_FALSE(p.platform.results.empty());
+  const auto report = p.platform.results;
+  p.platform.fileAnswers.push_back(file);
+  p.Run("mnuOpenSession");
+  EXPECT_TRUE(p.platform.results.empty());
+
+  p.Run("mnuFindPeak");
+  const auto peaks = p.platform.results;
+  p.Set("FormExpr", "V", "0");  // refused by the fit's input checks
+  p.Run("mnuAutoFit");
+  EXPECT_EQ(p.platform.results, peaks);
+  p.Set("FormExpr", "V", "0.1");
+  p.Click("FormExpr", "CheckFitted(5)");
+  p.Set("FormExpr", "TextCmin(5)", "-1");  // refused when the fit starts
+  p.Run("mnuAutoFit");
+  EXPECT_EQ(p.platform.results, peaks);
+  EXPECT_EQ(p.platform.messages.size(), 2u);
+  std::remove(file.c_str());
 }
 
 }  // namespace
