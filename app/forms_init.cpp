@@ -425,8 +425,10 @@ void BuildFitSetDialog(FormsModel& f) {
   f.AddForm("FormFitSet", "Fit Series");
   FormBuilder b{f, "FormFitSet"};
   b.Frame("FrameFitSetCurves", "Curves in the fit");
-  for (int k = 1; k <= 10; ++k)
+  for (int k = 1; k <= 10; ++k) {
     b.Check(Indexed("CheckFitSetIn", k), "", 1, "FrameFitSetCurves").visible = false;
+    b.Field(Indexed("txtFitSetRate", k), "V/s", "", "FrameFitSetCurves");
+  }
   b.Frame("FrameFitSetTerms", "Background and resistance");
   struct Term {
     const char* key;
