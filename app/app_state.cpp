@@ -8,6 +8,7 @@
 
 #include "app/curve_list.h"
 #include "app/dialogs.h"
+#include "app/fit_series.h"
 #include "app/forms_model.h"
 #include "app/state.h"
 #include "params/core.h"
@@ -32,6 +33,8 @@ void RouteEvent(State& st, Control& c, ControlEvent e) {
       HandleTechMechEvent(st, c, e);
     else if (c.form == "FormExpr")
       HandleExprEvent(st, c, e);
+    else if (c.form == "FormFitSet")
+      HandleFitSetEvent(st, c, e);
     else if (c.form == "formOption" || c.form == "FormCurves") {
       // The options' OK converts the curves anew, the list changes them:
       // each is a step Undo can take back.

@@ -12,6 +12,7 @@
 #include "app/dialogs.h"
 #include "app/file_report.h"
 #include "app/fit_commands.h"
+#include "app/fit_series.h"
 #include "app/forms_model.h"
 #include "app/plot.h"
 #include "app/profile_commands.h"
@@ -253,6 +254,7 @@ const MenuCommand kCommands[] = {
     {"mnuManualFit", ManualFitCommand},
     {"mnuAutoFit", AutoFitCommand},
     {"mnuUseFitted", UseFittedValuesCommand},
+    {"mnuFitSeries", FitSeriesWindowCommand},
     {"mnuManualSeparate", ManualSeparateCommand},
     {"mnuAutoSeparate", AutoSeparateCommand},
     {"mnuOption", CmdOption},

@@ -457,6 +457,7 @@ void UseFittedValuesCommand(State& st) {
   }
   static const char* const kField[] = {"C", "ks", "alph", "Eze", "kf", "kb"};
   for (const FitReportRow& row : rows) {
+    if (row.slot < 1 || row.slot > kFitSlots || !row.symbol.empty()) continue;  // not a dialog field
     const FitSlotEntry entry = FitSlotEntryOf(row.slot);
     SetText(st.forms, Expr(st, kField[static_cast<int>(entry.param)], entry.index),
             RoundTripNumber(row.fitted));

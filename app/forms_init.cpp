@@ -111,6 +111,7 @@ void BuildMainWindow(FormsModel& f) {
       {"mnuManualFit", "&Manual Fit", "mnuRun"},
       {"mnuAutoFit", "&Auto Fit", "mnuRun"},
       {"mnuUseFitted", "&Use Fitted Values", "mnuRun"},
+      {"mnuFitSeries", "Fit Se&ries...", "mnuRun"},
       {"mnuBar32", "-", "mnuRun"},
       {"mnuManualSeparate", "Ma&nual Seprarte", "mnuRun"},
       {"mnuAutoSeparate", "Auto S&eparate", "mnuRun"},
@@ -181,10 +182,11 @@ void BuildMechanismDialog(FormsModel& f) {
   // its frame.
   b.Check("CheckScheme", "Custom scheme\u2026", 0);
   b.Frame("FrameScheme", "Custom scheme").visible = false;
-  b.Field("TextScheme", "Scheme", "", "FrameScheme");
+  b.Field("TextScheme", "Scheme", "", "FrameScheme").words = true;
   const char* captions[] = {"n", "E0' (V)", "ks (cm/s)", "alpha", "kf", "kb", "D (cm2/s)", "C (M)"};
   int i = 0;
-  for (const SchemeField& field : kSchemeFields) b.Field(field.control, captions[i++], "", "FrameScheme");
+  for (const SchemeField& field : kSchemeFields)
+    b.Field(field.control, captions[i++], "", "FrameScheme").words = true;  // values in order
   b.Label("LabelSchemeSteps", "", "FrameScheme");
   b.Label("LabelSchemeSpecies", "", "FrameScheme");
   b.Button("Command1", "OK");
@@ -416,6 +418,36 @@ void BuildCurveDialog(FormsModel& f) {
   b.Button("cmdCurveTarget", "Fit Target");
 }
 
+// Fit Series: the fit-set table (a row per measured curve: file, scan
+// rate, points; ticked = in), the terms the series fit adds to the dialog's
+// fit table with their bounds, and which parameters are fitted per curve.
+void BuildFitSetDialog(FormsModel& f) {
+  f.AddForm("FormFitSet", "Fit Series");
+  FormBuilder b{f, "FormFitSet"};
+  b.Frame("FrameFitSetCurves", "Curves in the fit");
+  for (int k = 1; k <= 10; ++k)
+    b.Check(Indexed("CheckFitSetIn", k), "", 1, "FrameFitSetCurves").visible = false;
+  b.Frame("FrameFitSetTerms", "Background and resistance");
+  struct Term {
+    const char* key;
+    const char* caption;
+    const char* min;
+    const char* max;
+  };
+  static const Term kTerms[] = {{"Cdl", "C dl (F/cm\xC2\xB2)", "0", "1e-3"},
+                                {"Ru", "Ru (\xCE\xA9)", "0", "1000"},
+                                {"offset", "baseline offset (A)", "-1e-3", "1e-3"},
+                                {"slope", "baseline slope (A/V)", "-1e-2", "1e-2"}};
+  for (const Term& t : kTerms) {
+    const std::string key = std::string("(") + t.key + ")";
+    b.Check("CheckFitExtra" + key, t.caption, 0, "FrameFitSetTerms");
+    b.Field("txtExtraMin" + key, "min", t.min, "FrameFitSetTerms");
+    b.Field("txtExtraMax" + key, "max", t.max, "FrameFitSetTerms");
+  }
+  b.Field("txtPerCurve", "Per curve", "C(A) Cdl offset slope", "");
+  b.Button("cmdFitSeries", "Fit");
+}
+
 // The concentration profiles of the last digital run at one point of its
 // program (blank: the last point); the disc shows its axis or its surface.
 void BuildProfilesDialog(FormsModel& f) {
@@ -439,6 +471,7 @@ void BuildForms(State& st) {
   BuildImportDialog(f);
   BuildExportDialog(f);
   BuildCurveDialog(f);
+  BuildFitSetDialog(f);
   BuildProfilesDialog(f);
   f.AddForm("FormPlot", "Plot");
   f.AddForm("FormResult", "Result");

@@ -32,6 +32,7 @@ struct Control {
   bool visible = true;
   bool enabled = true;
   bool locked = false;  // a text box that cannot be edited
+  bool words = false;   // a text box that holds words, not one number
   std::string group;    // option buttons of one group are mutually exclusive
   std::string parent;   // enclosing frame, or submenu for menu items
 

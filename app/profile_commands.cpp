@@ -25,7 +25,7 @@ std::string Format(const char* format, double x) {
 }
 
 // The point of the window's "ProfilePoint": blank is the last point.
-bool ReadPoint(State& st, int& point) {
+bool ReadPoint(State& st, int& point, bool quiet) {
   const int n = st.profiles.Points();
   const std::string& text = st.forms.At(kForm, "ProfilePoint").text;
   if (text.find_first_not_of(' ') == std::string::npos) {
@@ -39,8 +39,9 @@ bool ReadPoint(State& st, int& point) {
     value = NAN;
   }
   if (!(value >= 1 && value <= n && value == std::floor(value))) {
-    st.platform.Message("Profiles: the point \"" + text + "\" must be a whole number from 1 to " +
-                        std::to_string(n) + ".");
+    if (!quiet)
+      st.platform.Message("Profiles: the point \"" + text + "\" must be a whole number from 1 to " +
+                          std::to_string(n) + ".");
     return false;
   }
   point = static_cast<int>(value);
@@ -75,14 +76,15 @@ void RememberProfileRun(State& st, bool digital, double ru) {
     st.profiles.Forget();
 }
 
-const ProfileSnapshot* CurrentProfile(State& st) {
+const ProfileSnapshot* CurrentProfile(State& st, bool quiet) {
   if (!st.profiles.valid) {
-    st.platform.Message(
-        "Profiles: no digital simulation to show (simulate with the digital simulator first).");
+    if (!quiet)
+      st.platform.Message(
+          "Profiles: no digital simulation to show (simulate with the digital simulator first).");
     return nullptr;
   }
   int point = 0;
-  if (!ReadPoint(st, point)) return nullptr;
+  if (!ReadPoint(st, point, quiet)) return nullptr;
   try {
     const ProfileSnapshot& snap = st.profiles.At(point);
     SetText(st.forms, st.forms.At(kForm, "LabelProfilePotential"),
@@ -90,7 +92,7 @@ const ProfileSnapshot* CurrentProfile(State& st) {
                 std::to_string(st.profiles.Points()));
     return &snap;
   } catch (const RuntimeError& e) {
-    st.platform.Message(std::string("Profiles: ") + e.Description() + kSimulationErrorTail);
+    if (!quiet) st.platform.Message(std::string("Profiles: ") + e.Description() + kSimulationErrorTail);
     return nullptr;
   }
 }
@@ -136,8 +138,8 @@ void ExportProfilesCommand(State& st) {
   WriteFileOrReport(st.platform, *file, bytes);
 }
 
-bool DrawProfilesOn(State& st, Canvas& cv) {
-  const ProfileSnapshot* snap = CurrentProfile(st);
+bool DrawProfilesOn(State& st, Canvas& cv, bool quiet) {
+  const ProfileSnapshot* snap = CurrentProfile(st, quiet);
   cv.Erase();
   if (snap == nullptr) return false;
   const ProfileLine& line = ShownLine(st, *snap);

@@ -24,12 +24,13 @@ void ProfilesCommand(State& st);
 // point as CSV.
 void ExportProfilesCommand(State& st);
 
-// The snapshot of the window's point; nullptr after a message saying why
-// there is none (no digital run, a point out of range, an engine failure).
-const ProfileSnapshot* CurrentProfile(State& st);
+// The snapshot of the window's point; nullptr, after a message saying why
+// unless `quiet`, when there is none (no digital run, a point out of range,
+// an engine failure). Writes the point's potential into the window's label.
+const ProfileSnapshot* CurrentProfile(State& st, bool quiet = false);
 // The picture of the window's point: the concentration of every species
-// against distance, in the plot's colours. False (after the message) when
-// there is nothing to draw.
-bool DrawProfilesOn(State& st, Canvas& canvas);
+// against distance, in the plot's colours. False (after the message unless
+// `quiet`) when there is nothing to draw.
+bool DrawProfilesOn(State& st, Canvas& canvas, bool quiet = false);
 
 }  // namespace zorvan

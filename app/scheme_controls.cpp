@@ -54,13 +54,12 @@ std::string Number(double x) {
 // The numbers the experimental dialog holds for the first three electrode
 // steps and homogeneous steps and the first four species (as loaded into
 // the parameter set, where a fit writes its trial values); the defaults for
-// the others.
+// the others. The electrons are the text's ("B + 2e = C").
 SchemeValues DialogValues(const ParameterSet& ps, const Scheme& scheme) {
   SchemeValues v = DefaultSchemeValues(scheme);
   auto has = [](const Num& x) { return !x.Empty(); };
   for (size_t r = 0; r < v.e0.size() && r < 3; ++r) {
     const int i = static_cast<int>(r) + 1;
-    if (has(ps.NElec[i])) v.n[r] = ps.NElec[i];
     if (has(ps.EFormal[i])) v.e0[r] = ps.EFormal[i];
     if (has(ps.StdRate[i])) v.ks[r] = ps.StdRate[i];
     if (has(ps.Alpha[i])) v.alpha[r] = ps.Alpha[i];

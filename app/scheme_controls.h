@@ -26,7 +26,7 @@ inline constexpr SchemeField kSchemeFields[] = {
 // The custom scheme the dialog holds, nullopt while TextScheme is empty
 // (the catalogue mechanism runs). A quantity whose field is empty takes the
 // experimental dialog's values as loaded into the parameter set, by index,
-// for the first three electrode steps (NEL, Eze, ks, alph) and homogeneous
+// for the first three electrode steps (Eze, ks, alph; n is the text's) and homogeneous
 // steps (kf, kb) and the first four species (D, Cinit): a fit of those
 // members fits the scheme. A scheme that does not read, a sequence
 // that does not, or a scheme CheckScheme refuses raises

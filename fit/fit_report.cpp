@@ -47,7 +47,8 @@ std::string Symbols(const FitReport& report, const std::vector<int>& group) {
   std::string s;
   for (size_t k = 0; k < group.size(); ++k) {
     if (k > 0) s += k + 1 == group.size() ? " and " : ", ";
-    s += FitParameterSymbol(report.rows[static_cast<size_t>(group[k] - 1)].slot);
+    const FitReportRow& row = report.rows[static_cast<size_t>(group[k] - 1)];
+    s += row.symbol.empty() ? FitParameterSymbol(row.slot) : row.symbol;
   }
   return s;
 }

@@ -35,6 +35,7 @@ struct FitReportRow {
   double start = 0.0, fitted = 0.0;
   BoundMark mark = BoundMark::None;
   double lower = 0.0, upper = 0.0;  // the bounds, for the warning of a value close to one
+  std::string symbol{};             // for the correlations; "" : that of the slot
 };
 
 struct FitReport {

@@ -6,12 +6,20 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <array>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/state.h"
+#include "fit/fit_model.h"
+#include "fit/fit_names.h"
+#include "params/number_text.h"
 #include "python/session.h"
+#include "sim/experiment.h"
+#include "sim/simulation.h"
 
 namespace py = pybind11;
 
@@ -50,6 +58,161 @@ py::list Lines(const std::vector<std::string>& lines) {
   return out;
 }
 
+template <class T, size_t N, class F>
+py::list Each(const std::array<T, N>& values, F field) {
+  py::list out;
+  for (const T& v : values) out.append(field(v));
+  return out;
+}
+
+// The experiment the state's parameter set describes (after a run: the one
+// it ran), with the values in the units the Python names give them.
+py::dict ExperimentDict(zorvan::Session& s) {
+  zorvan::State& st = s.St();
+  double ru = 0.0;
+  if (const zorvan::Control* c = st.forms.Find("Ru")) zorvan::ReadNumberStrict(c->text, ru);
+  const zorvan::Experiment x = zorvan::ExperimentOf(st.ps, ru);
+  py::dict d;
+  d["technique"] = static_cast<int>(x.technique);
+  d["digital"] = x.simulator == zorvan::Simulator::Digital;
+  d["mechanism"] = x.mechanism;
+  d["electrode"] = static_cast<int>(x.electrode.kind);
+  d["area"] = zorvan::ElectrodeArea(x.electrode);
+  d["radius"] = x.electrode.radius;
+  d["length"] = x.electrode.length;
+  d["viscosity"] = x.electrode.viscosity;
+  d["rotation"] = x.electrode.rotationRpm;
+  d["D"] = Each(x.species, [](const auto& v) { return v.diffusion; });
+  d["C"] = Each(x.species, [](const auto& v) { return v.concentration; });
+  d["n"] = Each(x.reactions, [](const auto& v) { return v.electrons; });
+  d["ks"] = Each(x.reactions, [](const auto& v) { return v.ks; });
+  d["alpha"] = Each(x.reactions, [](const auto& v) { return v.alpha; });
+  d["e0"] = Each(x.reactions, [](const auto& v) { return v.eFormal; });
+  d["kf"] = Each(x.homogeneous, [](const auto& v) { return v.kf; });
+  d["kb"] = Each(x.homogeneous, [](const auto& v) { return v.kb; });
+  d["p"] = Each(x.homogeneous, [](const auto& v) { return v.p; });
+  d["temperature_k"] = x.conditions.temperature;
+  d["cdl"] = x.conditions.cdl;
+  d["ru"] = x.conditions.ru;
+  d["noise"] = x.conditions.noisePct;
+  d["accuracy"] = x.conditions.accuracy;
+  d["e_start"] = x.settings.eStart;
+  d["e_end"] = x.settings.eEnd;
+  d["e_step"] = x.settings.eStep;
+  d["scan_rate"] = x.settings.scanRate;
+  d["t_pulse"] = zorvan::PulseTime(x.technique, x.settings);
+  d["frequency"] = x.settings.frequency;
+  d["e_pulse"] = x.settings.pulseHeight;
+  d["cycles"] = x.settings.cycles;
+  d["drop_time"] = zorvan::DropTime(x.settings);
+  return d;
+}
+
+const char* StatusName(zorvan::ParameterStatus status) {
+  switch (status) {
+    case zorvan::ParameterStatus::Estimated:
+      return "estimated";
+    case zorvan::ParameterStatus::HeldAtBound:
+      return "held at a bound";
+    case zorvan::ParameterStatus::NoEffect:
+      return "no effect on the curve";
+    case zorvan::ParameterStatus::Indistinct:
+      return "not distinguished from another parameter";
+    case zorvan::ParameterStatus::NoFreedom:
+      return "no more points than parameters";
+  }
+  return "";
+}
+
+// The last Auto Fit as data, in the fit's parameter order (the fit table's
+// slots); None before a fit that produced its report. The covariance of two
+// estimated parameters is their correlation times both standard errors
+// (that is, s^2 (J^T J)^-1 as the statistics computed it); a parameter
+// without a standard error has NaN in its row and column.
+py::object FitSummary(zorvan::Session& s) {
+  const zorvan::State& st = s.St();
+  const zorvan::FitReport& report = st.lastFit.report;
+  const size_t n = report.rows.size();
+  if (n == 0) return py::none();
+  const zorvan::FitStatistics& stats = report.stats;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  py::list slots, symbols, names, status, marks;
+  py::array_t<double> start(static_cast<py::ssize_t>(n)), fitted(static_cast<py::ssize_t>(n)),
+      stderr_(static_cast<py::ssize_t>(n));
+  py::array_t<double> cov({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(n)}),
+      corr({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(n)});
+  auto st0 = start.mutable_unchecked<1>();
+  auto fv = fitted.mutable_unchecked<1>();
+  auto se = stderr_.mutable_unchecked<1>();
+  auto cv = cov.mutable_unchecked<2>();
+  auto cr = corr.mutable_unchecked<2>();
+  auto estimated = [&](size_t k) {
+    return stats.status(static_cast<int>(k) + 1) == zorvan::ParameterStatus::Estimated;
+  };
+  for (size_t k = 0; k < n; ++k) {
+    const zorvan::FitReportRow& row = report.rows[k];
+    const auto i = static_cast<py::ssize_t>(k);
+    slots.append(row.slot);
+    symbols.append(Text(zorvan::FitParameterSymbol(row.slot)));
+    names.append(Text(row.name));
+    status.append(StatusName(stats.status(static_cast<int>(k) + 1)));
+    marks.append(zorvan::BoundMarkText(row.mark));
+    st0(i) = row.start;
+    fv(i) = row.fitted;
+    se(i) = estimated(k) ? stats.stdError(static_cast<int>(k) + 1) : nan;
+  }
+  for (size_t a = 0; a < n; ++a)
+    for (size_t b = 0; b < n; ++b) {
+      const auto i = static_cast<py::ssize_t>(a), j = static_cast<py::ssize_t>(b);
+      if (estimated(a) && estimated(b)) {
+        const double r = a == b ? 1.0 : stats.correlation(static_cast<int>(a) + 1, static_cast<int>(b) + 1);
+        cr(i, j) = r;
+        cv(i, j) = a == b ? se(i) * se(i) : r * se(i) * se(j);
+      } else {
+        cr(i, j) = cv(i, j) = nan;
+      }
+    }
+  const int m = std::clamp(st.lastFit.points, 0, zorvan::kMaxPoints);
+  std::vector<double> e(static_cast<size_t>(m)), residual(static_cast<size_t>(m)),
+      best(static_cast<size_t>(m));
+  for (int k = 1; k <= m; ++k) {
+    e[static_cast<size_t>(k - 1)] = st.lastFit.e(k);
+    residual[static_cast<size_t>(k - 1)] = st.lastFit.residual(k);
+    best[static_cast<size_t>(k - 1)] = st.cs.IData(k, 2);
+  }
+  py::list groups;
+  for (const std::vector<int>& g : stats.groups) {
+    py::list members;
+    for (int k : g) members.append(k - 1);
+    groups.append(members);
+  }
+  py::dict d;
+  d["slots"] = slots;
+  d["symbols"] = symbols;
+  d["names"] = names;
+  d["status"] = status;
+  d["bound_marks"] = marks;
+  d["start"] = start;
+  d["values"] = fitted;
+  d["stderr"] = stderr_;
+  d["covariance"] = cov;
+  d["correlation"] = corr;
+  d["groups"] = groups;
+  d["points"] = stats.points;
+  d["s2"] = stats.s2;
+  d["E"] = ToArray(e);
+  d["residuals"] = ToArray(residual);
+  d["best_fit"] = ToArray(best);
+  d["iterations"] = report.summary.iterations;
+  d["flag"] = report.summary.flag;
+  d["marquardt"] = report.summary.marq;
+  d["evaluations"] = static_cast<long long>(report.summary.objectiveCount);
+  d["stop_reason"] = zorvan::FitStopText(report.summary.reason);
+  // The measured curve's variance (the report's "Standard deviation^2").
+  d["data_variance"] = st.ps.DataStdDev.v * st.ps.DataStdDev.v;
+  return d;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -74,6 +237,17 @@ PYBIND11_MODULE(_core, m) {
       py::arg("scripts"), py::arg("threads") = 0,
       "Runs each script on a fresh session, spread over threads (0: one per hardware thread), without the "
       "interpreter's lock; [(status, script error, error line, messages, (E, I), estimated error)].");
+
+  m.def(
+      "fit_slots",
+      [] {
+        py::list out;
+        for (int slot = 1; slot <= zorvan::kFitSlots; ++slot)
+          out.append(py::make_tuple(slot, Text(zorvan::FitParameterSymbol(slot)),
+                                    Text(zorvan::FitParameterName(slot, 1))));
+        return out;
+      },
+      "The fit table's slots: [(slot, symbol, symbol with the unit of mechanism 1)].");
 
   py::class_<Session>(m, "Session")
       .def(py::init<bool>(), py::arg("drawing") = false)
@@ -126,6 +300,36 @@ PYBIND11_MODULE(_core, m) {
             return d;
           },
           py::arg("name"))
+      .def("times",
+           [](Session& s) -> py::object {
+             std::vector<double> t = s.CurrentTimes();
+             if (t.empty()) return py::none();
+             return ToArray(t);
+           })
+      .def("facts",
+           [](Session& s) {
+             py::dict d;
+             for (const auto& [key, value] : s.CurrentFacts()) d[Text(key)] = Text(value);
+             return d;
+           })
+      .def(
+          "check_import",
+          [](Session& s, const std::string& path) {
+            Session::ImportCheck c;
+            {
+              py::gil_scoped_release release;
+              c = s.CheckImport(path);
+            }
+            py::dict d;
+            d["read_points"] = c.readPoints;
+            d["kept_points"] = c.keptPoints;
+            d["keep_every"] = c.keepEvery;
+            d["error"] = Text(c.error);
+            return d;
+          },
+          py::arg("path"))
+      .def("experiment", &ExperimentDict)
+      .def("fit_summary", &FitSummary)
       .def_property(
           "sweep_points", [](Session& s) { return zorvan::AsInt(s.St().ps.SweepPoints); },
           [](Session& s, int n) { s.St().ps.SweepPoints = n; })

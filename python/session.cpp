@@ -11,9 +11,11 @@
 #include "app/commands.h"
 #include "app/curve_commands.h"
 #include "app/forms_model.h"
+#include "app/import_dialog.h"
 #include "app/plot.h"
 #include "batch/batch_script.h"
 #include "params/core.h"
+#include "params/curve_import.h"
 #include "params/number_text.h"
 #include "sim/driver.h"
 
@@ -178,6 +180,36 @@ Curve Session::Slot(int slot) const {
 }
 
 Curve Session::CurrentCurve() const { return Slot(AsInt(state_->ps.CurrentCurve)); }
+
+std::vector<double> Session::CurrentTimes() {
+  const ParameterSet& ps = state_->ps;
+  const CurveRecord* r = state_->curves.BoundTo(AsInt(ps.CurrentCurve));
+  const int first = std::max(AsInt(ps.FirstIndex), 1);
+  const int last = std::min({AsInt(ps.LastIndex), AsInt(ps.NData), kMaxPoints});
+  if (!r || first > last || r->t.size() != r->e.size() || r->t.size() < static_cast<size_t>(last)) return {};
+  return std::vector<double>(r->t.begin() + (first - 1), r->t.begin() + last);
+}
+
+std::vector<std::pair<std::string, std::string>> Session::CurrentFacts() {
+  const CurveRecord* r = state_->curves.BoundTo(AsInt(state_->ps.CurrentCurve));
+  if (!r) return {};
+  return r->origin.facts;
+}
+
+Session::ImportCheck Session::CheckImport(const std::string& path) {
+  ImportCheck c;
+  std::string bytes;
+  if (const char* why = ReadImportFile(path, bytes)) {
+    c.error = why;
+    return c;
+  }
+  const ImportResult r = ReadCurveImport(bytes, ImportOptionsFromForms(state_->forms));
+  c.error = r.error;
+  c.readPoints = r.readPoints;
+  c.keptPoints = static_cast<int>(r.points.size());
+  c.keepEvery = r.keepEvery;
+  return c;
+}
 
 std::vector<Peak> Session::Peaks(int c) const {
   const ParameterSet& ps = state_->ps;

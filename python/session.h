@@ -106,6 +106,23 @@ class Session {
   Curve CurrentCurve() const;
   // A curve slot (1..5) over the same range.
   Curve Slot(int slot) const;
+  // The times (s) of the current curve's points over the same range, where
+  // the curve's record knows them (empty otherwise), and what is known of
+  // its origin: a file's header facts, in the order the import gave them.
+  std::vector<double> CurrentTimes();
+  std::vector<std::pair<std::string, std::string>> CurrentFacts();
+
+  // What Import Data would read from the file with the import dialog's
+  // settings: the points of the chosen cycle and the thinning it would
+  // apply (every keepEvery-th point kept); error says why it cannot be read.
+  struct ImportCheck {
+    int readPoints = 0;
+    int keptPoints = 0;
+    int keepEvery = 1;
+    std::string error;
+  };
+  ImportCheck CheckImport(const std::string& path);
+
   // The peaks Find Peak recorded for curve slot c.
   std::vector<Peak> Peaks(int c) const;
 

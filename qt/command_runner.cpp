@@ -185,6 +185,7 @@ bool CommandRunner::Run(const std::string& item) {
   copy->work = st_.work;
   copy->lastFit = st_.lastFit;
   copy->zoom = st_.zoom;
+  copy->profiles = st_.profiles;
   copy->simulationControl.cancel = &cancel_;
   copy->simulationControl.progress = [this](double fraction) {
     std::lock_guard<std::mutex> lock(statusMutex_);
@@ -222,6 +223,7 @@ bool CommandRunner::Run(const std::string& item) {
     st_.work = copy->work;
     st_.lastFit = copy->lastFit;
     st_.zoom = copy->zoom;
+    st_.profiles = std::move(copy->profiles);
     st_.forms.controls = copy->forms.controls;
     for (const ScreenStep& step : worker->log) step(st_, platform_);
     if (!failure.empty()) platform_.Message("Error: " + failure);

@@ -136,7 +136,7 @@ void FormView::Refresh() {
         auto* edit = static_cast<QLineEdit*>(w);
         if (edit->text() != text) edit->setText(text);
         edit->setReadOnly(c.locked);
-        const QString note = LenientNote(c.text);
+        const QString note = c.words ? QString() : LenientNote(c.text);
         const bool marked = !note.isEmpty();
         if (edit->property("readAsOther").toBool() != marked || edit->toolTip() != note) {
           edit->setProperty("readAsOther", marked);

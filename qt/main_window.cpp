@@ -43,6 +43,7 @@
 #include "qt/form_view.h"
 #include "qt/option_view.h"
 #include "qt/plot_window.h"
+#include "qt/profiles_view.h"
 #include "qt/qt_platform.h"
 #include "qt/result_view.h"
 #include "readme_text.h"
@@ -516,6 +517,8 @@ QDialog* MainWindow::AddDialog(const std::string& form) {
     view = BuildExprView(st_, sync, dialog);
   } else if (form == "FormCurves") {
     view = BuildCurveView(st_, sync, dialog);
+  } else if (form == "FormProfiles") {
+    view = BuildProfilesView(st_, sync, dialog);
   } else {
     view = new FormView(st_, form, sync);
     view->BuildGenericLayout(1);

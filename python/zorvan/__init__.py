@@ -20,24 +20,47 @@ import math
 import numbers
 import os
 import threading
-from dataclasses import dataclass, field
-from typing import Dict, List, Optional
+import time
+import warnings
+from dataclasses import dataclass
+from typing import Any, Dict, List, Optional, Sequence, Union
 
 import numpy as np
 
 from . import _core
+from ._typed import (
+    EXPERIMENT_FIELDS,
+    TEMPERATURE_RANGE_C,
+    Curve,
+    Electrode,
+    Experiment,
+    FitResult,
+    Indexed,
+    SimulationResult,
+    Technique,
+    _ELECTRODE_NAMES,
+    _TECHNIQUE_NAMES,
+    _selection,
+    temperature_text,
+)
 
 __version__ = _core.__version__
 
 __all__ = [
     "Error",
     "ControlError",
+    "Experiment",
+    "Technique",
+    "Electrode",
+    "TEMPERATURE_RANGE_C",
+    "SimulationResult",
     "simulate",
     "simulate_many",
     "Curve",
     "simulation_script",
     "fit",
     "FitResult",
+    "FIT_NAMES",
     "read_curve",
     "semi_integrate",
     "find_peaks",
@@ -111,6 +134,8 @@ _FIELDS = {
 _INDEXED = {"n": "NEL", "ks": "ks", "alpha": "alph", "e0": "Eze", "kf": "kf", "kb": "kb", "p": "pl", "D": "D", "C": "C"}
 
 _SELECTIONS = ("digital", "technique", "mechanism", "electrode")
+# Keywords that are no single field of their own.
+_SPECIAL = ("temperature_k",)
 
 # A custom scheme (mechanism given as its text): each quantity is one field of
 # the mechanism dialog, its values in the order of the electrode steps, the
@@ -134,6 +159,8 @@ def _text(value, origin):
     if isinstance(value, str):
         if "\n" in value or "\r" in value:
             raise ControlError(f"{origin}: a value cannot hold a line break")
+        if "\0" in value:
+            raise ControlError(f"{origin}: a value cannot hold a NUL character")
         return value
     raise ControlError(f"{origin}: {value!r} is neither a number nor a text")
 
@@ -178,14 +205,20 @@ def _setting_lines(controls, params):
     its dialog's OK), the experimental dialog opened (always), the
     electrode, the keyword fields in the order given, then the controls in
     their order."""
-    unknown = [k for k in params if k not in _FIELDS and k not in _INDEXED and k not in _SELECTIONS]
+    unknown = [k for k in params if k not in _FIELDS and k not in _INDEXED and k not in _SELECTIONS + _SPECIAL]
     if unknown:
         raise TypeError(f"unknown keyword argument {unknown[0]!r}")
+    params = dict(params)
+    if params.get("temperature") is not None or params.get("temperature_k") is not None:
+        # One temperature, in °C within a plausible range or in K, typed in °C.
+        celsius = temperature_text(params.get("temperature"), params.pop("temperature_k", None), ControlError)
+        params["temperature"] = celsius
+    params.pop("temperature_k", None)
     lines = []
     if params.get("digital") is not None:
         lines.append((f"set CheckDigital {_choice(params['digital'], 'digital', 0, 1, flag=True)}", "digital"))
     if params.get("technique") is not None:
-        t = _choice(params["technique"], "technique", 1, 5)
+        t = _selection(params["technique"], "technique", Technique, _TECHNIQUE_NAMES, 5, ControlError)
         lines += [(f"click optTech({t})", "technique"), ("click CmdOK", "technique")]
     scheme = isinstance(params.get("mechanism"), str)
     if scheme:
@@ -198,7 +231,7 @@ def _setting_lines(controls, params):
     # and mechanism and works out the initial concentrations.
     lines.append(("show FormExpr", "the experimental dialog"))
     if params.get("electrode") is not None:
-        e = _choice(params["electrode"], "electrode", 1, 8)
+        e = _selection(params["electrode"], "electrode", Electrode, _ELECTRODE_NAMES, 8, ControlError)
         lines.append((f"click optElectrode({e})", "electrode"))
     for key, value in params.items():
         if value is None or key in _SELECTIONS:
@@ -263,50 +296,103 @@ def _raise_messages(session, before=0):
         raise Error("\n".join(shown), shown)
 
 
-def simulation_script(controls=None, **params):
+def _experiment_of(experiment, controls, keywords, where="simulate"):
+    """The Experiment a call describes: the one given (or the defaults),
+    with the keywords set and the controls after its own. A dict or a list
+    given in the experiment's place is the controls, as it always was."""
+    if experiment is not None and not isinstance(experiment, Experiment):
+        if isinstance(experiment, (dict, list, tuple)) and controls is None:
+            experiment, controls = None, experiment
+        else:
+            raise ControlError(f"{where}: {experiment!r} is not an Experiment")
+    base = experiment if experiment is not None else Experiment()
+    merged = base.controls
+    if controls is not None:
+        merged = controls if merged is None else _items(merged) + _items(controls)
+    return base.replace(**keywords, controls=merged)
+
+
+def _experiment_lines(x):
+    """The batch lines of an experiment, in the order of its fields, then
+    its controls."""
+    return _setting_lines(x.controls, x.keywords())
+
+
+def simulation_script(experiment=None, controls=None, **keywords):
     """The zorvan-batch script that simulate() runs for the same arguments."""
-    return "".join(text + "\n" for text, _ in _setting_lines(controls, params)) + "mnuSimulate\n"
+    x = _experiment_of(experiment, controls, keywords, "simulation_script")
+    return "".join(text + "\n" for text, _ in _experiment_lines(x)) + "mnuSimulate\n"
 
 
-def simulate(controls=None, *, digital=None, technique=None, mechanism=None, electrode=None, **params):
-    """Simulates one curve and returns (E, I) as NumPy arrays: the curve that
-    the settings followed by Run > Simulate give (the quantity the plot
-    options choose, the current by default).
+def simulate(
+    experiment: Optional[Experiment] = None,
+    controls: Any = None,
+    *,
+    digital: Optional[bool] = None,
+    technique: Union[Technique, int, str, None] = None,
+    mechanism: Union[int, str, None] = None,
+    electrode: Union[Electrode, int, str, None] = None,
+    e_start: Optional[float] = None,
+    e_end: Optional[float] = None,
+    e_step: Optional[float] = None,
+    scan_rate: Optional[float] = None,
+    scan: Optional[str] = None,
+    temperature: Optional[float] = None,
+    temperature_k: Optional[float] = None,
+    frequency: Optional[float] = None,
+    t_pulse: Optional[float] = None,
+    e_pulse: Optional[float] = None,
+    noise: Optional[float] = None,
+    cdl: Optional[float] = None,
+    ru: Optional[float] = None,
+    area: Optional[float] = None,
+    radius: Optional[float] = None,
+    length: Optional[float] = None,
+    rotation: Optional[float] = None,
+    viscosity: Optional[float] = None,
+    electrolyte: Optional[float] = None,
+    accuracy: Union[str, float, None] = None,
+    n: Indexed = None,
+    ks: Indexed = None,
+    alpha: Indexed = None,
+    e0: Indexed = None,
+    kf: Indexed = None,
+    kb: Indexed = None,
+    p: Indexed = None,
+    D: Indexed = None,
+    C: Indexed = None,
+) -> SimulationResult:
+    """Simulates one curve: Run > Simulate after the settings. Returns a
+    SimulationResult with E (V), I (A, reduction positive; or the quantity
+    the plot options choose), t (s) as NumPy arrays, the experiment and the
+    values the run used; it unpacks as E, I = zorvan.simulate(...).
 
-    Keywords (each optional; None leaves the dialog's default):
-      digital     True: the digital simulator (default), False: the analytical one
-      technique   1 linear sweep / cyclic, 2 DC, 3 normal pulse, 4 differential pulse, 5 square wave
-      mechanism   1 .. 17, or a scheme of one's own as text ("A + e = B; B = C"); its numbers are
-                  then sequences in order: n, e0, ks, alpha for the electrode steps, kf, kb for the
-                  homogeneous steps (L/mol per order above the first), D and C for the species in
-                  order of first appearance
-      electrode   1 .. 8
-      e_start, e_end, e_step, scan_rate, scan ("single", "cycle", "2 cycles"), temperature (deg C),
-      frequency, t_pulse, e_pulse, noise, cdl, ru, area, radius, length, rotation, viscosity,
-      electrolyte, accuracy ("classic", "fine", "very fine", or a relative tolerance such as 1e-3
-      for the cheapest digital run that meets it)
-      n, ks, alpha, e0, kf, kb, p, D, C: a scalar (index 1), a sequence (indexes 1, 2, ...) or a
-      dict {index: value}
-    controls: more settings as {control name: value} (or a list of pairs), applied after the
-    keywords in the order given, each exactly as a batch line `set NAME VALUE`.
+    experiment: an Experiment (the keywords given here change its fields);
+    the keywords and their units are those of Experiment (see
+    help(zorvan.Experiment)): technique, mechanism, electrode, digital,
+    e_start, e_end, e_step (V), scan_rate (V/s), scan, temperature (°C) or
+    temperature_k (K), frequency (Hz), t_pulse (s), e_pulse (V), noise (%),
+    cdl (F/cm²), ru (Ω), area (cm²), radius, length (cm), rotation (rpm),
+    viscosity (cm²/s), electrolyte (mol/L), accuracy, and per reaction or
+    species n, ks (cm/s), alpha, e0 (V), kf, kb, p, D (cm²/s), C (mol/L).
+    Each None keeps the dialog's default. mechanism may also be a scheme of
+    one's own as text ("A + e = B; B = C"); its numbers are then sequences
+    in order: n, e0, ks, alpha for the electrode steps, kf, kb for the
+    homogeneous steps (L/mol per order above the first), D and C for the
+    species in order of first appearance.
+    controls: more settings as {control name: value} (or a list of pairs),
+    made after the keywords in the order given, each exactly as a batch line
+    `set NAME VALUE`.
     """
-    params = dict(digital=digital, technique=technique, mechanism=mechanism, electrode=electrode, **params)
-    lines = _setting_lines(controls, params) + [("mnuSimulate", "Run > Simulate")]
+    keywords = {k: v for k, v in locals().items() if k in EXPERIMENT_FIELDS and v is not None}
+    x = _experiment_of(experiment, controls, keywords)
+    lines = _experiment_lines(x) + [("mnuSimulate", "Run > Simulate")]
     session = _fresh_session()
     _run(session, lines)
-    return Curve(*session.curve(), estimated_error=session.estimated_error)
-
-
-class Curve(tuple):
-    """(E, I) of a simulation. estimated_error: the estimated relative error
-    of a digital run's current in the finer accuracy settings (the largest
-    deviation from the converged current relative to the largest current),
-    None in the classic setting and for the analytical simulator."""
-
-    def __new__(cls, E, I, estimated_error=None):
-        curve = super().__new__(cls, (E, I))
-        curve.estimated_error = estimated_error
-        return curve
+    E, I = session.curve()
+    return SimulationResult(
+        E, I, session.estimated_error, t=session.times(), experiment=x, settings=session.experiment()
+    )
 
 
 def simulate_many(experiments, threads=None):
@@ -353,23 +439,35 @@ def simulate_many(experiments, threads=None):
 
 # ---- Fitting ----------------------------------------------------------------
 
+def _fit_table():
+    """The fit table's slots by their Python names ("C(1)" .. "C(4)", "ks(1)",
+    "alpha(1)", "E0(1)", "kf(1)", "kb(1)", ...), from the core's table, and
+    the core's own symbols ("C(A)", "α(1)", "E°′(1)") as further names."""
+    slots, symbols = {}, {}
+    for slot, symbol, _ in _core.fit_slots():
+        base, _, index = symbol.partition("(")
+        index = index.rstrip(")")
+        python_base = {"\u03b1": "alpha", "E\u00b0\u2032": "E0"}.get(base, base)
+        if python_base == "C" and index in "ABCD":
+            index = str("ABCD".index(index) + 1)
+        slots[f"{python_base}({index})"] = slot
+        symbols[symbol] = slot
+    return slots, symbols
+
+
 # The fit table's slots: CheckFitted(s) with its bounds TextCmin(s) and TextCmax(s).
-FIT_PARAMETERS = {}
-for _k in range(1, 5):
-    FIT_PARAMETERS[f"C({_k})"] = _k
-for _r in range(1, 4):
-    FIT_PARAMETERS[f"ks({_r})"] = 4 + _r
-    FIT_PARAMETERS[f"alpha({_r})"] = 7 + _r
-    FIT_PARAMETERS[f"E0({_r})"] = 10 + _r
-    FIT_PARAMETERS[f"kf({_r})"] = 13 + _r
-    FIT_PARAMETERS[f"kb({_r})"] = 16 + _r
+FIT_PARAMETERS, _FIT_SYMBOLS = _fit_table()
+# Each slot's name with its unit (of mechanism 1) as the report prints it.
+FIT_NAMES = {name: unit for name, (_, _, unit) in zip(FIT_PARAMETERS, _core.fit_slots())}
 _FIT_ALIASES = {"Cinit": "C", "alph": "alpha", "Eze": "E0", "e0": "E0", "c": "C"}
-_NUM_FIT_SLOTS = 19
+_NUM_FIT_SLOTS = len(FIT_PARAMETERS)
 
 
 def _fit_slot(name):
     if not isinstance(name, str):
         raise ControlError(f"fit: {name!r} is not a parameter name")
+    if name in _FIT_SYMBOLS:
+        return _FIT_SYMBOLS[name]
     base, _, rest = name.partition("(")
     index = rest[:-1] if rest.endswith(")") else ("1" if not rest else None)
     base = _FIT_ALIASES.get(base, base)
@@ -377,104 +475,6 @@ def _fit_slot(name):
     if index is None or key not in FIT_PARAMETERS:
         raise ControlError(f"fit: unknown parameter {name!r} (one of {', '.join(FIT_PARAMETERS)})")
     return FIT_PARAMETERS[key]
-
-
-@dataclass
-class FitResult:
-    """The Auto Fit report. values and initial are keyed by the names given in
-    fit=[...]; the numbers are the report's (15 significant digits)."""
-
-    values: Dict[str, float]
-    initial: Dict[str, float]
-    least_square: float
-    variance: float  # of the measured curve ("Standard deviation^2")
-    flag: int  # convergence flag: -1 exact fit, -2 converged, > 0 still iterating at the limit
-    iterations: int
-    evaluations: int  # objective-function evaluations (simulations)
-    marquardt: int  # damping increases
-    seconds: float
-    report: List[str] = field(default_factory=list)  # the results window's lines
-    messages: List[str] = field(default_factory=list)  # message boxes shown during the fit
-    # From the report's named table, where the report has one:
-    stop_reason: Optional[str] = None  # why the fit stopped
-    std_errors: Dict[str, Optional[float]] = field(default_factory=dict)  # None: no error (see notes)
-    notes: Dict[str, str] = field(default_factory=dict)  # why a parameter has no error, "" when it has one
-    bounds_hit: Dict[str, str] = field(default_factory=dict)  # "at upper bound", "held by lower bound", ...
-    warnings: List[str] = field(default_factory=list)  # "Warning: ..." lines printed before the fit
-    correlated: List[str] = field(default_factory=list)  # the parameters of the correlation matrix
-    correlation: Optional[np.ndarray] = None
-
-    @property
-    def converged(self):
-        return self.flag < 0
-
-
-def _number_after(lines, prefix):
-    value = None
-    for line in lines:
-        if line.startswith(prefix):
-            value = float(line[len(prefix) :].split()[0])
-    return value
-
-
-def _parse_fit_report(lines, names):
-    header = next((k for k, line in enumerate(lines) if line.startswith("No.") and "Initial value" in line), None)
-    if header is None or _number_after(lines, "Convergence flag = ") is None:
-        return None
-    values, initial = {}, {}
-    for offset, name in enumerate(names):
-        row = lines[header + 1 + offset].split()
-        initial[name] = float(row[1])
-        values[name] = float(row[2])
-    return FitResult(
-        values=values,
-        initial=initial,
-        least_square=_number_after(lines, "Least square = "),
-        variance=_number_after(lines, "Standard deviation^2 = "),
-        flag=int(_number_after(lines, "Convergence flag = ")),
-        iterations=int(_number_after(lines, "No. of iteration = ")),
-        evaluations=int(_number_after(lines, "No. of obj. fun. = ")),
-        marquardt=int(_number_after(lines, "No. of MARQUARDS = ")),
-        seconds=_number_after(lines, "Computation time (s) ="),
-        report=list(lines),
-    )
-
-
-def _float_or_none(text):
-    try:
-        return float(text)
-    except ValueError:
-        return None
-
-
-def _parse_fit_details(result, lines, names):
-    """The readable part of the report, after the classic lines: the stop
-    reason, the named table (columns found by its header) and the
-    correlation matrix, its rows in the order of names."""
-    result.warnings = [line for line in lines if line.startswith("Warning: ")]
-    for line in lines:
-        if line.startswith("Stop reason: "):
-            text = line[len("Stop reason: ") :]
-            cut = text.rfind(" (flag ")
-            result.stop_reason = text[:cut] if cut >= 0 else text
-    header = next((k for k, line in enumerate(lines) if line.startswith("Parameter") and "Standard error" in line), None)
-    if header is not None:
-        h = lines[header]
-        start, fitted, error = h.index("Initial value"), h.index("Fitted value"), h.index("Standard error")
-        width = error - fitted
-        for offset, name in enumerate(names):
-            row = lines[header + 1 + offset]
-            err_text, mark = row[error : error + width].strip(), row[error + width :].strip()
-            value = _float_or_none(err_text)
-            result.std_errors[name] = value
-            result.notes[name] = "" if value is not None else err_text
-            result.bounds_hit[name] = mark
-    corr = next((k for k, line in enumerate(lines) if line.startswith("Correlation")), None)
-    if corr is not None:
-        result.correlated = [n for n in names if result.std_errors.get(n) is not None]
-        m = len(result.correlated)
-        rows = [line.split()[-m:] for line in lines[corr + 1 : corr + 1 + m]]
-        result.correlation = np.array([[float(x) for x in r] for r in rows])
 
 
 def _bound_pairs(bounds, names):
@@ -499,19 +499,65 @@ def _bound_pairs(bounds, names):
     return out
 
 
-def fit(E, I, fit, bounds=None, controls=None, **params):
-    """Fits the named parameters to the measured curve (E, I) by Run > Auto
-    Fit: the curve is taken in as Import Data takes a file (which also sets
-    E start and E step from it), then the settings are made as simulate()
-    makes them, the boxes of the fit table ticked for exactly the names in
-    fit, their bounds set, and the fit run.
+def fit(
+    E: Sequence[float],
+    I: Sequence[float],
+    fit: Union[str, Sequence[str]],
+    bounds: Any = None,
+    controls: Any = None,
+    *,
+    experiment: Optional[Experiment] = None,
+    digital: Optional[bool] = None,
+    technique: Union[Technique, int, str, None] = None,
+    mechanism: Union[int, str, None] = None,
+    electrode: Union[Electrode, int, str, None] = None,
+    e_start: Optional[float] = None,
+    e_end: Optional[float] = None,
+    e_step: Optional[float] = None,
+    scan_rate: Optional[float] = None,
+    scan: Optional[str] = None,
+    temperature: Optional[float] = None,
+    temperature_k: Optional[float] = None,
+    frequency: Optional[float] = None,
+    t_pulse: Optional[float] = None,
+    e_pulse: Optional[float] = None,
+    noise: Optional[float] = None,
+    cdl: Optional[float] = None,
+    ru: Optional[float] = None,
+    area: Optional[float] = None,
+    radius: Optional[float] = None,
+    length: Optional[float] = None,
+    rotation: Optional[float] = None,
+    viscosity: Optional[float] = None,
+    electrolyte: Optional[float] = None,
+    accuracy: Union[str, float, None] = None,
+    n: Indexed = None,
+    ks: Indexed = None,
+    alpha: Indexed = None,
+    e0: Indexed = None,
+    kf: Indexed = None,
+    kb: Indexed = None,
+    p: Indexed = None,
+    D: Indexed = None,
+    C: Indexed = None,
+) -> FitResult:
+    """Fits the named parameters to the measured curve (E in V, I in A) by
+    Run > Auto Fit: the curve is taken in as Import Data takes a file (which
+    also sets E start and E step from it), then the experiment's settings are
+    made as simulate() makes them (the same keywords and units, or
+    experiment=an Experiment), the boxes of the fit table ticked for exactly
+    the names in fit, their bounds set, and the fit run.
 
-    fit: names such as "E0(1)", "ks(1)", "alpha(1)", "C(1)", "kf(1)", "kb(1)"
-         (the control names "Eze(1)", "alph(1)" work too).
+    fit: names such as "E0(1)" (V), "ks(1)" (cm/s), "alpha(1)", "C(1)"
+         (mol/L), "kf(1)", "kb(1)" (FIT_PARAMETERS lists them, FIT_NAMES with
+         units; the control names "Eze(1)", "alph(1)" and the report's
+         symbols "E°′(1)", "α(1)", "C(A)" work too).
     bounds: {name: (min, max)} or a list of (min, max) in the order of fit;
             a parameter without bounds keeps the dialog's.
-    Returns a FitResult; a fit that ends without its report raises Error.
+    Returns a FitResult in the order of fit; a fit that ends without its
+    report raises Error.
     """
+    keywords = {k: v for k, v in locals().items() if k in EXPERIMENT_FIELDS and v is not None}
     if isinstance(fit, str):
         names = [fit]
     else:
@@ -519,11 +565,12 @@ def fit(E, I, fit, bounds=None, controls=None, **params):
             names = list(fit)
         except TypeError:
             raise ControlError(f"fit: {fit!r} is neither a parameter name nor a list of them") from None
-    slots = [_fit_slot(n) for n in names]
+    slots = [_fit_slot(name) for name in names]
     if len(set(slots)) != len(slots):
         raise ControlError("fit: a parameter is named twice")
     bound_pairs = _bound_pairs(bounds, names)
-    setting_lines = _setting_lines(controls, params)
+    x = _experiment_of(experiment, controls, keywords, "fit")
+    setting_lines = _experiment_lines(x)
 
     session = _fresh_session()
     session.load_curve(np.asarray(E, dtype=float), np.asarray(I, dtype=float))
@@ -543,20 +590,58 @@ def fit(E, I, fit, bounds=None, controls=None, **params):
     _run(session, lines)
 
     before = len(session.messages)
+    started = time.perf_counter()
     status = session.run("mnuAutoFit\n")
+    seconds = time.perf_counter() - started
     if status == 2:
         raise ControlError(f"Run > Auto Fit: {session.script_error}")
     shown = session.messages[before:]
-    # Report rows follow the fit table's order.
-    ordered = [origin[s] for s in sorted(origin)]
-    result = _parse_fit_report(session.window, ordered)
-    if result is None:
+    summary = session.fit_summary()
+    if summary is None or set(summary["slots"]) != set(slots):
         raise Error("\n".join(shown) if shown else "the fit printed no report", shown)
-    _parse_fit_details(result, session.window, ordered)
-    result.values = {n: result.values[n] for n in names}
-    result.initial = {n: result.initial[n] for n in names}
-    result.messages = shown
-    return result
+    return _fit_result(summary, names, origin, session.window, shown, seconds)
+
+
+def _fit_result(summary, names, origin, report, messages, seconds):
+    """A FitResult from the core's summary, whose rows follow the fit
+    table's slots, reordered to the names as given."""
+    order = [summary["slots"].index(slot) for slot in (_fit_slot(name) for name in names)]
+    position = {origin[slot]: k for k, slot in enumerate(summary["slots"])}
+
+    def by_name(values):
+        return {name: float(values[position[name]]) for name in names}
+
+    stderr = by_name(summary["stderr"])
+    residuals = np.asarray(summary["residuals"])
+    return FitResult(
+        parameters=list(names),
+        values=by_name(summary["values"]),
+        initial=by_name(summary["start"]),
+        stderr=stderr,
+        covariance=np.asarray(summary["covariance"])[np.ix_(order, order)],
+        correlation_matrix=np.asarray(summary["correlation"])[np.ix_(order, order)],
+        s2=float(summary["s2"]),
+        E=np.asarray(summary["E"]),
+        residuals=residuals,
+        best_fit=np.asarray(summary["best_fit"]),
+        stop_reason=summary["stop_reason"],
+        flag=int(summary["flag"]),
+        iterations=int(summary["iterations"]),
+        evaluations=int(summary["evaluations"]),
+        marquardt=int(summary["marquardt"]),
+        least_square=float(np.sum(residuals * residuals)),
+        variance=float(summary["data_variance"]),
+        seconds=seconds,
+        names={name: summary["names"][position[name]] for name in names},
+        notes={
+            name: "" if not math.isnan(stderr[name]) else summary["status"][position[name]] for name in names
+        },
+        bounds_hit={name: summary["bound_marks"][position[name]] for name in names},
+        groups=[[origin[summary["slots"][k]] for k in group] for group in summary["groups"]],
+        report=list(report),
+        warnings=[line for line in report if line.startswith("Warning: ")],
+        messages=list(messages),
+    )
 
 
 # ---- Curves -----------------------------------------------------------------
@@ -565,15 +650,33 @@ def fit(E, I, fit, bounds=None, controls=None, **params):
 _CYCLES = {"first": "first complete cycle", "all": "all cycles"}
 
 
-def read_curve(path, *, cycle=None, reverse_sign=None, e_column=None, i_column=None, controls=None):
+def read_curve(
+    path: Union[str, "os.PathLike[str]"],
+    *,
+    cycle: Union[str, int, None] = None,
+    reverse_sign: Optional[bool] = None,
+    e_column: Union[int, str, None] = None,
+    i_column: Union[int, str, None] = None,
+    thin: bool = False,
+    controls: Any = None,
+) -> Curve:
     """Reads a data file as File > Import Data does (CSV and the instrument
-    formats it recognises); returns (E, I).
+    formats it recognises) and returns a Curve: E (V), I (A, reduction
+    positive), t (s) where the file gives the times (else None), and meta,
+    the facts its header states ({"format": ..., "scan rate /V/s": ...}). It
+    unpacks as E, I = zorvan.read_curve(path).
 
     The import dialog's settings, each None for its default:
       cycle         "first" (first complete cycle), "all", or a cycle number 1, 2, ...
       reverse_sign  True: reduction current positive (the instrument's sign reversed)
-      e_column, i_column  a column's number or name
+      e_column, i_column  a column's number (from 1) or name
+    thin: a file with more points than the program holds is refused (Error)
+      unless thin=True, which keeps every k-th point, as Import Data does,
+      and says so in a warning.
     controls: further settings, {control name: value}, made after these."""
+    path = os.fsdecode(path)
+    if "\0" in path:
+        raise ControlError(f"path: {path!r} holds a NUL character, which no file name can")
     if isinstance(cycle, str):
         cycle = _CYCLES.get(cycle, cycle)
     elif cycle is not None and (isinstance(cycle, (bool, np.bool_)) or not isinstance(cycle, numbers.Integral)):
@@ -587,9 +690,19 @@ def read_curve(path, *, cycle=None, reverse_sign=None, e_column=None, i_column=N
     lines = [(f"set {name} {_text(value, key)}", key) for key, name, value in settings if value is not None]
     session = _fresh_session()
     _run(session, lines + _control_lines(controls))
-    session.menu("mnuImport", os.fspath(path))
+    check = session.check_import(path)
+    if not check["error"] and check["keep_every"] > 1:
+        k, read, kept = check["keep_every"], check["read_points"], check["kept_points"]
+        if not thin:
+            raise Error(
+                f"read_curve: {path} has {read} points, more than the program holds; "
+                f"read_curve(..., thin=True) keeps every {k}th point ({kept} points)"
+            )
+        warnings.warn(f"read_curve: {path}: every {k}th of {read} points kept ({kept} points)", stacklevel=2)
+    session.menu("mnuImport", path)
     _raise_messages(session)
-    return session.curve()
+    E, I = session.curve()
+    return Curve(E, I, t=session.times(), meta=session.facts())
 
 
 def _loaded(E, I):

@@ -51,8 +51,9 @@ TEST_F(StartedState, MenuTree) {
   // The classic 51, Residuals, Open Session, Save Session and their
   // separator, Export Plot, and in Display a bar, Overlap New Curves and
   // Reset Zoom; Edit with Undo and Redo, Curves in Display, and Use Fitted
-  // Values in Run; Profiles in Display and Export Profiles in File.
-  EXPECT_EQ(items, 66);
+  // Values and Fit Series in Run; Profiles in Display and Export Profiles
+  // in File.
+  EXPECT_EQ(items, 67);
   EXPECT_FALSE(At("MDIForm1", "mnuUndo").enabled);
   EXPECT_EQ(At("MDIForm1", "mnuCurves").parent, "mnuDisplay");
   EXPECT_EQ(At("MDIForm1", "mnuProfiles").parent, "mnuDisplay");

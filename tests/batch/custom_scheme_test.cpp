@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/session.h"
 #include "batch_fixture.h"
 
 namespace zorvan {
@@ -87,6 +88,22 @@ TEST(CustomScheme, FaultsAreRefusedBeforeTheRun) {
     EXPECT_NE(said.find(row.message), std::string::npos) << said;
     EXPECT_EQ(Curve(b.st), before);
   }
+}
+
+// A session keeps the scheme and its numbers: restored into a fresh state
+// it gives the same curve.
+TEST(CustomScheme, SessionKeepsTheScheme) {
+  Batch first;
+  ASSERT_EQ(first.Run(std::string(kSchemeControls) + "click CheckScheme\nmnuSimulate\n"), 0)
+      << first.err.str();
+  const std::string saved = SessionText(first.st);
+  Batch second;
+  RestoreSession(second.st, saved);
+  EXPECT_EQ(second.st.forms.At("FormMech", "TextScheme").text, "A + e = B; B = C");
+  EXPECT_EQ(second.st.forms.At("FormMech", "TextSchemeD").text, "1E-05, 2E-05, 1E-05");
+  EXPECT_TRUE(second.st.forms.At("FormMech", "FrameScheme").visible);
+  ASSERT_EQ(second.Run("mnuSimulate\n"), 0) << second.err.str();
+  EXPECT_EQ(Curve(second.st), Curve(first.st));
 }
 
 // The README's example as it stands in its file: three ECE curves, the

@@ -110,7 +110,7 @@ def test_fit_result_of_a_parameter_held_at_its_bound(measured):
     r = zorvan.fit(E, I, fit=["ks(1)", "E0(1)"], bounds={"ks(1)": (1e-5, 5e-4)}, e0=0.02, ks=8e-4, **CV)
     assert r.values["ks(1)"] == 5e-4
     assert r.bounds_hit["ks(1)"] == "held by upper bound"  # the truth 1e-3 lies beyond it
-    assert r.std_errors["ks(1)"] is None and r.notes["ks(1)"] == "--"
+    assert r.std_errors["ks(1)"] is None and r.notes["ks(1)"] == "held at a bound"
     assert r.std_errors["E0(1)"] > 0
     assert len(r.warnings) == 1 and "above its upper bound" in r.warnings[0]
     assert r.correlation is None  # one estimated parameter: no matrix

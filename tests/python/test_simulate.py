@@ -101,7 +101,7 @@ def test_simulation_script_runs_the_settings_in_order():
         controls={"V": 0.1, "ks(1)": "1e-2"}, technique=2, ks=[0.5, 0.25], e_start=0.4
     )
     assert script == (
-        "click optTech(2)\nclick CmdOK\nshow FormExpr\nset ks(1) 0.5\nset ks(2) 0.25\nset Estart 0.4\n"
+        "click optTech(2)\nclick CmdOK\nshow FormExpr\nset Estart 0.4\nset ks(1) 0.5\nset ks(2) 0.25\n"
         "set V 0.1\nset ks(1) 1e-2\nmnuSimulate\n"
     )
     assert "set ComboAccuracy very fine\n" in zorvan.simulation_script(accuracy="very fine")
@@ -134,7 +134,7 @@ def test_a_message_box_is_raised_with_the_batch_text(run_batch_exe):
         (dict(scan="three cycles"), 'scan: unknown list entry "three cycles" for ComboScan'),
         (dict(digital=False, mechanism=2), "mechanism: mech(2) is hidden"),
         (dict(controls={"td": "1"}), "controls['td']: td is not editable"),
-        (dict(technique=6), "technique: 6 is not one of 1 to 5"),
+        (dict(technique=6), "technique: 6 is not one of 1 to 5 or a name"),
         (dict(e_start=float("nan")), "e_start: nan is not a finite number"),
         (dict(controls={"V": "0.1\nmnuExit"}), "controls['V']: a value cannot hold a line break"),
         (dict(controls={"V V": "1"}), "controls['V V']: 'V V' is not a control name"),

@@ -96,6 +96,7 @@ TEST_F(MainWindowTest, MenuTreeAndStatesAtStartUp) {
                                              "&Manual Fit",
                                              "&Auto Fit",
                                              "&Use Fitted Values",
+                                             "Fit Se&ries...",
                                              "-",
                                              "Ma&nual Seprarte",
                                              "Auto S&eparate",

@@ -16,6 +16,7 @@
 #include "sim/disc_engine.h"
 #include "sim/scheme.h"
 #include "sim/scheme_catalogue.h"
+#include "sim/simulation.h"
 
 namespace zorvan {
 namespace {
@@ -268,6 +269,32 @@ TEST(SchemeEngine, TenSpeciesRunAsFiveIndependentCouples) {
   }
   for (int p = 1; p <= all->NData(); ++p) peak = std::max(peak, std::fabs(sum[p]));
   for (int p = 1; p <= all->NData(); ++p) EXPECT_NEAR(all->I(p), sum[p], 1e-9 * peak) << "point " << p;
+}
+
+}  // namespace
+}  // namespace zorvan
+
+namespace zorvan {
+namespace {
+
+// The typed experiment carries a scheme: Simulate runs it in place of the
+// catalogue mechanism, with the same program and conditions.
+TEST(SchemeEngine, ExperimentWithASchemeRunsIt) {
+  ParameterSet ps = DefaultParameters(7, 1, 1);
+  digital_test::SetSweep(ps, 0.3, -0.3, 0.005, 0.1);
+  ps.DigitalSim = 1;
+  Experiment x = ExperimentOf(ps, 0.0);
+  const SimulationResult catalogue = Simulate(x);
+  const Scheme scheme = ParseScheme(CatalogueSchemeText(7, ps));
+  x.scheme = CustomScheme{scheme, CatalogueSchemeValues(7, ps, scheme)};
+  x.mechanism = 1;  // not read while the scheme runs
+  const SimulationResult custom = Simulate(x);
+  ASSERT_EQ(custom.size(), catalogue.size());
+  double peak = 0.0;
+  for (double i : catalogue.current) peak = std::max(peak, std::fabs(i));
+  for (int p = 0; p < custom.size(); ++p)
+    EXPECT_NEAR(custom.current[static_cast<size_t>(p)], catalogue.current[static_cast<size_t>(p)],
+                1e-9 * peak);
 }
 
 }  // namespace
