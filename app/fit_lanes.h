@@ -2,13 +2,11 @@
 // state of its own, on a thread of its own, that evaluates FitModel from a
 // copy of the fit's parameter set and dialogs, so that the Jacobian's
 // columns of a fit run at once with the results they have one after another.
+// The lanes and their threads are made once for the process and serve one
+// fit at a time; a fit that finds them busy evaluates one after another.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "fit/marquardt.h"
@@ -20,7 +18,7 @@ struct State;
 class FitLanes {
  public:
   // Lanes for the fit on st, at most `threads` of them (0: one per hardware
-  // thread, at most 8). They start with the first Evaluate.
+  // thread, at most 8).
   FitLanes(State& st, int threads);
   ~FitLanes();
   FitLanes(const FitLanes&) = delete;
@@ -28,29 +26,21 @@ class FitLanes {
 
   // FitModel at every q(k) into yc(k), each from a copy of st as it is now
   // (st itself is not touched); false when any evaluation failed or showed
-  // a message, or there is one lane only.
+  // a message, the lanes serve another fit, or there is one lane only. Lanes
+  // that do not pay (a batch that takes most of the time its evaluations
+  // would take one after another, as on a machine whose cores are all busy)
+  // are given up after two such batches: Evaluate then returns false for the
+  // rest of the fit.
   bool Evaluate(const std::vector<FitVector>& q, std::vector<FitCurve>& yc);
 
- private:
-  struct Lane;
-  void Start(int lanes);
-  void Prepare(Lane& lane);
-  void Work(Lane& lane);
-  void RunLane(Lane& lane);
+  class Pool;
 
+ private:
   State& st_;
   int threads_ = 1;
-  std::vector<std::unique_ptr<Lane>> lanes_;  // lanes_[0] runs on the caller's thread
-  std::vector<std::thread> workers_;
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  std::atomic<long> generation_{0};
-  std::atomic<int> busy_{0};
-  std::atomic<bool> stop_{false};
-  const std::vector<FitVector>* q_ = nullptr;
-  std::vector<FitCurve>* yc_ = nullptr;
-  std::atomic<size_t> next_{0};
-  std::atomic<bool> failed_{false};
+  Pool* pool_ = nullptr;  // held for this fit, or none
+  long fit_ = 0;          // this fit's number with the pool
+  int slowBatches_ = 0;
 };
 
 // SimulationModel with evaluateAside on lanes when st.fitOptions.threads

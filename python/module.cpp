@@ -81,7 +81,7 @@ py::dict ExperimentDict(zorvan::Session& s) {
   d["radius"] = x.electrode.radius;
   d["length"] = x.electrode.length;
   d["viscosity"] = x.electrode.viscosity;
-  d["rotation"] = x.electrode.rotationRpm;
+  d["rotation"] = zorvan::RotationRpm(x.electrode);
   d["D"] = Each(x.species, [](const auto& v) { return v.diffusion; });
   d["C"] = Each(x.species, [](const auto& v) { return v.concentration; });
   d["n"] = Each(x.reactions, [](const auto& v) { return v.electrons; });

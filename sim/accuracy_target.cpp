@@ -15,7 +15,7 @@ namespace {
 constexpr double kReach = 7.0;
 // The share of the tolerance the choice aims at, and that of a refinement
 // after an estimate above the tolerance.
-constexpr double kAim = 0.75;
+constexpr double kAim = 1.0;
 constexpr double kRefineAim = 0.6;
 // The space refinements the choice considers: below 0.7 the coarse
 // expansion leaves the second-order regime and the estimate fails.
@@ -135,8 +135,10 @@ void DigitalSimulateAtAccuracy(ParameterSet& ps, double ru, const Table<double, 
   else
     DigitalSimulate(ps, ru, eData, work, info, control);
   if (!estimate) return;
-  auto companion = std::make_unique<WorkTables>();
-  auto trial = level == 3 ? std::make_unique<WorkTables>() : nullptr;
+  // The companion's and a refinement's tables, kept by the thread: they are
+  // large, and zeroing them afresh would cost more than a short run.
+  thread_local std::unique_ptr<WorkTables> companion, trial;
+  if (!companion) companion = std::make_unique<WorkTables>();
   const RunControl quiet{nullptr, control.cancel};
   // A run that fails where the run itself did not (a companion, a
   // refinement past the engine's limits) leaves the run as it is.
@@ -163,6 +165,7 @@ void DigitalSimulateAtAccuracy(ParameterSet& ps, double ru, const Table<double, 
     while (rx > SpaceOf(grid) && BoxCount(ps, rx) > kMaxBoxes) rx = std::max(SpaceOf(grid), rx / 1.2);
     const double rt = std::min<double>(kMaxSubSteps, std::ceil(grid.stepParts * factor));
     const AccuracyGrid finer = RefinedGrid(rx, static_cast<int>(rt));
+    if (!trial) trial = std::make_unique<WorkTables>();
     if (!attempt(*trial, finer, info != nullptr ? &trialInfo : nullptr)) return;
     work.CurveWork = trial->CurveWork;
     work.SurfConc = trial->SurfConc;
