@@ -391,7 +391,13 @@ def simulate(
     _run(session, lines)
     E, I = session.curve()
     return SimulationResult(
-        E, I, session.estimated_error, t=session.times(), experiment=x, settings=session.experiment()
+        E,
+        I,
+        session.estimated_error,
+        t=session.times(),
+        experiment=x,
+        settings=session.experiment(),
+        profiles=session.profile_source(),
     )
 
 
