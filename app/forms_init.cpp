@@ -178,8 +178,8 @@ void BuildMechanismDialog(FormsModel& f) {
   for (int m = 1; m <= 17; ++m)
     b.Option(Indexed("mech", m), Mechanism(m).caption, "Frame1", m == 1, "Frame1");
   // A scheme of the user's own, which the digital simulator runs instead of
-  // the selected mechanism while its text is not empty; the check box shows
-  // its frame.
+  // the selected mechanism while the check box is ticked (typing a scheme
+  // ticks it) and the text is not empty; the check box shows its frame.
   b.Check("CheckScheme", "Custom scheme\u2026", 0);
   b.Frame("FrameScheme", "Custom scheme").visible = false;
   b.Field("TextScheme", "Scheme", "", "FrameScheme").words = true;
