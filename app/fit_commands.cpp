@@ -142,7 +142,8 @@ std::unique_ptr<OwnProgram> MeasuredProgram(State& st) {
 // is bounded 0.2 V either side of the midpoint of the curve's largest
 // cathodic and anodic peaks (the peak of a single-peaked curve) and starts
 // there when its start lies outside; α is bounded 0.2 to 0.8; a rate
-// constant that starts outside its bounds starts at their geometric middle.
+// constant still at the dialog's first start (1e4, beyond its first bounds
+// 1e-4 .. 100) starts at their geometric middle.
 // Each change is typed into the dialog and said in the results.
 void DefaultsFromData(State& st) {
   ParameterSet& ps = st.ps;
@@ -197,11 +198,9 @@ void DefaultsFromData(State& st) {
       say("From the data: \xCE\xB1(" + std::to_string(r) + ") bounds 0.2 to 0.8.");
       changed = true;
     }
-    if (ticked(k)) {
-      const double lo = ReadNumber(Expr(st, "TextCmin", k).text),
-                   hi = ReadNumber(Expr(st, "TextCmax", k).text);
-      const double start = ps.StdRate(r);
-      if (lo > 0 && hi > lo && (start < lo || start > hi)) {
+    if (ticked(k) && bounds(k, "1e-4", "100") && Expr(st, "ks", r).text == "1e4") {
+      const double lo = 1e-4, hi = 100.0;
+      {
         const double mid = std::sqrt(lo * hi);
         SetText(st.forms, Expr(st, "ks", r), PlainNumber(mid));
         say("From the data: ks(" + std::to_string(r) + ") starts at " + PlainNumber(mid) +
