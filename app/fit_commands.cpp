@@ -323,6 +323,15 @@ void PrintDetails(State& st, const ModelCurve& model, FitRun& run, const FitVect
       failure = e.Description();
     }
   }
+  report.errorsComputed = run.n > 0 && failure.empty();
+  report.errorsFailure = failure;
+  report.leastSquare = run.S;
+  const int m = std::clamp(points, 0, kMaxPoints);
+  for (int i = 1; i <= m; ++i) {
+    report.measured.push_back(run.y(i));
+    report.bestFit.push_back(run.yc(i));
+    report.residuals.push_back(run.y(i) - run.yc(i));
+  }
   std::vector<std::string> lines = FitReportLines(report);
   if (!failure.empty()) {
     // Keep the stop reason and the table without errors.
