@@ -12,6 +12,7 @@
 #include "app/forms_model.h"
 #include "app/state.h"
 #include "params/core.h"
+#include "sim/disc_engine.h"
 
 namespace zorvan {
 
@@ -27,15 +28,31 @@ void ReportError(State& st, const RuntimeError& e) {
   st.platform.Message(std::string("Error: ") + e.Description());
 }
 
+// The microdisc's caption names the model the digital engine runs for it:
+// the classic setting's sphere, or in a finer one the two-dimensional disc
+// (the sphere still for second-order chemistry).
+void CaptionDiscModel(State& st) {
+  Control& disc = st.forms.At("FormExpr", "optElectrode(4)");
+  const int level = st.forms.At("FormExpr", "ComboAccuracy").listIndex;
+  ParameterSet probe;
+  probe.Electrode = 4;
+  probe.Accuracy = level;
+  probe.Mechanism = st.ps.Mechanism;
+  disc.text = level <= 0             ? "4)  Microdisc"
+              : UsesDiscModel(probe) ? "4)  Microdisc (2D)"
+                                     : "4)  Microdisc (sphere model)";
+}
+
 void RouteEvent(State& st, Control& c, ControlEvent e) {
   try {
     if (c.form == "FormTech" || c.form == "FormMech")
       HandleTechMechEvent(st, c, e);
-    else if (c.form == "FormExpr")
+    else if (c.form == "FormExpr") {
       HandleExprEvent(st, c, e);
-    else if (c.form == "FormFitSet")
+      if (c.name == "ComboAccuracy") CaptionDiscModel(st);
+    } else if (c.form == "FormFitSet") {
       HandleFitSetEvent(st, c, e);
-    else if (c.form == "formOption" || c.form == "FormCurves") {
+    } else if (c.form == "formOption" || c.form == "FormCurves") {
       // The options' OK converts the curves anew, the list changes them:
       // each is a step Undo can take back.
       auto before = BeginCurveStep(st);
@@ -52,7 +69,10 @@ void RouteEvent(State& st, Control& c, ControlEvent e) {
 
 void RouteActivation(State& st, Form& f) {
   try {
-    if (f.name == "FormExpr") ArrangeExperimentalDialog(st);
+    if (f.name == "FormExpr") {
+      ArrangeExperimentalDialog(st);
+      CaptionDiscModel(st);
+    }
   } catch (const RuntimeError& err) {
     ReportError(st, err);
   }

@@ -66,6 +66,10 @@ void ApplyMechanismSelection(State& st) {
 
 bool HandleTechMechEvent(State& st, Control& c, ControlEvent e) {
   if (e == ControlEvent::TextChanged && c.form == "FormMech" && c.name.rfind("TextScheme", 0) == 0) {
+    // A scheme typed in is the one to run.
+    Control& use = st.forms.At("FormMech", "CheckScheme");
+    if (c.name == "TextScheme" && use.value == 0 && c.text.find_first_not_of(" \t\r\n") != std::string::npos)
+      SetValue(st.forms, use, 1);
     UpdateSchemePreview(st);
     return true;
   }

@@ -262,13 +262,15 @@ void PrintDetails(State& st, const ModelCurve& model, FitRun& run, const FitVect
 void FitModel(State& st, const FitVector& q, FitCurve& yc) {
   // A cancelled fit ends at its next simulation, as a run-time error would.
   st.simulationControl.CheckCancel();
+  // The trial is the experiment of the dialogs with the fitted values
+  // varied; the parameter set keeps the last trial's values.
+  const Experiment trial = WithFitTrial(st.experiment, st.ps.FitSlots, AsInt(st.ps.FitCount), q);
   WriteFitTrial(st.ps, q);
   // Every trial meets the checks a Simulate of the dialog's values meets.
-  if (const auto refused = CheckRunInputs(st.ps))
+  if (const auto refused = CheckRunInputs(trial))
     throw RuntimeError("the trial value " + RefusalText(*refused, PlainNumber(refused->value)));
-  Simulate(st);
+  SimulateExperiment(st, trial);
   st.simulationControl.CheckCancel();
-  WriteFitTrial(st.ps, q);
   // The fit's curve slot; a simulation that failed leaves what the slot held.
   const int m = AsInt(st.ps.NData);
   for (int i = 1; i <= m; ++i) yc(i) = st.cs.IData(i, 2);
@@ -427,19 +429,29 @@ bool RunAutoFit(State& st) {
   ReadParameters(st);
   st.platform.ClearResults();
   const int m = AsInt(ps.NData);
+  // A fit refused or failed keeps the results window as it was before it
+  // (the import's facts, the peaks found).
   if (m < 1) {
     st.platform.Message(kNoData);
+    st.platform.RestoreResults();
     return false;
   }
   // The start values must make a run the fit can begin from.
-  if (RefuseUnusableInputs(st)) return true;
+  if (RefuseUnusableInputs(st)) {
+    st.platform.RestoreResults();
+    return true;
+  }
   const std::unique_ptr<OwnProgram> own = MeasuredProgram(st);
   st.fitProgram = own.get();
   if (own) PrintOwnProgram(st, *own);
-  if (!own && RefuseOtherProgramLength(st, m)) return true;
+  if (!own && RefuseOtherProgramLength(st, m)) {
+    st.platform.RestoreResults();
+    return true;
+  }
   auto y = std::make_unique<FitCurve>();
   for (int i = 1; i <= m; ++i) (*y)(i) = st.cs.IData(i, 1);
   FitParameters(st, *y);
+  if (st.lastFit.points == 0) st.platform.RestoreResults();
   NoteFit(st);
   DrawPlot(st);
   return true;

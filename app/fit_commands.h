@@ -8,12 +8,12 @@ namespace zorvan {
 
 struct State;
 
-// FitModel(q, m, yc): writes the trial, runs Simulate over the whole potential
-// program and copies yc(i) = IData(i, 2), i = 1 .. NData. While FitActive is
-// set every simulation writes curve slot 2 without noise. The display step at
-// the end of Simulate reloads the dialog into the parameter set; the trial is
-// written again afterwards, so the parameter set always holds the values of
-// the last evaluated trial.
+// FitModel(q, m, yc): simulates the trial (st.experiment, as the fit
+// command's ReadParameters built it, with q in the fitted slots) over the
+// whole potential program and copies yc(i) = IData(i, 2), i = 1 .. NData.
+// While FitActive is set every simulation writes curve slot 2 without noise.
+// The dialogs are not read; the parameter set holds the values of the last
+// evaluated trial.
 void FitModel(State& st, const FitVector& q, FitCurve& yc);
 
 // FitModel and the store's NData as the fitter's model.

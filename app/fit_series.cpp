@@ -222,13 +222,14 @@ void RefreshFitSetTable(State& st) {
   const double fallback = std::fabs(ReadNumber(st.forms.At("FormExpr", "V").text));
   for (int k = 1; k <= kMaxSeriesCurves; ++k) {
     Control& box = At(st, Indexed("CheckFitSetIn", k));
+    Control& rate = At(st, Indexed("txtFitSetRate", k));
+    Control& rateLabel = At(st, Indexed("LabeltxtFitSetRate", k));
     const bool shown = k <= static_cast<int>(rows.size());
-    box.visible = shown;
+    box.visible = rate.visible = rateLabel.visible = shown;
     if (!shown) continue;
     const CurveRecord& r = *rows[static_cast<size_t>(k - 1)];
-    SetText(st.forms, box,
-            r.name + "   " + ShortNumber(SeriesScanRate(r, fallback), 4) + " V/s   " +
-                std::to_string(r.e.size()) + " points");
+    SetText(st.forms, box, r.name + "   " + std::to_string(r.e.size()) + " points");
+    SetText(st.forms, rate, PlainNumber(SeriesScanRate(r, fallback)));
   }
 }
 
@@ -271,7 +272,10 @@ void FitSeriesCommand(State& st) {
     for (int i = 1; i <= c.points; ++i) (*e)(i) = r.e[static_cast<size_t>(i - 1)];
     c.program = ProgramOfPotentials(*e, c.points);
     c.step = MedianStep(*e, c.points);
-    c.rate = SeriesScanRate(r, ps.ScanRate);
+    // The table's scan rate, as the window shows it or as typed there.
+    double typed = 0.0;
+    const std::string& rateText = At(st, Indexed("txtFitSetRate", static_cast<int>(k) + 1)).text;
+    c.rate = ReadNumberStrict(rateText, typed) && typed > 0.0 ? typed : SeriesScanRate(r, ps.ScanRate);
     c.offset = total;
     c.in.assign(static_cast<size_t>(c.points), 0);
     for (int i = 1; i <= c.points; ++i) {

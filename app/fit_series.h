@@ -26,8 +26,9 @@ double SeriesScanRate(const CurveRecord& r, double fallback);
 // the fit set (at most kMaxSeriesCurves).
 std::vector<const CurveRecord*> SeriesCandidates(const State& st);
 
-// Writes the fit-set table of the Fit Series window: one row per candidate
-// ("file   v V/s   N points"), ticked rows are in the fit.
+// Writes the fit-set table of the Fit Series window: one row per candidate,
+// its box captioned "file   N points" (ticked: in the fit) and its scan
+// rate (V/s) in the field beside it, which the user may correct.
 void RefreshFitSetTable(State& st);
 
 // mnuFitSeries: refreshes the table and shows the Fit Series window.

@@ -178,8 +178,8 @@ void BuildMechanismDialog(FormsModel& f) {
   for (int m = 1; m <= 17; ++m)
     b.Option(Indexed("mech", m), Mechanism(m).caption, "Frame1", m == 1, "Frame1");
   // A scheme of the user's own, which the digital simulator runs instead of
-  // the selected mechanism while its text is not empty; the check box shows
-  // its frame.
+  // the selected mechanism while the check box is ticked (typing a scheme
+  // ticks it) and the text is not empty; the check box shows its frame.
   b.Check("CheckScheme", "Custom scheme\u2026", 0);
   b.Frame("FrameScheme", "Custom scheme").visible = false;
   b.Field("TextScheme", "Scheme", "", "FrameScheme").words = true;
@@ -425,8 +425,10 @@ void BuildFitSetDialog(FormsModel& f) {
   f.AddForm("FormFitSet", "Fit Series");
   FormBuilder b{f, "FormFitSet"};
   b.Frame("FrameFitSetCurves", "Curves in the fit");
-  for (int k = 1; k <= 10; ++k)
+  for (int k = 1; k <= 10; ++k) {
     b.Check(Indexed("CheckFitSetIn", k), "", 1, "FrameFitSetCurves").visible = false;
+    b.Field(Indexed("txtFitSetRate", k), "V/s", "", "FrameFitSetCurves");
+  }
   b.Frame("FrameFitSetTerms", "Background and resistance");
   struct Term {
     const char* key;

@@ -100,6 +100,10 @@ class Platform {
   virtual bool ReviewImport(std::string_view /*bytes*/, ImportOptions& /*options*/) { return true; }
   virtual void ResultLine(const std::string& line) = 0;  // one line in the results window
   virtual void ClearResults() = 0;
+  // Puts back the lines the last ClearResults erased, in place of what was
+  // printed since (a command that failed keeps the window as it was); a
+  // front end that prints as it goes (the batch) cannot.
+  virtual void RestoreResults() {}
   virtual void ShowWindow(const std::string& form) = 0;
   virtual void HideWindow(const std::string& form) = 0;
   virtual void WaitCursor(bool on) = 0;

@@ -14,6 +14,7 @@
 #include "params/number_text.h"
 #include "params/parameter_file.h"
 #include "sim/electrodes.h"
+#include "sim/simulation.h"
 
 namespace zorvan {
 
@@ -44,72 +45,104 @@ double GeometryNumber(State& st, std::string_view name) {
 // Every field is read leniently. The potential step and the scan rate follow
 // the same rule as the other fields: a text that is not a number loads 0
 // (their sign is dropped, so "-0.005" loads 0.005); what a step or a rate
-// of 0 means is left to the commands that use them.
+// of 0 means is left to the commands that use them. A list without a
+// selected entry (the scan, the accuracy) keeps the loaded value.
 // A number too large for a double raises "Overflow" from the reading, and
-// that ends the load there: the members before it are loaded, those after it
-// keep their values. The same holds for a temperature of -273.14 °C, which
-// makes FRT a division by zero.
-void ReadParameters(State& st) {
-  SetMechanismCounts(st);
-  ParameterSet& ps = st.ps;
+// a temperature of -273.14 °C makes F/RT a division by zero: the experiment
+// is then not built, and nothing is loaded.
+Experiment BuildExperiment(State& st) {
+  const ParameterSet& ps = st.ps;
+  Experiment x;
+  x.technique = static_cast<Technique>(AsInt(ps.Technique));
+  x.simulator = ps.DigitalSim != 0.0 ? Simulator::Digital : Simulator::Analytical;
+  x.mechanism = AsInt(ps.Mechanism);
 
+  ProgramSettings& s = x.settings;
   switch (Expr(st, "ComboScan").listIndex) {
     case 0:
-      ps.NCycles = 0.5;
+      s.cycles = 0.5;
       break;
     case 1:
-      ps.NCycles = 1.0;
+      s.cycles = 1.0;
       break;
     case 2:
-      ps.NCycles = 2.0;
+      s.cycles = 2.0;
       break;
     default:
-      break;  // no entry selected: unchanged
+      s.cycles = ps.NCycles;
+      break;
   }
-  // The digital engine's grid; no entry selected leaves it as it is.
-  if (const int accuracy = Expr(st, "ComboAccuracy").listIndex; accuracy >= 0 && accuracy <= 3)
-    ps.Accuracy = accuracy;
+  Conditions& c = x.conditions;
+  const int accuracy = Expr(st, "ComboAccuracy").listIndex;
+  c.accuracy = accuracy >= 0 && accuracy <= kAccuracyTarget ? accuracy : AsInt(ps.Accuracy);
   // The target's tolerance, read only when it is the setting.
-  if (ps.Accuracy == 3.0) ps.AccuracyTarget = Field(st, "TextAccuracyTarget");
-  ps.EStart = Field(st, "Estart");
-  ps.EEnd = Field(st, "Eend");
-  ps.EStep = std::fabs(Field(st, "Estep"));
-  ps.Area = Field(st, "ARE");
-  ps.Cdl = Field(st, "Cdl");
-  ps.TempK = Field(st, "txttemp") + kKelvinOffset;
-  ps.EPulse = Field(st, "Epulse");
-  ps.NoisePct = Field(st, "Noise");
-  ps.TDrop = Field(st, "td");
-  ps.TPulse = Field(st, "tp");
-  ps.ScanRate = std::fabs(Field(st, "V"));
-  ps.Length = Field(st, "leng");
-  ps.Radius = Field(st, "radius");
-  ps.Viscosity = Field(st, "TextVis");
-  ps.Omega = Finite(Field(st, "TextRrate") * kPi / 30.0);
-  ps.SupportConc = Field(st, "TextElectrolyteC");
-  ps.SupportCond = Field(st, "TextElectrolyteCond");
-
-  ComputeElectrodeGeometry(st);
+  c.accuracyTarget = c.accuracy == kAccuracyTarget ? Field(st, "TextAccuracyTarget") : ps.AccuracyTarget.v;
+  s.eStart = Field(st, "Estart");
+  s.eEnd = Field(st, "Eend");
+  s.eStep = std::fabs(Field(st, "Estep"));
+  ElectrodeSetup& e = x.electrode;
+  e.kind = static_cast<Electrode>(AsInt(ps.Electrode));
+  e.area = Field(st, "ARE");
+  c.cdl = Field(st, "Cdl");
+  c.temperature = Field(st, "txttemp") + kKelvinOffset;
+  s.pulseHeight = Field(st, "Epulse");
+  c.noisePct = Field(st, "Noise");
+  s.pulseTime = Field(st, "tp");
+  // The square wave's pulse time follows its frequency (the field's number,
+  // none when it holds no number).
+  s.frequency = 0.0;
+  try {
+    s.frequency = FieldNumber(Expr(st, "TextF"));
+  } catch (const RuntimeError&) {
+  }
+  s.scanRate = std::fabs(Field(st, "V"));
+  e.length = Field(st, "leng");
+  e.radius = Field(st, "radius");
+  e.viscosity = Field(st, "TextVis");
+  e.omega = AngularVelocity(Field(st, "TextRrate"));
+  // The digital engine's uncompensated resistance (the analytical
+  // simulator has none).
+  std::string ruRefusal;
+  if (x.simulator == Simulator::Digital) {
+    try {
+      c.ru = ReadNumber(Expr(st, "Ru").text);
+    } catch (const RuntimeError& e) {
+      ruRefusal = e.Description();
+    }
+  }
+  c.supportConc = Field(st, "TextElectrolyteC");
+  c.supportCond = Field(st, "TextElectrolyteCond");
 
   for (int r = 1; r <= 3; ++r) {
-    ps.Alpha(r) = Field(st, "alph", r);
-    ps.EFormal(r) = Field(st, "Eze", r);
-    ps.StdRate(r) = Field(st, "ks", r);
-    ps.NElec(r) = ListNumber(st, "NEL", r);
-    ps.ForwardRate(r) = Field(st, "kf", r);
-    ps.BackwardRate(r) = Field(st, "kb", r);
-    ps.EquilConst(r) = Field(st, "LabelKeq", r);
-    ps.PCoef(r) = ListNumber(st, "pl", r);
+    ElectrodeReactionValues& v = x.reactions[static_cast<size_t>(r - 1)];
+    v.alpha = Field(st, "alph", r);
+    v.eFormal = Field(st, "Eze", r);
+    v.ks = Field(st, "ks", r);
+    v.electrons = ListNumber(st, "NEL", r);
+    HomogeneousValues& h = x.homogeneous[static_cast<size_t>(r - 1)];
+    h.kf = Field(st, "kf", r);
+    h.kb = Field(st, "kb", r);
+    h.keq = Field(st, "LabelKeq", r);
+    h.p = ListNumber(st, "pl", r);
   }
   for (int k = 1; k <= 4; ++k) {
-    ps.DCoef(k) = Field(st, "D", k);
-    ps.CInit(k) = Field(st, "Cinit", k);
-    ps.SpeciesCond(k) = Field(st, "Cond", k - 1);
+    SpeciesValues& v = x.species[static_cast<size_t>(k - 1)];
+    v.diffusion = Field(st, "D", k);
+    v.concentration = Field(st, "Cinit", k);
+    v.conductivity = Field(st, "Cond", k - 1);
   }
+  FaradayOverRT(c.temperature);
+  st.ruRefusal = ruRefusal;
+  return x;
+}
 
-  if (ps.DigitalSim == 0.0) ps.CaseCode = ps.Technique * 10.0 + ps.Electrode;
-  ps.FRT = Div(kFaraday, Finite(kGasConst * ps.TempK));
-  ps.RTF = Div(1.0, ps.FRT);
+void ReadParameters(State& st) {
+  SetMechanismCounts(st);
+  const Experiment x = BuildExperiment(st);
+  LoadExperiment(x, st.ps);
+  st.experiment = x;
+  // The area caption of an electrode whose area follows from its radius.
+  ComputeElectrodeGeometry(st);
 }
 
 // The area of an electrode that follows from its radius (and length) is

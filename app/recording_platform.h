@@ -33,6 +33,7 @@ class RecordingPlatform : public Platform {
  public:
   std::vector<std::string> messages;
   std::vector<std::string> results;  // lines printed into the results window
+  std::vector<std::string> cleared;  // the lines the last ClearResults erased
   std::vector<std::string> shown, hidden;
   std::vector<bool> waitCursor;
   std::deque<std::optional<std::string>> fileAnswers;  // next answers of the file dialog
@@ -54,8 +55,10 @@ class RecordingPlatform : public Platform {
   void ResultLine(const std::string& l) override { results.push_back(l); }
   void ClearResults() override {
     ++clears;
+    cleared = std::move(results);
     results.clear();
   }
+  void RestoreResults() override { results = cleared; }
   void ShowWindow(const std::string& f) override { shown.push_back(f); }
   void HideWindow(const std::string& f) override { hidden.push_back(f); }
   void WaitCursor(bool on) override { waitCursor.push_back(on); }

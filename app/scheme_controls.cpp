@@ -81,6 +81,7 @@ SchemeValues DialogValues(const ParameterSet& ps, const Scheme& scheme) {
 
 std::optional<CustomScheme> ReadCustomScheme(State& st) {
   const std::string& text = st.forms.At("FormMech", "TextScheme").text;
+  if (st.forms.At("FormMech", "CheckScheme").value == 0) return std::nullopt;
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
   CustomScheme custom;
   try {

@@ -23,8 +23,9 @@ inline constexpr SchemeField kSchemeFields[] = {
     {"TextSchemeKf", "kf"}, {"TextSchemeKb", "kb"}, {"TextSchemeD", "D"},   {"TextSchemeC", "C"},
 };
 
-// The custom scheme the dialog holds, nullopt while TextScheme is empty
-// (the catalogue mechanism runs). A quantity whose field is empty takes the
+// The custom scheme the dialog holds, nullopt while CheckScheme is not
+// ticked or TextScheme is empty (the catalogue mechanism runs). Typing a
+// scheme into TextScheme ticks CheckScheme. A quantity whose field is empty takes the
 // experimental dialog's values as loaded into the parameter set, by index,
 // for the first three electrode steps (Eze, ks, alph; n is the text's) and homogeneous
 // steps (kf, kb) and the first four species (D, Cinit): a fit of those

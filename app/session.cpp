@@ -714,7 +714,16 @@ void RestoreParameterEntries(State& st, const std::string& text) {
   field("E end :", "Eend");
   field("E Step :", "Estep");
   field("t pulse :", "tp");
-  field("t drop :", "td");
+  // The file states the drop time, not the scan rate, and a run takes its
+  // drop time from E step / v: v follows from the file's two.
+  {
+    double td = 0.0;
+    if (number("t drop :", td)) {
+      SetText(f, f.At("FormExpr", "td"), PlainNumber(td));
+      const double step = std::fabs(ReadNumber(f.At("FormExpr", "Estep").text));
+      if (td > 0.0 && step > 0.0) SetText(f, f.At("FormExpr", "V"), PlainNumber(step / td));
+    }
+  }
   field("Area Of Electrode :", "ARE");
   field("E pulse :", "Epulse");
   field("Noise (%) :", "Noise");
@@ -776,6 +785,8 @@ void OpenSessionCommand(State& st) {
       RestoreParameterFile(st, text);
     } else {
       RestoreSession(st, text);
+      // The report of the program before belongs to none of the session's curves.
+      st.platform.ClearResults();
       // The restored curves are shown as they were.
       if (st.forms.At("MDIForm1", "mnuDisplay").enabled && st.ps.CurveCount >= 1) DrawPlot(st);
     }

@@ -3,18 +3,20 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/forms_model.h"
 #include "app/plot.h"
-#include "app/profile_commands.h"
 #include "app/read_parameters.h"
 #include "app/scheme_controls.h"
 #include "app/state.h"
+#include "params/curve_slots.h"
 #include "params/number_text.h"
 #include "sim/accuracy_target.h"
 #include "sim/driver.h"
 #include "sim/plausibility.h"
 #include "sim/run_inputs.h"
+#include "sim/simulation.h"
 #include "sim/techniques.h"
 
 namespace zorvan {
@@ -61,37 +63,57 @@ bool RefuseUnusableInputs(State& st) {
   return true;
 }
 
-bool Simulate(State& st) {
-  SimulationOptions options;
-  options.overlap = st.forms.At("formOption", "overlap").value != 0;
-  options.program = st.fitProgram;
-  if (st.ps.DigitalSim != 0.0) {
+namespace {
+
+// The display conversion of the last run and the legend of what the slots
+// now hold.
+void ConvertAndName(State& st) {
+  const std::string& quantity = st.forms.At("formOption", "ComboY").SelectedItem();
+  ConvertToDisplayQuantity(st.ps, st.cs, st.work, quantity, st.forms.At("FormExpr", "TextDis").text);
+  if (quantity == "surface concentration C") {
+    for (int k = 1; k <= AsInt(st.ps.MechSpecies); ++k) {
+      st.cs.SetTag(k, CurveTag{std::string("species ") + static_cast<char>('A' + k - 1), false, 1.0, ""});
+      StampCurveAxis(st, k);
+    }
+  } else {
+    st.cs.SetTag(AsInt(st.ps.CurrentCurve), CurveTag{SimulationName(st.ps), false, 1.0, ""});
+    StampCurveAxis(st, AsInt(st.ps.CurrentCurve));
+  }
+}
+
+}  // namespace
+
+bool Simulate(State& st) { return SimulateExperiment(st, st.experiment); }
+
+bool SimulateExperiment(State& st, const Experiment& experiment) {
+  ParameterSet& ps = st.ps;
+  Experiment x = experiment;
+  // While a fit command runs on a measured curve, every simulation runs the
+  // curve's own program.
+  if (st.fitProgram != nullptr) x.program = ProgramOfOwn(*st.fitProgram, x.technique, DropTime(x.settings));
+  // A custom scheme runs in the digital simulator instead of the mechanism.
+  if (!x.scheme) {
     try {
-      options.ru = ReadNumber(st.forms.At("FormExpr", "Ru").text);
-    } catch (const RuntimeError& e) {
-      options.ruError = e.Description();
+      if (auto custom = ReadCustomScheme(st)) x.scheme = std::move(*custom);
+    } catch (const SchemeInputError& e) {
+      st.platform.Message(std::string("Digital simulation Error: ") + e.what() + kSimulationErrorTail);
+      return false;
     }
   }
-  options.report = [&st](const std::string& message) { st.platform.Message(message); };
+  SimulateOptions options;
+  // An uncompensated resistance the dialog could not give is the digital
+  // engine's own failure.
+  if (x.simulator == Simulator::Digital) options.engineRefusal = st.ruRefusal;
+  // A fit's evaluations add no noise.
+  options.withoutNoise = ps.FitActive != 0.0;
   options.control = st.simulationControl;
-  // A custom scheme runs in the digital simulator instead of the mechanism.
-  std::optional<CustomScheme> custom;
-  try {
-    custom = ReadCustomScheme(st);
-  } catch (const SchemeInputError& e) {
-    st.platform.Message(std::string("Digital simulation Error: ") + e.what() + kSimulationErrorTail);
-    return false;
-  }
-  if (custom) options.scheme = &*custom;
-  // A run whose curve is not kept puts back all it wrote.
-  const auto ps0 = std::make_unique<ParameterSet>(st.ps);
-  const auto e0 = std::make_unique<Table<double, 0, kMaxPoints>>(st.cs.EData);
+  options.report = [&st](const std::string& message) { st.platform.Message(message); };
+  SimulationResult result;
+  // A run whose curve is not kept puts back the work tables it wrote.
   const auto work0 = std::make_unique<WorkTables>(st.work);
   try {
-    SimulateCurve(st.ps, st.cs.EData, st.work, options);
+    result = Simulate(x, options, st.work);
   } catch (const RunDiscarded& e) {
-    st.ps = *ps0;
-    st.cs.EData = *e0;
     st.work = *work0;
     if (!e.reported) Report(st, e);
     return false;
@@ -100,30 +122,46 @@ bool Simulate(State& st) {
     Report(st, e);
     return false;
   }
-  RememberProfileRun(st, st.ps.DigitalSim != 0.0 && !custom && options.ruError.empty(), options.ru);
+
+  // The run into the store: the target slot, the program and its extremes.
+  AdvanceCurveSlot(ps, st.forms.At("formOption", "overlap").value != 0);
+  const int n = result.size();
+  ps.ScanSign = result.program.scanSign;
+  ps.SweepPoints = result.program.sweepPoints;
+  ps.NData = n;
+  for (int p = 1; p <= n; ++p) st.cs.EData(p) = result.potentials[static_cast<size_t>(p - 1)];
+  ps.TotalColumn = static_cast<int>(result.reactionCurrents.size()) + 1;
+  ps.YMax = result.currentMax;
+  ps.YMin = result.currentMin;
+  ps.FirstIndex = 1;
+  ps.LastIndex = n;
+  ps.EstimatedError =
+      result.diagnostics.estimatedError >= 0.0 ? Num(result.diagnostics.estimatedError) : Num();
+  // The concentration profiles are taken again, on demand, from the values
+  // this run used (the digital engine's own runs only).
+  if (x.simulator == Simulator::Digital && !x.scheme && options.engineRefusal.empty()) {
+    const auto run = std::make_unique<ParameterSet>(ps);
+    LoadExperiment(x, *run);
+    st.profiles.Remember(*run, x.conditions.ru, st.cs.EData);
+  } else {
+    st.profiles.Forget();
+  }
   st.cs.EScale = 1.0;  // a new potential program
-  if (st.ps.EstimatedError.set) st.platform.ResultLine(EstimatedErrorLine(st.ps.EstimatedError));
+  if (ps.EstimatedError.set) st.platform.ResultLine(EstimatedErrorLine(ps.EstimatedError));
   // The displayed quantity (reports its own failures).
   st.work.storeFromWork = true;
-  ComputeDisplayQuantity(st);
+  try {
+    ConvertAndName(st);
+  } catch (const RuntimeError& e) {
+    Report(st, e);
+  }
   return true;
 }
 
 void ComputeDisplayQuantity(State& st) {
   try {
     ReadParameters(st);
-    const std::string& quantity = st.forms.At("formOption", "ComboY").SelectedItem();
-    ConvertToDisplayQuantity(st.ps, st.cs, st.work, quantity, st.forms.At("FormExpr", "TextDis").text);
-    // What the slots now hold, for the plot's legend.
-    if (quantity == "surface concentration C") {
-      for (int k = 1; k <= AsInt(st.ps.MechSpecies); ++k) {
-        st.cs.SetTag(k, CurveTag{std::string("species ") + static_cast<char>('A' + k - 1), false, 1.0, ""});
-        StampCurveAxis(st, k);
-      }
-    } else {
-      st.cs.SetTag(AsInt(st.ps.CurrentCurve), CurveTag{SimulationName(st.ps), false, 1.0, ""});
-      StampCurveAxis(st, AsInt(st.ps.CurrentCurve));
-    }
+    ConvertAndName(st);
   } catch (const RuntimeError& e) {
     Report(st, e);
   }

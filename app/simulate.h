@@ -6,14 +6,20 @@
 namespace zorvan {
 
 struct State;
+struct Experiment;
 
-// Simulate(FirstIndex, LastIndex, EData, IData): one simulated curve into the
-// target slot. Failures are reported through the platform with the driver's or
+// Simulate(FirstIndex, LastIndex, EData, IData): one simulated curve of the
+// experiment the last ReadParameters built (st.experiment) into the target
+// slot, with the curve's work tables. Failures are reported through the platform with the driver's or
 // the engine's prefix; the function always returns normally. Returns false
 // when the driver refused or ended the run before setting the point range (a
 // refused program leaves the store as it was); an engine failure part-way
 // counts as a run, with the points computed before it.
 bool Simulate(State& st);
+// The same for another experiment than the dialogs' (a fit's trial): the
+// run's result goes into the store as Simulate puts it there; the dialogs
+// and the loaded parameter values are not read.
+bool SimulateExperiment(State& st, const Experiment& experiment);
 // The check before a run of the loaded parameter set: an input no run can
 // use (a radius of 0 where the area follows from it, a diffusion coefficient
 // <= 0, a negative rate constant ...) is refused with a message that names

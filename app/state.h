@@ -2,6 +2,8 @@
 // end (and by each test) and passed by reference. No hidden globals.
 #pragma once
 
+#include <string>
+
 #include "app/curve_list.h"
 #include "app/forms_model.h"
 #include "app/platform.h"
@@ -11,6 +13,7 @@
 #include "numerics/run_control.h"
 #include "params/curve_store.h"
 #include "params/parameter_set.h"
+#include "sim/experiment.h"
 #include "sim/profiles.h"
 
 namespace zorvan {
@@ -23,6 +26,12 @@ struct State {
   State& operator=(const State&) = delete;
 
   ParameterSet ps;
+  // The experiment of the dialogs as the last ReadParameters built it: what
+  // a command simulates and a fit varies.
+  Experiment experiment;
+  // Why its uncompensated resistance is 0 when the Ru field could not be
+  // read (a number past the double range); empty otherwise.
+  std::string ruRefusal;
   CurveStore cs;
   // The curves of their own the plot draws, and the steps Undo can take back.
   CurveList curves;

@@ -47,6 +47,41 @@ FitVector FitSlotValues(const ParameterSet& ps) {
   return v;
 }
 
+namespace {
+
+// The value of a slot in an experiment, const or not.
+template <class X>
+auto& SlotOf(X& x, int slot) {
+  const FitSlotEntry entry = FitSlotEntryOf(slot);
+  const auto i = static_cast<size_t>(entry.index - 1);
+  switch (entry.param) {
+    case FitParam::CInit:
+      return x.species.at(i).concentration;
+    case FitParam::StdRate:
+      return x.reactions.at(i).ks;
+    case FitParam::Alpha:
+      return x.reactions.at(i).alpha;
+    case FitParam::EFormal:
+      return x.reactions.at(i).eFormal;
+    case FitParam::ForwardRate:
+      return x.homogeneous.at(i).kf;
+    case FitParam::BackwardRate:
+      return x.homogeneous.at(i).kb;
+  }
+  throw RuntimeError(err::kSubscript);
+}
+
+}  // namespace
+
+double& FitSlotValue(Experiment& x, int slot) { return SlotOf(x, slot); }
+double FitSlotValue(const Experiment& x, int slot) { return SlotOf(x, slot); }
+
+Experiment WithFitTrial(const Experiment& base, const Table<Num, 0, 20>& slots, int n, const FitVector& q) {
+  Experiment x = base;
+  for (int k = 1; k <= n; ++k) FitSlotValue(x, AsInt(slots(k))) = q(k);
+  return x;
+}
+
 void WriteFitTrial(ParameterSet& ps, const FitVector& q) {
   const int n = AsInt(ps.FitCount);
   for (int k = 1; k <= n; ++k) FitSlotMember(ps, AsInt(ps.FitSlots(k))) = q(k);

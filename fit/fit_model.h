@@ -4,6 +4,7 @@
 
 #include "fit/marquardt.h"
 #include "params/parameter_set.h"
+#include "sim/experiment.h"
 
 namespace zorvan {
 
@@ -39,5 +40,14 @@ FitVector FitSlotValues(const ParameterSet& ps);
 
 // Writes q(k) into the member of slot FitSlots(k), k = 1 .. FitCount.
 void WriteFitTrial(ParameterSet& ps, const FitVector& q);
+
+// The experiment's value of slot 1..kFitSlots (the initial concentration of
+// a species, a constant of an electrode or homogeneous reaction);
+// RuntimeError("Subscript out of range") for any other slot.
+double& FitSlotValue(Experiment& x, int slot);
+double FitSlotValue(const Experiment& x, int slot);
+
+// The experiment with q(k) in slot slots(k), k = 1 .. n: a fit's trial.
+Experiment WithFitTrial(const Experiment& base, const Table<Num, 0, 20>& slots, int n, const FitVector& q);
 
 }  // namespace zorvan

@@ -157,6 +157,7 @@ FitStatistics FitUncertainties(const FitRun& run, int m, double S, const Table<i
       const int i = idx[p], j = idx[q];
       if (st.status(i) != ParameterStatus::Estimated || st.status(j) != ParameterStatus::Estimated) continue;
       st.correlation(i, j) = cov.at(p, q) / std::sqrt(cov.at(p, p) * cov.at(q, q));
+      st.covariance(i, j) = st.s2 * cov.at(p, q) / (scale(p) * scale(q));
     }
   return st;
 }

@@ -25,6 +25,9 @@ struct FitStatistics {
   Table<ParameterStatus, 0, 20> status{};
   Table<double, 0, 20> stdError{};             // Estimated only
   Table2<double, 0, 20, 0, 20> correlation{};  // between Estimated ones
+  // s²(JᵀJ)⁻¹ between Estimated ones, in the parameters' own units (its
+  // diagonal is the square of stdError); 0 elsewhere.
+  Table2<double, 0, 20, 0, 20> covariance{};
   // Each group: parameter numbers (1 .. n of the fit) that change the curve
   // only together, so that the data cannot tell them apart.
   std::vector<std::vector<int>> groups;

@@ -81,7 +81,7 @@ py::dict ExperimentDict(zorvan::Session& s) {
   d["radius"] = x.electrode.radius;
   d["length"] = x.electrode.length;
   d["viscosity"] = x.electrode.viscosity;
-  d["rotation"] = x.electrode.rotationRpm;
+  d["rotation"] = zorvan::RotationRpm(x.electrode);
   d["D"] = Each(x.species, [](const auto& v) { return v.diffusion; });
   d["C"] = Each(x.species, [](const auto& v) { return v.concentration; });
   d["n"] = Each(x.reactions, [](const auto& v) { return v.electrons; });
@@ -249,6 +249,35 @@ PYBIND11_MODULE(_core, m) {
       },
       "The fit table's slots: [(slot, symbol, symbol with the unit of mechanism 1)].");
 
+  // The concentration profiles of a session's last digital run, kept apart
+  // from the session so that a result keeps them after the session's next
+  // call.
+  py::class_<zorvan::ProfileSource>(m, "ProfileSource")
+      .def_property_readonly("points", &zorvan::ProfileSource::Points)
+      .def(
+          "at",
+          [](zorvan::ProfileSource& source, int point) {
+            const zorvan::ProfileSnapshot* snap = nullptr;
+            {
+              py::gil_scoped_release release;
+              snap = &source.At(point);
+            }
+            py::list lines;
+            for (const zorvan::ProfileLine& line : snap->lines) {
+              py::list species;
+              for (int s = 0; s < snap->species; ++s) {
+                std::vector<double> c(line.conc.size());
+                for (size_t j = 0; j < c.size(); ++j) c[j] = line.conc[j][s];
+                species.append(ToArray(c));
+              }
+              lines.append(py::make_tuple(Text(line.name), ToArray(line.distance), species));
+            }
+            return py::make_tuple(snap->potential, lines);
+          },
+          py::arg("point"),
+          "(potential, [(line name, distances in cm, [concentration in M of each species])]) of point "
+          "1 .. points.");
+
   py::class_<Session>(m, "Session")
       .def(py::init<bool>(), py::arg("drawing") = false)
       .def("reset", &Session::Reset, py::call_guard<py::gil_scoped_release>(),
@@ -328,6 +357,13 @@ PYBIND11_MODULE(_core, m) {
             return d;
           },
           py::arg("path"))
+      .def("curve_records",
+           [](Session& s) {
+             py::list out;
+             for (const zorvan::CurveRecord& r : s.St().curves.curves)
+               out.append(py::make_tuple(Text(r.name), ToArray(r.e), ToArray(r.i)));
+             return out;
+           })
       .def("experiment", &ExperimentDict)
       .def("fit_summary", &FitSummary)
       .def_property(
@@ -338,6 +374,7 @@ PYBIND11_MODULE(_core, m) {
                                const zorvan::Num& e = s.St().ps.EstimatedError;
                                return e.set ? py::object(py::float_(e.v)) : py::none();
                              })
+      .def("profile_source", [](Session& s) { return s.St().profiles; })
       .def_property_readonly("messages", [](Session& s) { return Lines(s.Platform().messages); })
       .def_property_readonly("window", [](Session& s) { return Lines(s.Platform().window); })
       .def_property_readonly("stdout", [](Session& s) { return Text(s.Platform().Out()); })

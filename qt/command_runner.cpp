@@ -110,6 +110,9 @@ class WorkerPlatform : public Platform {
   void ClearResults() override {
     log.push_back([](State&, QtPlatform& p) { p.ClearResults(); });
   }
+  void RestoreResults() override {
+    log.push_back([](State&, QtPlatform& p) { p.RestoreResults(); });
+  }
   void ShowWindow(const std::string& form) override {
     log.push_back([form](State& st, QtPlatform& p) {
       if (Form* f = st.forms.FindForm(form)) f->visible = true;

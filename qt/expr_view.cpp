@@ -163,7 +163,7 @@ QGroupBox* Instrumental(ExprLayout& x) {
   return box;
 }
 
-QGroupBox* Electrode(ExprLayout& x) {
+QGroupBox* ElectrodeFrame(ExprLayout& x) {
   QGroupBox* box = nullptr;
   QGridLayout* grid = FrameGrid(x, "Frame7", &box);
   // The eight geometries in two columns, then the fields they use.
@@ -265,7 +265,7 @@ QGroupBox* Heterogeneous(ExprLayout& x, QGridLayout** gridOut) {
   return box;
 }
 
-QGroupBox* Homogeneous(ExprLayout& x, QGridLayout** gridOut) {
+QGroupBox* HomogeneousFrame(ExprLayout& x, QGridLayout** gridOut) {
   QGroupBox* box = nullptr;
   QGridLayout* grid = FrameGrid(x, "Frame6", &box);
   Headers(x, grid, 0, {"LabelHomReaction", "LabelHomP"});
@@ -331,7 +331,7 @@ FormView* BuildExprView(State& st, FormView::EditRunner runEdit, QWidget* parent
 
   auto* upper = new QHBoxLayout;
   upper->addWidget(Instrumental(x));
-  upper->addWidget(Electrode(x));
+  upper->addWidget(ElectrodeFrame(x));
   auto* electrolyte = new QVBoxLayout;
   electrolyte->addWidget(Electrolyte(x));
 
@@ -349,7 +349,7 @@ FormView* BuildExprView(State& st, FormView::EditRunner runEdit, QWidget* parent
   top->addWidget(Heterogeneous(x, &heterGrid));
 
   auto* lower = new QHBoxLayout;
-  lower->addWidget(Homogeneous(x, &homoGrid));
+  lower->addWidget(HomogeneousFrame(x, &homoGrid));
   lower->addWidget(FitWindow(x), 0, Qt::AlignTop);
   auto* buttons = new QVBoxLayout;
   buttons->addWidget(Cell(x, "CheckDialogProgram"), 0, Qt::AlignRight);

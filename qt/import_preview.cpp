@@ -14,6 +14,21 @@ namespace zorvan {
 
 namespace {
 
+// 2nd, 3rd, 4th, 11th, 21st.
+std::string Ordinal(int n) {
+  const int tens = n % 100, units = n % 10;
+  const char* suffix = tens >= 11 && tens <= 13 ? "th"
+                       : units == 1             ? "st"
+                       : units == 2             ? "nd"
+                       : units == 3             ? "rd"
+                                                : "th";
+  return std::to_string(n) + suffix;
+}
+
+}  // namespace
+
+namespace {
+
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
@@ -157,8 +172,7 @@ void ImportPreview::Show() {
       s += ", cycle " + std::to_string(r.cycle) + " of " + std::to_string(r.cycleCount);
     else if (r.cycleCount > 1)
       s += ", all " + std::to_string(r.cycleCount) + " cycles";
-    if (r.keepEvery > 1)
-      s += " (every " + std::to_string(r.keepEvery) + "th of " + std::to_string(r.readPoints) + ")";
+    if (r.keepEvery > 1) s += " (every " + Ordinal(r.keepEvery) + " of " + std::to_string(r.readPoints) + ")";
     if (r.skippedRows > 0) s += "; " + std::to_string(r.skippedRows) + " rows without E and I skipped";
     if (r.negated) s += "; current sign reversed";
     status_->setText(Text(s));

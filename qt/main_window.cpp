@@ -52,6 +52,22 @@ namespace zorvan {
 
 namespace {
 
+// The commands that make or change curves: work a session would keep.
+bool MakesWork(const std::string& item) {
+  static const char* const kItems[] = {
+      "mnuSimulate", "mnuImport",   "mnuManualFit",  "mnuAutoFit",  "mnuManualSeparate", "mnuAutoSeparate",
+      "mnuSemi",     "mnuSemiInte", "mnuDerivative", "mnuIntegral", "mnuResiduals",      "mnu1000X",
+      "mnu10X",      "mnu01X",      "mnu0001X",      "mnuMinusX",   "mnu1000Y",          "mnu10Y",
+      "mnu01Y",      "mnu0001Y",    "mnuMinusY"};
+  for (const char* k : kItems)
+    if (item == k) return true;
+  return false;
+}
+
+}  // namespace
+
+namespace {
+
 constexpr const char* kMainForm = "MDIForm1";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -421,6 +437,7 @@ void MainWindow::RunMenu(const std::string& item) {
   // it is.
   if (busy_) return;
   if (runner_->Running() && !AllowedWhileRunning(item)) return;
+  if (MakesWork(item)) unsavedWork_ = true;
   if (CommandRunner::IsLong(item) && !runner_->Running()) {
     runner_->Run(item);
     SyncFromModel();
@@ -657,6 +674,17 @@ void MainWindow::PrintPlot() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // A running command or curves not saved in a session: the user decides.
+  if (!quitConfirmed_ && (runner_->Running() || unsavedWork_)) {
+    const char* question = runner_->Running()
+                               ? "A command is running. Stop it and quit?"
+                               : "The curves made since the session was last saved will be lost. Quit?";
+    if (!platform_.Ask(question)) {
+      event->ignore();
+      return;
+    }
+    quitConfirmed_ = true;
+  }
   if (runner_->Running()) {
     // The long command stops first; the window closes when it has.
     exitAfterRun_ = true;

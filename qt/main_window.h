@@ -83,6 +83,9 @@ class MainWindow : public QMainWindow {
   // The recent session files, most recent first, as the File menu lists them.
   QStringList RecentSessions() const;
   void AddRecentSession(const QString& path);
+  // Curves made since the session was last saved or opened: closing asks.
+  bool UnsavedWork() const { return unsavedWork_; }
+  void WorkSaved() { unsavedWork_ = false; }
   // Help › Usage: the README's section on using the program.
   void ShowUsage();
   QWidget* UsageWindow() const { return usage_; }
@@ -129,6 +132,8 @@ class MainWindow : public QMainWindow {
   bool busy_ = false;          // a command or a redraw is running
   bool resizeRedraw_ = false;  // the plot is drawn anew at its window's new size
   bool placed_ = false;
+  bool unsavedWork_ = false;
+  bool quitConfirmed_ = false;  // the question before closing was answered
 };
 
 }  // namespace zorvan

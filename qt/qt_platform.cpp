@@ -6,8 +6,10 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QSpinBox>
 #include <QStringList>
 #include <QTime>
@@ -24,6 +26,29 @@ namespace zorvan {
 
 QtPlatform::QtPlatform() { clock_.start(); }
 
+namespace {
+
+// A message box at least as wide as its title needs, so that a short text
+// does not cut the title to its first letter.
+void WidenForTitle(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 160;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0,
+                1, grid->columnCount());
+}
+
+}  // namespace
+
+bool QtPlatform::Ask(const std::string& question) {
+  if (questionSink) return questionSink(question);
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Zorvan"), QString::fromStdString(question),
+                  QMessageBox::Yes | QMessageBox::No, window_);
+  box.setDefaultButton(QMessageBox::No);
+  WidenForTitle(box);
+  return box.exec() == QMessageBox::Yes;
+}
+
 void QtPlatform::ShowMessage(const std::string& text) {
   if (messageSink) {
     messageSink(text);
@@ -31,6 +56,12 @@ void QtPlatform::ShowMessage(const std::string& text) {
   }
   QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Zorvan"), QString::fromStdString(text),
                   QMessageBox::Ok, window_);
+  // What to do about a command that has nothing to work on.
+  if (text == "Error: No data!")
+    box.setInformativeText(
+        QStringLiteral("Import a measured curve (File \u203A Import Data...) or simulate one "
+                       "(Run \u203A Simulate) first."));
+  WidenForTitle(box);
   // The box is answered with the ordinary pointer, also while a long command
   // shows the hourglass.
   if (waiting_) QApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -130,6 +161,10 @@ void QtPlatform::ClearResults() {
   if (window_) window_->Results()->ClearLines();
 }
 
+void QtPlatform::RestoreResults() {
+  if (window_) window_->Results()->RestoreLines();
+}
+
 void QtPlatform::ShowWindow(const std::string& form) {
   if (window_) window_->ShowFormWindow(form);
 }
@@ -214,6 +249,7 @@ bool QtPlatform::AskExportSizeOnce(int& width, int& height, double& dpi) {
 
 void QtPlatform::SessionUsed(const std::string& path) {
   if (window_) window_->AddRecentSession(QString::fromStdString(path));
+  if (window_) window_->WorkSaved();
 }
 
 }  // namespace zorvan

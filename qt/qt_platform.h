@@ -32,6 +32,11 @@ class QtPlatform : public Platform {
   // When set, the import preview is answered here instead of being shown
   // (tests): true for OK.
   std::function<bool(ImportPreview& preview)> previewSink;
+  // When set, yes/no questions are answered here instead of being shown
+  // (tests): true for yes.
+  std::function<bool(const std::string& question)> questionSink;
+  // A question with Yes and No; true for Yes.
+  bool Ask(const std::string& question);
 
   void ShowMessage(const std::string& text) override;
   std::optional<std::string> OpenFileName(const std::string& filter) override;
@@ -39,6 +44,7 @@ class QtPlatform : public Platform {
   bool ReviewImport(std::string_view bytes, ImportOptions& options) override;
   void ResultLine(const std::string& line) override;
   void ClearResults() override;
+  void RestoreResults() override;
   void ShowWindow(const std::string& form) override;
   void HideWindow(const std::string& form) override;
   void WaitCursor(bool on) override;

@@ -29,8 +29,16 @@ void ResultView::PrintLine(const QString& line) {
 }
 
 void ResultView::ClearLines() {
+  cleared_ = toPlainText();
+  clearedLines_ = lines_;
   clear();
   lines_ = 0;
+}
+
+void ResultView::RestoreLines() {
+  setPlainText(cleared_);
+  lines_ = clearedLines_;
+  verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 QSize ResultView::sizeHint() const {

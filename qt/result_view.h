@@ -16,11 +16,15 @@ class ResultView : public QPlainTextEdit {
   void PrintLine(const QString& line);
   // Erases the text; the next line is printed at the top.
   void ClearLines();
+  // Puts back the text the last ClearLines erased.
+  void RestoreLines();
   int LineCount() const { return lines_; }
   QSize sizeHint() const override;
 
  private:
   int lines_ = 0;
+  QString cleared_;
+  int clearedLines_ = 0;
 };
 
 }  // namespace zorvan

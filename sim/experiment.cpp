@@ -43,7 +43,9 @@ double ElectrodeVolume(const ElectrodeSetup& e) {
   return VolumeFromDimensions(ElectrodeEntry(e.kind), ElectrodeArea(e), e.radius, e.length);
 }
 
-double AngularVelocity(const ElectrodeSetup& e) { return Finite(e.rotationRpm * kPi / 30.0); }
+double AngularVelocity(double rpm) { return Finite(rpm * kPi / 30.0); }
+
+double RotationRpm(const ElectrodeSetup& e) { return e.omega * 30.0 / kPi; }
 
 PotentialProgram ClassicProgram(Technique t, const ProgramSettings& s) {
   const TechniqueInfo& info = TechniqueEntry(t);

@@ -47,11 +47,11 @@ struct HomogeneousValues {
 // electrode catalogue (sim/electrodes.h).
 struct ElectrodeSetup {
   Electrode kind = Electrode::Planar;
-  double area = 0.0;         // the typed area, cm^2 (planar, thin film); the others derive theirs
-  double radius = 0.0;       // cm
-  double length = 0.0;       // cylinder length or film thickness, cm
-  double viscosity = 0.0;    // kinematic viscosity, cm^2/s (rotating disk)
-  double rotationRpm = 0.0;  // rotation rate, revolutions per minute (rotating disk)
+  double area = 0.0;       // the typed area, cm^2 (planar, thin film); the others derive theirs
+  double radius = 0.0;     // cm
+  double length = 0.0;     // cylinder length or film thickness, cm
+  double viscosity = 0.0;  // kinematic viscosity, cm^2/s (rotating disk)
+  double omega = 0.0;      // angular velocity, rad/s (rotating disk; see AngularVelocity)
 };
 
 // The accuracy setting that meets a relative tolerance (sim/accuracy_target.h).
@@ -139,8 +139,11 @@ double PulseTime(Technique t, const ProgramSettings& s);
 double ElectrodeArea(const ElectrodeSetup& e);
 // The electrode's volume from its dimensions (for preconcentration).
 double ElectrodeVolume(const ElectrodeSetup& e);
-// The angular velocity of the rotating disk, rad/s.
-double AngularVelocity(const ElectrodeSetup& e);
+// The angular velocity of a rotation rate in revolutions per minute, rad/s
+// (rpm pi / 30, as the dialog's rotation rate is taken).
+double AngularVelocity(double rpm);
+// The rotation rate of the rotating disk in revolutions per minute.
+double RotationRpm(const ElectrodeSetup& e);
 
 // The classic program of the settings: one sweep from E start towards E end
 // in steps of E step (round(|E end - E start| / E step) + 1 points); a cycle

@@ -38,6 +38,8 @@ std::optional<RefusedInput> CheckRunInputs(const Experiment& x) {
                         "a temperature lies above absolute zero, " + PlainNumber(-kKelvinOffset) + " °C"};
   if (s.eEnd == s.eStart)
     return RefusedInput{"Eend", s.eEnd, "the potential program needs an E end other than E start"};
+  if (s.eStep == 0.0)
+    return RefusedInput{"Estep", s.eStep, "the potential program needs an E step other than 0"};
   // The pulse time: typed for the pulse techniques, 0.5 / frequency for the
   // square wave (none when there is no such quotient).
   if (tech != nullptr && tech->needsPulseTime && !(s.pulseTime > 0.0))
@@ -66,7 +68,7 @@ std::optional<RefusedInput> CheckRunInputs(const Experiment& x) {
     if (info.lengthIsThickness && !(e.length > 0.0))
       return RefusedInput{"leng", e.length, "the thickness of a thin film must be greater than 0"};
     if (info.needsRotation) {
-      const double omega = AngularVelocity(e);
+      const double omega = e.omega;
       if (!(omega > 0.0))
         return RefusedInput{"TextRrate", omega * 30.0 / kPi,
                             "a rotating disk needs a rotation rate greater than 0"};

@@ -333,7 +333,8 @@ std::optional<std::string> CheckScheme(const Scheme& scheme, const SchemeValues&
   // g_red - g_ox = -n f E0', a homogeneous step with both constants
   // sum(products) - sum(reactants) = -ln(kf / kb). A step whose row depends
   // on the rows before it closes a cycle; its constant must be the one the
-  // others give.
+  // others give, to 0.1 % (26 microvolts of a potential), as typed values
+  // are.
   struct Row {
     std::vector<double> a;
     double b = 0.0;
@@ -382,7 +383,7 @@ std::optional<std::string> CheckScheme(const Scheme& scheme, const SchemeValues&
       continue;
     }
     const double need = b - copy.b;  // the value the others give
-    if (std::fabs(copy.b) > 1e-6 * (1.0 + std::fabs(b)))
+    if (std::fabs(copy.b) > 1e-3)
       return "the cycle closed by " + stepName(r) + " disagrees with the steps before it: its E0' must be " +
              Number(-need / (v.n[r] * frt)) + " V, not " + Number(v.e0[r]) + " V";
   }
@@ -400,7 +401,7 @@ std::optional<std::string> CheckScheme(const Scheme& scheme, const SchemeValues&
       basis.push_back(copy);
       continue;
     }
-    if (std::fabs(copy.b) > 1e-6 * (1.0 + std::fabs(lnK))) {
+    if (std::fabs(copy.b) > 1e-3) {
       const double need = -(row.b - copy.b);
       return "the cycle closed by " + reactionName(h) +
              " disagrees with the steps before it: its equilibrium constant kf/kb must be " +

@@ -875,11 +875,19 @@ std::vector<double> EquilibrateBulk(const Scheme& scheme, const SchemeValues& v)
   // Implicit Euler steps in pseudo-time, growing until the state no longer
   // changes; each solved by damped Newton iterations that keep every
   // concentration non-negative.
-  std::vector<double> jac(S2 * S2), f(S2), x(S2), dx(S2);
+  std::vector<double> jac(S2 * S2), f(S2), x(S2), dx(S2), before(S2), grad(S2);
   std::vector<int> rows(S2), cols(S2);
+  // Products minus reactants of every step, per species.
+  std::vector<std::vector<double>> nets(scheme.homogeneous.size(), std::vector<double>(S2, 0.0));
+  for (std::size_t h = 0; h < scheme.homogeneous.size(); ++h) {
+    for (const SchemeTerm& t : scheme.homogeneous[h].products)
+      nets[h][static_cast<std::size_t>(t.species)] += t.coefficient;
+    for (const SchemeTerm& t : scheme.homogeneous[h].reactants)
+      nets[h][static_cast<std::size_t>(t.species)] -= t.coefficient;
+  }
   double tau = 1e-3 / scale;
   for (int outer = 0; outer < 400; ++outer) {
-    const std::vector<double> before = c;
+    before = c;
     x = c;
     for (int it = 0; it < 50; ++it) {
       // f = x - before - tau sum(net r(x)), jac = I - tau sum(net grad r).
@@ -890,11 +898,9 @@ std::vector<double> EquilibrateBulk(const Scheme& scheme, const SchemeValues& v)
       }
       for (std::size_t h = 0; h < scheme.homogeneous.size(); ++h) {
         const SchemeReaction& re = scheme.homogeneous[h];
-        std::vector<double> net(S2, 0.0);
-        for (const SchemeTerm& t : re.products) net[static_cast<std::size_t>(t.species)] += t.coefficient;
-        for (const SchemeTerm& t : re.reactants) net[static_cast<std::size_t>(t.species)] -= t.coefficient;
+        const std::vector<double>& net = nets[h];
         const double r = rate(re.reactants, v.kf[h], x) - rate(re.products, v.kb[h], x);
-        std::vector<double> grad(S2, 0.0);
+        std::fill(grad.begin(), grad.end(), 0.0);
         auto addGrad = [&](const std::vector<SchemeTerm>& side, double k, double sign) {
           for (std::size_t i = 0; i < side.size(); ++i) {
             double d = k * side[i].coefficient *

@@ -1,5 +1,6 @@
 #include "sim/simulation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -20,7 +21,7 @@ Experiment ExperimentOf(const ParameterSet& ps, double ru) {
   e.radius = ps.Radius;
   e.length = ps.Length;
   e.viscosity = ps.Viscosity;
-  e.rotationRpm = ps.Omega * 30.0 / kPi;
+  e.omega = ps.Omega;
   for (int k = 1; k <= 4; ++k) {
     SpeciesValues& s = x.species[static_cast<size_t>(k - 1)];
     s.diffusion = ps.DCoef(k);
@@ -70,7 +71,7 @@ void LoadExperiment(const Experiment& x, ParameterSet& ps) {
   ps.Radius = e.radius;
   ps.Length = e.length;
   ps.Viscosity = e.viscosity;
-  ps.Omega = AngularVelocity(e);
+  ps.Omega = e.omega;
   ps.Area = ElectrodeArea(e);
   const double volume = ElectrodeVolume(e);
   if (std::isfinite(volume)) ps.ElectrodeVolume = volume;
@@ -114,46 +115,76 @@ void LoadExperiment(const Experiment& x, ParameterSet& ps) {
   ps.RTF = Div(1.0, ps.FRT);
 }
 
+PotentialProgram ProgramOfOwn(const OwnProgram& own, Technique t, double period) {
+  PotentialProgram program;
+  const int n = static_cast<int>(own.potentials.size());
+  program.sweepPoints = own.turn;
+  if (own.turn >= 1 && own.turn <= n)
+    program.scanSign = own.potentials[static_cast<size_t>(own.turn - 1)] > own.potentials[0] ? 1.0 : -1.0;
+  const Sampling rule = IsTechnique(static_cast<int>(t)) ? TechniqueEntry(t).sampling : Sampling::SweepPoint;
+  program.points.resize(static_cast<size_t>(n));
+  for (int i = 1; i <= n; ++i) {
+    ProgramPoint& point = program.points[static_cast<size_t>(i - 1)];
+    point.potential = own.potentials[static_cast<size_t>(i - 1)];
+    point.time = period * i;
+    point.rule = rule;
+    point.reverse = i > own.turn;
+  }
+  return program;
+}
+
 SimulationResult Simulate(const Experiment& x, const SimulateOptions& options) {
+  auto work = std::make_unique<WorkTables>();
+  return Simulate(x, options, *work);
+}
+
+SimulationResult Simulate(const Experiment& x, const SimulateOptions& options, WorkTables& work) {
   SimulationResult result;
   result.experiment = x;
   result.quantity = options.quantity;
-  options.control.CheckCancel();
   // F/RT first: a zero absolute temperature is refused before the program.
   FaradayOverRT(x.conditions.temperature);
   result.program = ProgramOf(x);
   const PotentialProgram& program = result.program;
-  const int n = program.size();
-  if (n > kMaxPoints) throw ProgramTooLong();
 
   auto ps = std::make_unique<ParameterSet>();
   LoadExperiment(x, *ps);
   ps->FitActive = options.withoutNoise ? 1.0 : 0.0;
-  ps->ScanSign = program.scanSign;
-  ps->SweepPoints = program.sweepPoints;
-  ps->NData = n;
   auto eData = std::make_unique<Table<double, 0, kMaxPoints>>();
-  for (int p = 1; p <= n; ++p) (*eData)(p) = program.points[static_cast<size_t>(p - 1)].potential;
-  auto work = std::make_unique<WorkTables>();
 
   SimulationOptions run;
+  // A program of the experiment's own runs point by point; the classic one
+  // is built from the settings as the driver always has.
+  OwnProgram own;
+  if (x.program) {
+    own.potentials.reserve(program.points.size());
+    for (const ProgramPoint& point : program.points) own.potentials.push_back(point.potential);
+    own.turn = program.sweepPoints;
+    run.program = &own;
+  }
   run.ru = x.conditions.ru;
   run.control = options.control;
-  run.report = [&result](const std::string& message) { result.diagnostics.messages.push_back(message); };
+  run.ruError = options.engineRefusal;
+  run.report = [&result, &options](const std::string& message) {
+    result.diagnostics.messages.push_back(message);
+    if (options.report) options.report(message);
+  };
   DigitalRunInfo info;
   if (x.simulator == Simulator::Digital) run.info = &info;
   if (x.scheme) run.scheme = &*x.scheme;
-  RunProgram(*ps, *eData, *work, run);
+  SimulateCurve(*ps, *eData, work, run);
   result.diagnostics.retaken = info.retaken;
   result.diagnostics.boxes = info.boxes;
   result.diagnostics.subSteps = info.subSteps;
   result.diagnostics.estimatedError = ps->EstimatedError.set ? ps->EstimatedError.v : -1.0;
 
+  const int n = AsInt(ps->NData);
   const int tc = AsInt(ps->TotalColumn);
-  const int nHet = AsInt(ps->NHet);
-  const int species = AsInt(ps->MechSpecies);
-  const auto& w = work->CurveWork;
-  const auto& surf = work->SurfConc;
+  const int nHet = tc - 1;
+  const int species = x.scheme ? std::min(x.scheme->scheme.Species(), 4)
+                               : (IsMechanism(x.mechanism) ? Mechanism(x.mechanism).species : 0);
+  const auto& w = work.CurveWork;
+  const auto& surf = work.SurfConc;
   result.potentials.resize(static_cast<size_t>(n));
   result.times.resize(static_cast<size_t>(n));
   result.current.resize(static_cast<size_t>(n));
@@ -162,8 +193,8 @@ SimulationResult Simulate(const Experiment& x, const SimulateOptions& options) {
                                       std::vector<double>(static_cast<size_t>(n)));
   for (int p = 1; p <= n; ++p) {
     const size_t i = static_cast<size_t>(p - 1);
-    result.potentials[i] = program.points[i].potential;
-    result.times[i] = program.points[i].time;
+    result.potentials[i] = (*eData)(p);
+    result.times[i] = i < program.points.size() ? program.points[i].time : 0.0;
     result.current[i] = w(p, tc);
     for (int r = 1; r <= nHet; ++r) result.reactionCurrents[static_cast<size_t>(r - 1)][i] = w(p, r);
     for (int k = 1; k <= species; ++k)

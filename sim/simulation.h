@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "numerics/run_control.h"
+#include "params/curve_store.h"
 #include "params/parameter_set.h"
+#include "sim/driver.h"
 #include "sim/experiment.h"
 
 namespace zorvan {
@@ -26,6 +28,14 @@ struct SimulateOptions {
   bool withoutNoise = false;
   // Progress and cancelling; a cancelled run raises RuntimeError(kCancelled).
   RunControl control;
+  // When not empty, the description of an engine input that could not be
+  // read (the application's uncompensated resistance field): the digital
+  // engine does not run, the failure is its own ("CV Error: <description>!
+  // Please try again by other initial values.") and the currents stay 0.
+  std::string engineRefusal;
+  // Hears each message of the diagnostics as the run reports it (they are
+  // in the result too, which a run that raises does not return).
+  std::function<void(const std::string& message)> report;
 };
 
 // What a run tells besides its curve.
@@ -75,6 +85,15 @@ struct SimulationResult {
 // engine's own failures do not raise: they go into the diagnostics and the
 // run is completed with the points computed before them.
 SimulationResult Simulate(const Experiment& x, const SimulateOptions& options = {});
+// The same run on the caller's work tables, left as the run leaves them:
+// per point the current of every electrode reaction, the total, the
+// analytical catalytic column, the surface concentrations (an application
+// keeps them with its curves; entries the run does not write keep theirs).
+SimulationResult Simulate(const Experiment& x, const SimulateOptions& options, WorkTables& work);
+
+// The potential program of a measured curve's own points (sim/driver.h),
+// sampled by technique t one period apart.
+PotentialProgram ProgramOfOwn(const OwnProgram& own, Technique t, double period);
 
 // --- The bridge to the parameter set --------------------------------------
 // The engines read a parameter set; these two translate. They are exact:

@@ -391,7 +391,13 @@ def simulate(
     _run(session, lines)
     E, I = session.curve()
     return SimulationResult(
-        E, I, session.estimated_error, t=session.times(), experiment=x, settings=session.experiment()
+        E,
+        I,
+        session.estimated_error,
+        t=session.times(),
+        experiment=x,
+        settings=session.experiment(),
+        profiles=session.profile_source(),
     )
 
 
@@ -499,13 +505,38 @@ def _bound_pairs(bounds, names):
     return out
 
 
+_START_FIELDS = ("C", "ks", "alph", "Eze", "kf", "kb")
+
+
+def _start_lines(start):
+    """start={name: value} (a FitResult's values, say): each value typed
+    into the dialog field of its parameter, as Use Fitted Values does; a
+    per-curve list of a series fit is left out."""
+    lines = []
+    for name, value in (start or {}).items():
+        if isinstance(value, (list, tuple)) or name in ("Cdl", "Ru", "offset", "slope"):
+            continue
+        s = _fit_slot(name)
+        if s <= 4:
+            field, index = "C", s
+        else:
+            g = (s - 5) // 3
+            field, index = _START_FIELDS[g + 1], (s - 5) % 3 + 1
+        lines.append((f"set {field}({index}) {_text(value, f'start[{name!r}]')}", f"start[{name!r}]"))
+    return lines
+
+
 def fit(
     E: Sequence[float],
-    I: Sequence[float],
-    fit: Union[str, Sequence[str]],
+    I: Optional[Sequence[float]] = None,
+    fit: Union[str, Sequence[str], None] = None,
     bounds: Any = None,
     controls: Any = None,
     *,
+    shared: Optional[Sequence[str]] = None,
+    window: Optional[Sequence[Optional[float]]] = None,
+    rates: Optional[Sequence[Optional[float]]] = None,
+    start: Optional[Dict[str, Any]] = None,
     experiment: Optional[Experiment] = None,
     digital: Optional[bool] = None,
     technique: Union[Technique, int, str, None] = None,
@@ -558,6 +589,17 @@ def fit(
     report raises Error.
     """
     keywords = {k: v for k, v in locals().items() if k in EXPERIMENT_FIELDS and v is not None}
+    if fit is None:
+        raise ControlError("fit: None is neither a parameter name nor a list of them")
+    if I is None or shared is not None or window is not None or rates is not None:
+        # A list of curves (or one): the global fit of the series.
+        import sys
+
+        from ._series import fit_series
+
+        settings = _experiment_lines(_experiment_of(experiment, controls, keywords, "fit")) + _start_lines(start)
+        return fit_series(sys.modules[__name__], E if I is None else [(E, I)], fit, shared=shared, window=window,
+                          bounds=bounds, rates=rates, lines=settings)
     if isinstance(fit, str):
         names = [fit]
     else:
@@ -570,7 +612,7 @@ def fit(
         raise ControlError("fit: a parameter is named twice")
     bound_pairs = _bound_pairs(bounds, names)
     x = _experiment_of(experiment, controls, keywords, "fit")
-    setting_lines = _experiment_lines(x)
+    setting_lines = _experiment_lines(x) + _start_lines(start)
 
     session = _fresh_session()
     session.load_curve(np.asarray(E, dtype=float), np.asarray(I, dtype=float))

@@ -19,6 +19,14 @@ def run_scripts(
     interpreter's lock: (status, script error, error line, messages, (E, I),
     estimated error) per script."""
 
+class ProfileSource:
+    """The concentration profiles of a session's last digital run."""
+
+    @property
+    def points(self) -> int: ...
+    def at(self, point: int) -> Tuple[float, List[Tuple[str, np.ndarray, List[np.ndarray]]]]:
+        """(potential, [(line name, distances in cm, [concentration in M of each species])])."""
+
 class Session:
     def __init__(self, drawing: bool = False) -> None: ...
     def reset(self) -> None:
@@ -39,6 +47,8 @@ class Session:
         """What the current curve's file header stated."""
     def check_import(self, path: str) -> Dict[str, object]:
         """read_points, kept_points, keep_every and error of Import Data on path."""
+    def profile_source(self) -> ProfileSource:
+        """The profiles of the last digital run (points 0 without one)."""
     def experiment(self) -> Dict[str, object]:
         """The values the state's parameter set describes (after a run: the run's)."""
     def fit_summary(self) -> Optional[Dict[str, object]]:

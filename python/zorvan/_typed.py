@@ -7,7 +7,7 @@ import dataclasses
 import enum
 import math
 import numbers
-from typing import Any, Dict, List, Mapping, Optional, Sequence, Union
+from typing import Any, Dict, List, Mapping, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
@@ -223,11 +223,39 @@ class SimulationResult(Curve):
       (s), frequency (Hz), e_pulse (V), cycles (0.5, 1, 2), drop_time (s).
     """
 
-    def __new__(cls, E, I, estimated_error=None, *, t=None, meta=None, experiment=None, settings=None):
+    def __new__(
+        cls, E, I, estimated_error=None, *, t=None, meta=None, experiment=None, settings=None, profiles=None
+    ):
         result = super().__new__(cls, E, I, estimated_error, t=t, meta=meta)
         result.experiment = experiment
         result.settings = dict(settings or {})
+        result._profiles = profiles
         return result
+
+    def profiles(self, point: int, line: str = "axis") -> Tuple[np.ndarray, Dict[str, np.ndarray]]:
+        """The concentration of every species against distance from the
+        electrode at point `point` (1 .. len(E)) of a digital run:
+        (distance in cm, {"A": concentrations in mol/L, "B": ...}), nearest
+        the electrode first. At the two-dimensional microdisc (the finer
+        accuracy settings) line="axis" gives the profile along the disc's
+        axis and line="surface" the surface concentrations against the
+        radial distance from the centre; elsewhere there is one line. The
+        profiles are computed when first asked for (kept within 64 MB, other
+        points computed again)."""
+        from . import Error
+
+        source = self._profiles
+        if source is None or source.points == 0:
+            raise Error("no profiles: they are kept for a digital simulation of a mechanism")
+        if not 1 <= int(point) <= source.points:
+            raise ValueError(f"point must be from 1 to {source.points}, not {point}")
+        if line not in ("axis", "surface"):
+            raise ValueError(f'line must be "axis" or "surface", not {line!r}')
+        _, lines = source.at(int(point))
+        if line == "surface" and len(lines) < 2:
+            raise ValueError("only the two-dimensional microdisc has a surface profile")
+        _, distance, species = lines[1 if line == "surface" else 0]
+        return distance, {chr(ord("A") + k): c for k, c in enumerate(species)}
 
 
 @dataclasses.dataclass

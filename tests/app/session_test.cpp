@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -14,6 +16,7 @@
 #include "app/app_state.h"
 #include "app/commands.h"
 #include "app/forms_model.h"
+#include "app/read_parameters.h"
 #include "app/recording_platform.h"
 #include "app/state.h"
 
@@ -79,6 +82,22 @@ TEST(Session, AParameterFileThatFailsPartWayChangesNothing) {
     EXPECT_NE(std::string(e.what()).find("line 11"), std::string::npos) << e.what();
   }
   EXPECT_EQ(SessionText(p.st), before);
+}
+
+// A parameter file holds the drop time and the E step, not the scan rate:
+// restoring it sets the rate that gives the file's drop time, which the run
+// then takes.
+TEST(Session, AParameterFileGivesItsDropTimeThroughTheScanRate) {
+  Program p;
+  const std::string file =
+      "Technique :\r\n 2 \r\nMechisim :\r\n 1 \r\nElectorde\r\n 1 \r\nE start :\r\n .2 \r\nE end :\r\n-.1 "
+      "\r\nE Step :\r\n .002 \r\nt pulse :\r\n .05 \r\nt drop :\r\n .04 \r\nArea Of Electrode :\r\n 1 \r\n"
+      "E pulse :\r\n-.05 \r\nNoise (%) :\r\n 0 \r\nNo. OF DATA :\r\n\r\nNUMBER OF SPECIES :\r\n\r\n";
+  RestoreParameterFile(p.st, file);
+  EXPECT_EQ(p.st.forms.At("FormExpr", "V").text, "0.05");
+  EXPECT_EQ(p.st.forms.At("FormExpr", "td").text, "0.04");
+  ReadParameters(p.st);
+  EXPECT_EQ(p.st.ps.TDrop, 0.04);
 }
 
 // A session saved after a simulation, with one value replaced at `path`
@@ -182,6 +201,37 @@ TEST(Session, CountersAtTheirLimitsSaveAndAnalyse) {
   p.Run("mnuFindPeak");
   p.Run("mnuFindHalfwaveE");
   EXPECT_NO_THROW(RestoreSession(p.st, SessionText(p.st)));
+}
+
+// Open Session starts a clean results window; a refused file leaves it, and
+// a failed Auto Fit keeps the report it would have erased.
+TEST(Session, TheResultsWindowFollowsTheCommandsThatSucceed) {
+  Program p;
+  p.Run("mnuSimulate");
+  const std::string file = testing::TempDir() + "session-results.json";
+  {
+    std::ofstream out(file);
+    out << SessionText(p.st);
+  }
+  p.Run("mnuFindPeak");
+  ASSERT_FALSE(p.platform.results.empty());
+  const auto report = p.platform.results;
+  p.platform.fileAnswers.push_back(file);
+  p.Run("mnuOpenSession");
+  EXPECT_TRUE(p.platform.results.empty());
+
+  p.Run("mnuFindPeak");
+  const auto peaks = p.platform.results;
+  p.Set("FormExpr", "V", "0");  // refused by the fit's input checks
+  p.Run("mnuAutoFit");
+  EXPECT_EQ(p.platform.results, peaks);
+  p.Set("FormExpr", "V", "0.1");
+  p.Click("FormExpr", "CheckFitted(5)");
+  p.Set("FormExpr", "TextCmin(5)", "-1");  // refused when the fit starts
+  p.Run("mnuAutoFit");
+  EXPECT_EQ(p.platform.results, peaks);
+  EXPECT_EQ(p.platform.messages.size(), 2u);
+  std::remove(file.c_str());
 }
 
 }  // namespace

@@ -59,6 +59,15 @@ TEST(CustomScheme, BatchRunsTheSchemeWithItsNamedControls) {
   EXPECT_NE(custom.out.str().find("H1: B = C   kf 2, kb 0.5"), std::string::npos) << custom.out.str();
   EXPECT_NE(custom.out.str().find("B: D 2e-05 cm2/s"), std::string::npos) << custom.out.str();
 
+  // Unticked, the catalogue mechanism runs again with the text kept; ticked,
+  // the scheme.
+  ASSERT_EQ(custom.Run("click CheckScheme\nmnuSimulate\n"), 0) << custom.err.str();
+  EXPECT_EQ(custom.st.forms.At("FormMech", "TextScheme").text, "A + e = B; B = C");
+  EXPECT_FALSE(custom.st.forms.At("FormMech", "FrameScheme").visible);
+  EXPECT_NE(Curve(custom.st), b);
+  ASSERT_EQ(custom.Run("click CheckScheme\nmnuSimulate\n"), 0) << custom.err.str();
+  EXPECT_EQ(Curve(custom.st), b);
+
   // Emptied, the text gives the mechanism back.
   Batch back;
   ASSERT_EQ(back.Run(std::string("click mech(7)\nclick Command1\n") + kExperiment + kSchemeControls +
@@ -94,8 +103,7 @@ TEST(CustomScheme, FaultsAreRefusedBeforeTheRun) {
 // it gives the same curve.
 TEST(CustomScheme, SessionKeepsTheScheme) {
   Batch first;
-  ASSERT_EQ(first.Run(std::string(kSchemeControls) + "click CheckScheme\nmnuSimulate\n"), 0)
-      << first.err.str();
+  ASSERT_EQ(first.Run(std::string(kSchemeControls) + "mnuSimulate\n"), 0) << first.err.str();
   const std::string saved = SessionText(first.st);
   Batch second;
   RestoreSession(second.st, saved);

@@ -120,5 +120,24 @@ TEST(BatchProfiles, RefusalsSayWhy) {
   }
 }
 
+TEST(BatchProfiles, MicrodiscCaptionNamesTheModel) {
+  struct Case {
+    int mechanism;
+    const char* accuracy;
+    const char* caption;
+  };
+  for (const Case& c :
+       {Case{1, "classic", "4)  Microdisc"}, Case{1, "fine", "4)  Microdisc (2D)"},
+        Case{7, "very fine", "4)  Microdisc (2D)"}, Case{8, "fine", "4)  Microdisc (sphere model)"}}) {
+    Batch b;
+    ASSERT_EQ(b.Run("click mech(" + std::to_string(c.mechanism) +
+                    ")\nclick Command1\nshow FormExpr\nset ComboAccuracy " + c.accuracy +
+                    "\nget optElectrode(4) Caption\n"),
+              0)
+        << b.err.str();
+    EXPECT_NE(b.out.str().find(std::string("= ") + c.caption + "\n"), std::string::npos) << b.out.str();
+  }
+}
+
 }  // namespace
 }  // namespace zorvan

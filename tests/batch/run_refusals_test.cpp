@@ -54,6 +54,10 @@ TEST(RunRefusals, EachRuleNamesTheFieldAndTheValue) {
        kAnalytical},
       // A potential program of one point.
       {"set Eend 0.3\n", "Eend = 0.3: the potential program needs an E end other than E start"},
+      // An E step of 0, named (it was a bare division by zero).
+      {"set Estep 0\n", "Estep = 0: the potential program needs an E step other than 0"},
+      {std::string(kAnalyticalMode) + "set Estep 0\n",
+       "Estep = 0: the potential program needs an E step other than 0", kAnalytical},
       // The typed area and the double-layer capacitance.
       {"set ARE -1\n", "ARE = -1: the electrode area must be greater than 0"},
       {std::string(kAnalyticalMode) + "set ARE abc\n",
@@ -138,8 +142,6 @@ TEST(RunRefusals, RunFailuresNameTheSimulatorSelected) {
       {"set Estep 0.0001\n", tooLong},
       {std::string(kAnalyticalMode) + "set Estep 0.0001\n", tooLong, kAnalytical},
       {"set ComboScan 2 cycles\nset Estep 0.0005\n", tooLong},
-      {"set Estep 0\n", "Division by zero"},
-      {std::string(kAnalyticalMode) + "set Estep 0\n", "Division by zero", kAnalytical},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.script);

@@ -557,6 +557,35 @@ TEST_F(FitFixture, FitModelSimulatesAtTheDialogsAccuracy) {
   EXPECT_GT(change, 1e-4 * largest);
 }
 
+// A fit's evaluations vary the experiment the command built: what the
+// dialog shows meanwhile (here a rate constant typed after the load) does
+// not reach them, and the same trial gives the same curve every time.
+TEST_F(FitFixture, FitModelVariesTheExperimentNotTheDialog) {
+  SimulateMeasured();
+  st.ps.FitActive = 1;
+  st.ps.FitCount = 1;
+  st.ps.FitSlots(1) = FitSlot(FitParam::EFormal, 1);
+  FitVector q{};
+  q(1) = 0.02;
+  FitCurve first{}, again{};
+  Type("ks", 1, "1e-6");
+  FitModel(st, q, first);
+  const std::vector<double> before = Slot(2);
+  FitModel(st, q, again);
+  st.ps.FitActive = 0;
+  EXPECT_EQ(Slot(2), before);
+  for (int i = 1; i <= AsInt(st.ps.NData); ++i) ASSERT_EQ(first(i), again(i)) << i;
+  EXPECT_EQ(Expr("Eze", 1).text, "0.1");  // the trial is not written into the dialog
+  EXPECT_EQ(st.ps.EFormal(1), 0.02);      // the parameter set holds the last trial
+  EXPECT_EQ(st.ps.StdRate(1), 1e4);
+  // The trial at the dialog's own E0' is the measured curve itself.
+  st.ps.FitActive = 1;
+  q(1) = 0.1;
+  FitModel(st, q, first);
+  st.ps.FitActive = 0;
+  EXPECT_EQ(Slot(2), Slot(1));
+}
+
 // A differential-pulse fit started with ks ten times too high: the
 // linearised step of ks reaches below its lower bound, and α's beyond its
 // upper one. Dropping such steps left ks far off (and α "held" at its start

@@ -98,8 +98,8 @@ TEST_F(SeriesFit, FourScanRatesRecoverTheTruth) {
   for (int k = 1; k <= 4; ++k) {
     const Control& row = st.forms.At("FormFitSet", Indexed("CheckFitSetIn", k));
     EXPECT_TRUE(row.visible);
-    EXPECT_EQ(row.text,
-              "scan" + std::to_string(k) + ".csv   " + PlainNumber(kRates[k - 1]) + " V/s   246 points");
+    EXPECT_EQ(row.text, "scan" + std::to_string(k) + ".csv   246 points");
+    EXPECT_EQ(st.forms.At("FormFitSet", Indexed("txtFitSetRate", k)).text, PlainNumber(kRates[k - 1]));
   }
   FitSeries(*this);
   ASSERT_TRUE(platform.messages.empty()) << platform.messages.front();

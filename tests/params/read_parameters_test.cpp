@@ -201,8 +201,12 @@ TEST_F(ReadParametersTest, CaseCodeOnlyWhileTheDigitalSimulationIsOff) {
   EXPECT_EQ(st.ps.CaseCode, 31);
 }
 
-TEST_F(ReadParametersTest, OverflowEndsTheLoadInItsOrder) {
-  st.ps.EStep = 7;
+// A field past the double range fails the load as a whole: neither the
+// parameter set nor the experiment takes any of the dialog's values.
+TEST_F(ReadParametersTest, OverflowLoadsNothing) {
+  ReadParameters(st);
+  Expr("Estart").text = "0.25";
+  Expr("Estep").text = "0.002";
   Expr("Eend").text = "1e999";
   try {
     ReadParameters(st);
@@ -210,9 +214,18 @@ TEST_F(ReadParametersTest, OverflowEndsTheLoadInItsOrder) {
   } catch (const RuntimeError& e) {
     EXPECT_STREQ(e.Description(), "Overflow");
   }
-  EXPECT_EQ(st.ps.EStart, 0.3);  // loaded before E end
-  EXPECT_EQ(st.ps.EStep, 7);     // after it: untouched
+  EXPECT_EQ(st.ps.EStart, 0.3);
+  EXPECT_EQ(st.ps.EStep, 0.005);
+  EXPECT_EQ(st.experiment.settings.eStart, 0.3);
   EXPECT_EQ(st.ps.Mechanism, 1);
+}
+
+// The run's drop time follows E step and v, whatever the locked field shows.
+TEST_F(ReadParametersTest, DropTimeFollowsStepAndRateNotTheField) {
+  Expr("td").text = "9";
+  ReadParameters(st);
+  EXPECT_EQ(st.ps.TDrop, 0.5);  // 0.005 V / 0.01 V/s
+  EXPECT_EQ(st.experiment.settings.scanRate, 0.01);
 }
 
 TEST_F(ReadParametersTest, AbsoluteZeroIsADivisionByZero) {

@@ -31,6 +31,12 @@ TEST_F(CustomSchemeViewTest, TypedSchemeShowsItsStepsAndRuns) {
   dialog->findChild<QCheckBox*>(QStringLiteral("CheckScheme"))->click();
   Process(20);
   EXPECT_TRUE(frame->isVisible());
+  // Unticked and ticked again: the frame follows.
+  dialog->findChild<QCheckBox*>(QStringLiteral("CheckScheme"))->click();
+  Process(20);
+  EXPECT_FALSE(frame->isVisible());
+  dialog->findChild<QCheckBox*>(QStringLiteral("CheckScheme"))->click();
+  Process(20);
 
   Type(dialog->findChild<QLineEdit*>(QStringLiteral("TextScheme")),
        QStringLiteral("A + e = B; 2B = C; C + 2e = D"));

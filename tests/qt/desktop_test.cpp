@@ -281,6 +281,7 @@ TEST_F(DesktopTest, ClosingDuringALongCommandCancelsItThenCloses) {
   EXPECT_FALSE(window->Runner()->Running());
   EXPECT_EQ(FirstDifference(SessionText(st), before), "");
   EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_EQ(questions, std::vector<std::string>{"A command is running. Stop it and quit?"});
 }
 
 TEST_F(DesktopTest, SessionRoundTripRestoresEveryControlAndTheCurves) {

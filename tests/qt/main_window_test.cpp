@@ -481,6 +481,23 @@ TEST_F(MainWindowTest, ExitEndsAtOnceWithoutQuestions) {
   EXPECT_TRUE(messages.empty());
 }
 
+// Curves not saved in a session: closing asks first, and No keeps the
+// program; after Save Session it closes without a question.
+TEST_F(MainWindowTest, QuittingWithUnsavedCurvesAsksFirst) {
+  window->MenuAction("mnuSimulate")->trigger();
+  questionAnswer = false;
+  window->MenuAction("mnuExit")->trigger();
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_NE(questions[0].find("will be lost"), std::string::npos);
+  EXPECT_TRUE(window->isVisible());
+  QTemporaryDir dir;
+  fileAnswers.push_back(dir.filePath(QStringLiteral("s.json")).toStdString());
+  window->MenuAction("mnuSaveSession")->trigger();
+  window->close();
+  EXPECT_EQ(questions.size(), 1u);
+  EXPECT_FALSE(window->isVisible());
+}
+
 TEST(QtFileFilter, SystemFiltersBecomeQtNameFilters) {
   EXPECT_EQ(QtFileFilter("csv|*.csv|all|*.*"), QStringLiteral("csv (*.csv);;all (*)"));
   EXPECT_EQ(QtFileFilter("parameter (*.par)|*.par|all|*.*"), QStringLiteral("parameter (*.par);;all (*)"));

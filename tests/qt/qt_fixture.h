@@ -38,6 +38,9 @@ class QtFixture : public ::testing::Test {
   // Answers the import preview; without one the preview is accepted as shown.
   std::function<bool(ImportPreview&)> previewAnswer;
   int previews = 0;
+  // The yes/no questions asked, and the answer given to each.
+  std::vector<std::string> questions;
+  bool questionAnswer = true;
 
   void SetUp() override {
     platform.messageSink = [this](const std::string& m) { messages.push_back(m); };
@@ -47,6 +50,10 @@ class QtFixture : public ::testing::Test {
       auto a = fileAnswers.front();
       fileAnswers.pop_front();
       return a;
+    };
+    platform.questionSink = [this](const std::string& q) {
+      questions.push_back(q);
+      return questionAnswer;
     };
     platform.previewSink = [this](ImportPreview& p) {
       ++previews;

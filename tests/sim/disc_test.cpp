@@ -128,5 +128,57 @@ TEST(Disc, FastSweepTendsToThePlanarPeak) {
   }
 }
 
+// Every first-order mechanism under every technique runs on the disc and
+// gives finite currents that are not all zero.
+TEST(Disc, EveryFirstOrderMechanismAndTechnique) {
+  for (int m = 1; m <= kMechanismCount; ++m) {
+    if (Mechanism(m).SecondOrder()) continue;
+    for (int tech = 1; tech <= 5; ++tech) {
+      ParameterSet ps = DefaultParameters(m, tech, 4);
+      ps.Radius = 1e-3;
+      ps.Area = kPi * 1e-6;
+      ps.Accuracy = 1;
+      ps.EStep = 0.02;
+      for (int k = 1; k <= 4; ++k) ps.CInit[k] = k == 1 || (m == 4 && k == 3) ? 1e-3 : 0.0;
+      ASSERT_TRUE(UsesDiscModel(ps));
+      auto run = digital_test::RunEngine(ps, 0.5);
+      ASSERT_TRUE(run->errors.empty())
+          << "mechanism " << m << ", technique " << tech << ": " << run->errors[0];
+      double largest = 0;
+      for (int p = 1; p <= run->NData(); ++p)
+        for (int r = 1; r <= Mechanism(m).nHet; ++r) {
+          ASSERT_TRUE(std::isfinite(run->I(p, r)));
+          largest = std::fmax(largest, std::fabs(run->I(p, r)));
+        }
+      EXPECT_GT(largest, 0.0) << "mechanism " << m << ", technique " << tech;
+    }
+  }
+}
+
+// With an uncompensated resistance the slow (steady-state) wave is the wave
+// without it at the electrode potential E + Ru I.
+TEST(Disc, OhmicDropShiftsTheSteadyStateWave) {
+  const double r0 = 1e-4, ru = 1e7;  // Ru I of the plateau: 3.9 mV
+  ParameterSet ps = Disc(r0, 1);
+  digital_test::SetSweep(ps, 0.3, -0.1, 0.0005, 0.01);
+  auto plain = digital_test::RunEngine(ps, 0.5);
+  auto dropped = digital_test::RunEngine(ps, 0.5, ru);
+  ASSERT_TRUE(plain->errors.empty() && dropped->errors.empty());
+  const double limit = SteadyState(r0);
+  double worst = 0;
+  for (int p = 2; p <= plain->NData(); ++p) {
+    const double i = dropped->I(p), e = dropped->eData(p) + ru * i;
+    // The wave without the drop at e (the sweep runs downwards).
+    for (int q = 2; q <= plain->NData(); ++q)
+      if (plain->eData(q) <= e && plain->eData(q - 1) >= e) {
+        const double f = (plain->eData(q - 1) - e) / (plain->eData(q - 1) - plain->eData(q));
+        const double expected = plain->I(q - 1) + f * (plain->I(q) - plain->I(q - 1));
+        worst = std::fmax(worst, std::fabs(i - expected) / limit);
+      }
+  }
+  EXPECT_LT(worst, 0.005);
+  EXPECT_GT(std::fabs(dropped->I(401) - plain->I(401)) / limit, 0.01);  // the drop matters at the wave
+}
+
 }  // namespace
 }  // namespace zorvan

@@ -195,10 +195,10 @@ TEST_F(DriverFixture, ZeroStepOrTemperatureIsADivisionByZeroAndKeepsThePreviousC
       Field("Estep", "0");
       Run();
     } else {
-      // The loading step itself refuses -273.14 degrees C; a parameter set
-      // written directly (as the fit does) must be refused by the driver.
+      // The loading step itself refuses -273.14 degrees C; an experiment
+      // written directly (as a fit's trial is) must be refused by the driver.
       ReadParameters(st);
-      st.ps.TempK = 0;
+      st.experiment.conditions.temperature = 0;
       Simulate(st);
     }
     ASSERT_EQ(platform.messages.size(), 1u);
@@ -289,8 +289,8 @@ TEST_F(DriverFixture, SingularMatrixIsShownOnceWithItsOwnMessage) {
   SelectOption(st.forms, st.forms.At("FormMech", Indexed("mech", 13)));
   ReadParameters(st);
   ASSERT_EQ(st.ps.Mechanism, 13);
-  st.ps.ForwardRate(2) = 0;
-  st.ps.BackwardRate(2) = -1.0 / st.ps.TDrop;
+  st.experiment.homogeneous[1].kf = 0;
+  st.experiment.homogeneous[1].kb = -1.0 / st.ps.TDrop;
   Simulate(st);
   EXPECT_EQ(platform.messages, std::vector<std::string>{kSingularMatrixMessage});
   EXPECT_EQ(st.ps.LastIndex, st.ps.NData);

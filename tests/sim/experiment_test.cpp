@@ -235,6 +235,7 @@ TEST(SimulateExperiment, OwnProgramIsRunAsGiven) {
   x.program = own;
   EXPECT_EQ(Simulate(x).current, classic.current);
   own.points.resize(40);
+  own.sweepPoints = 40;
   x.program = own;
   const SimulationResult part = Simulate(x);
   ASSERT_EQ(part.size(), 40);
@@ -245,7 +246,7 @@ TEST(SimulateExperiment, ParameterSetBridgeKeepsEveryValue) {
   Experiment x = ReversibleSweep(Simulator::Digital);
   x.mechanism = 13;
   x.technique = Technique::DifferentialPulse;
-  x.electrode = {Electrode::Cylindrical, 1.5, 0.02, 0.3, 0.011, 120};
+  x.electrode = {Electrode::Cylindrical, 1.5, 0.02, 0.3, 0.011, AngularVelocity(120)};
   for (int k = 0; k < 4; ++k) x.species[static_cast<size_t>(k)] = {1e-5 * (k + 1), 1e-3 / (k + 1), 10.0 * k};
   for (int r = 0; r < 3; ++r) {
     x.reactions[static_cast<size_t>(r)] = {10.0 + r, 0.4 + 0.1 * r, 1.0 + r, -0.1 * r};
@@ -262,7 +263,7 @@ TEST(SimulateExperiment, ParameterSetBridgeKeepsEveryValue) {
   EXPECT_EQ(back.technique, x.technique);
   EXPECT_EQ(back.electrode.kind, x.electrode.kind);
   EXPECT_EQ(back.electrode.radius, 0.02);
-  EXPECT_NEAR(back.electrode.rotationRpm, 120, 1e-9);
+  EXPECT_EQ(back.electrode.omega, x.electrode.omega);
   EXPECT_EQ(back.electrode.area, ElectrodeArea(x.electrode));
   for (int k = 0; k < 4; ++k) {
     EXPECT_EQ(back.species[static_cast<size_t>(k)].diffusion, x.species[static_cast<size_t>(k)].diffusion);

@@ -103,8 +103,10 @@ TEST(SchemeCheck, FindsWhatCannotRunBeforeTheRun) {
   std::snprintf(need, sizeof need, "%.6g", std::exp(0.1 * frt));
   EXPECT_NE(message->find("homogeneous step 2 (C = A)"), std::string::npos) << *message;
   EXPECT_NE(message->find(std::string("must be ") + need + ", not 1"), std::string::npos) << *message;
-  v.kf[1] = std::exp(0.1 * frt);
+  v.kf[1] = std::exp(0.1 * frt) * 1.0009;  // typed to 0.1 %
   EXPECT_FALSE(CheckScheme(square, v, frt).has_value());
+  v.kf[1] = std::exp(0.1 * frt) * 1.0011;
+  EXPECT_TRUE(CheckScheme(square, v, frt).has_value());
   v.kb[1] = 0.0;  // irreversible: no equilibrium to agree with
   v.kf[1] = 1.0;
   EXPECT_FALSE(CheckScheme(square, v, frt).has_value());
