@@ -1,6 +1,7 @@
 // Manual Fit, Auto Fit and the Auto Fit driver FitParameters with its report.
 #include "app/fit_commands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -245,6 +246,15 @@ void PrintDetails(State& st, const ModelCurve& model, FitRun& run, const FitVect
     } catch (const RuntimeError& e) {
       failure = e.Description();
     }
+  }
+  report.errorsComputed = run.n > 0 && failure.empty();
+  report.errorsFailure = failure;
+  report.leastSquare = run.S;
+  const int m = std::clamp(points, 0, kMaxPoints);
+  for (int i = 1; i <= m; ++i) {
+    report.measured.push_back(run.y(i));
+    report.bestFit.push_back(run.yc(i));
+    report.residuals.push_back(run.y(i) - run.yc(i));
   }
   std::vector<std::string> lines = FitReportLines(report);
   if (!failure.empty()) {

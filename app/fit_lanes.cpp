@@ -128,6 +128,10 @@ class FitLanes::Pool {
         lane.fit = fit_;
       }
       s.ps = st_->ps;
+      // The experiment the fit varies and the program it runs.
+      s.experiment = st_->experiment;
+      s.ruRefusal = st_->ruRefusal;
+      s.fitProgram = st_->fitProgram;
       lane.platform.messages.clear();
       lane.platform.results.clear();
       const long start = ThreadNanoseconds();

@@ -41,50 +41,65 @@ std::string WithUnit(const std::string& symbol, const std::string& unit) {
 }
 
 void CheckSlot(int slot) {
-  if (slot < 1 || slot > 19) throw std::logic_error("fit slot " + std::to_string(slot) + " does not exist");
+  if (slot < 1 || slot > kFitSlots)
+    throw std::logic_error("fit slot " + std::to_string(slot) + " does not exist");
 }
 
 }  // namespace
 
-std::string FitParameterSymbol(int slot) {
+FitParameterInfo FitParameterOf(int slot, int mechanism) {
   CheckSlot(slot);
   const FitSlotEntry entry = FitSlotEntryOf(slot);
-  const std::string index = std::to_string(entry.index);
+  FitParameterInfo info;
+  info.slot = slot;
+  info.param = entry.param;
+  info.index = entry.index;
+  const std::string index = "(" + std::to_string(entry.index) + ")";
   switch (entry.param) {
     case FitParam::CInit:
-      return std::string("C(") + static_cast<char>('A' + entry.index - 1) + ")";
+      info.key = "C" + index;
+      info.symbol = std::string("C(") + static_cast<char>('A' + entry.index - 1) + ")";
+      info.unit = "M";
+      break;
     case FitParam::StdRate:
-      return "ks(" + index + ")";
+      info.key = "ks" + index;
+      info.symbol = info.key;
+      info.unit = "cm s\xE2\x81\xBB\xC2\xB9";  // cm s⁻¹
+      break;
     case FitParam::Alpha:
-      return "\xCE\xB1(" + index + ")";  // α
+      info.key = "alpha" + index;
+      info.symbol = "\xCE\xB1" + index;  // α
+      break;
     case FitParam::EFormal:
-      return "E\xC2\xB0\xE2\x80\xB2(" + index + ")";  // E°′
+      info.key = "E0" + index;
+      info.symbol = "E\xC2\xB0\xE2\x80\xB2" + index;  // E°′
+      info.unit = "V";
+      break;
     case FitParam::ForwardRate:
-      return "kf(" + index + ")";
+      info.key = "kf" + index;
+      info.symbol = info.key;
+      info.unit = HomogeneousUnit(mechanism, entry.index, true);
+      break;
     case FitParam::BackwardRate:
-      return "kb(" + index + ")";
+      info.key = "kb" + index;
+      info.symbol = info.key;
+      info.unit = HomogeneousUnit(mechanism, entry.index, false);
+      break;
   }
-  return "";
+  return info;
 }
 
+std::vector<FitParameterInfo> FitParameterTable(int mechanism) {
+  std::vector<FitParameterInfo> table;
+  for (int slot = 1; slot <= kFitSlots; ++slot) table.push_back(FitParameterOf(slot, mechanism));
+  return table;
+}
+
+std::string FitParameterSymbol(int slot) { return FitParameterOf(slot, 0).symbol; }
+
 std::string FitParameterName(int slot, int mechanism) {
-  const std::string symbol = FitParameterSymbol(slot);
-  const FitSlotEntry entry = FitSlotEntryOf(slot);
-  switch (entry.param) {
-    case FitParam::CInit:
-      return WithUnit(symbol, "M");
-    case FitParam::StdRate:
-      return WithUnit(symbol, "cm s\xE2\x81\xBB\xC2\xB9");  // cm s⁻¹
-    case FitParam::Alpha:
-      return symbol;
-    case FitParam::EFormal:
-      return WithUnit(symbol, "V");
-    case FitParam::ForwardRate:
-      return WithUnit(symbol, HomogeneousUnit(mechanism, entry.index, true));
-    case FitParam::BackwardRate:
-      return WithUnit(symbol, HomogeneousUnit(mechanism, entry.index, false));
-  }
-  return symbol;
+  const FitParameterInfo info = FitParameterOf(slot, mechanism);
+  return WithUnit(info.symbol, info.unit);
 }
 
 int DisplayWidth(const std::string& text) {

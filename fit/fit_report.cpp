@@ -100,6 +100,46 @@ const char* BoundMarkText(BoundMark mark) {
   return "";
 }
 
+namespace {
+
+bool Estimated(const FitSummary& s, size_t k) {
+  return s.stats.status(static_cast<int>(k) + 1) == ParameterStatus::Estimated;
+}
+
+template <class Entry>
+std::vector<std::vector<double>> Matrix(const FitSummary& s, Entry entry) {
+  const size_t n = s.rows.size();
+  std::vector<std::vector<double>> out(n, std::vector<double>(n, std::nan("")));
+  for (size_t a = 0; a < n; ++a)
+    for (size_t b = 0; b < n; ++b)
+      if (Estimated(s, a) && Estimated(s, b))
+        out[a][b] = entry(static_cast<int>(a) + 1, static_cast<int>(b) + 1);
+  return out;
+}
+
+}  // namespace
+
+std::vector<double> FittedValues(const FitSummary& s) {
+  std::vector<double> v;
+  for (const FitReportRow& row : s.rows) v.push_back(row.fitted);
+  return v;
+}
+
+std::vector<double> StandardErrors(const FitSummary& s) {
+  std::vector<double> v;
+  for (size_t k = 0; k < s.rows.size(); ++k)
+    v.push_back(Estimated(s, k) ? s.stats.stdError(static_cast<int>(k) + 1) : std::nan(""));
+  return v;
+}
+
+std::vector<std::vector<double>> CovarianceMatrix(const FitSummary& s) {
+  return Matrix(s, [&s](int i, int j) { return s.stats.covariance(i, j); });
+}
+
+std::vector<std::vector<double>> CorrelationMatrix(const FitSummary& s) {
+  return Matrix(s, [&s](int i, int j) { return i == j ? 1.0 : s.stats.correlation(i, j); });
+}
+
 std::vector<std::string> FitReportLines(const FitReport& report) {
   const FitStatistics& st = report.stats;
   const int n = static_cast<int>(report.rows.size());

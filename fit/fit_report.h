@@ -38,11 +38,35 @@ struct FitReportRow {
   std::string symbol{};             // for the correlations; "" : that of the slot
 };
 
-struct FitReport {
+// The outcome of a fit as data: the parameters in the fit's order with
+// their start and fitted values and bound marks, why the fit stopped (the
+// MarquardtSummary's reason and flag), the statistics at the fitted values
+// (standard errors, covariance, correlations, the groups the data cannot
+// tell apart) and the fit's curves on its points. The results window prints
+// it (FitReportLines); the Python module returns it.
+struct FitSummary {
   std::vector<FitReportRow> rows;  // in parameter order 1 .. n
   MarquardtSummary summary;
   FitStatistics stats;
+  // False when the statistics could not be computed (errorsFailure says
+  // why): every parameter then stands as NoFreedom.
+  bool errorsComputed = false;
+  std::string errorsFailure;
+  // On the fit's points 1 .. m (index 0 .. m - 1): the measured curve, the
+  // model at the fitted values and the residual measured - model.
+  std::vector<double> measured, bestFit, residuals;
+  double leastSquare = 0.0;  // S, the sum of squared residuals
 };
+using FitReport = FitSummary;
+
+// The summary's numbers in parameter order: fitted values, standard errors
+// (NaN for a parameter without one), and the n x n covariance s²(JᵀJ)⁻¹ and
+// correlation matrices (NaN in the rows and columns of parameters without
+// a standard error; a correlation of 1 on the diagonal).
+std::vector<double> FittedValues(const FitSummary& s);
+std::vector<double> StandardErrors(const FitSummary& s);
+std::vector<std::vector<double>> CovarianceMatrix(const FitSummary& s);
+std::vector<std::vector<double>> CorrelationMatrix(const FitSummary& s);
 
 // The lines that follow the classic report.
 std::vector<std::string> FitReportLines(const FitReport& report);

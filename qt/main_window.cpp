@@ -46,7 +46,7 @@
 #include "qt/profiles_view.h"
 #include "qt/qt_platform.h"
 #include "qt/result_view.h"
-#include "readme_text.h"
+#include "usage_text.h"
 
 namespace zorvan {
 
@@ -85,18 +85,13 @@ QSize ScreenRoom(const QWidget* w) {
 
 constexpr int kRecentSessions = 8;
 
-// The README's section on using the program, without its pictures.
-QString UsageSection() {
-  const QString readme = QString::fromUtf8(kReadmeText);
-  const qsizetype start = readme.indexOf(QStringLiteral("\n## Using it"));
-  if (start < 0) return readme;
-  qsizetype end = readme.indexOf(QStringLiteral("\n## "), start + 1);
-  if (end < 0) end = readme.size();
-  QStringList lines;
-  for (const QString& line : readme.mid(start + 1, end - start - 1).split(QLatin1Char('\n')))
-    if (!line.startsWith(QStringLiteral("!["))) lines << line;
-  return lines.join(QLatin1Char('\n'));
-}
+// Help › Usage: the user's guide (docs/usage.md).
+QString UsageSection() { return QString::fromUtf8(kUsageText); }
+
+// What the status bar says on an empty frame, until the first command.
+constexpr const char* kStartHint =
+    "To begin: Run \xE2\x80\xBA Simulate (F5) simulates the experiment of the Input menu; "
+    "File \xE2\x80\xBA Import Data... reads a measured curve. Help \xE2\x80\xBA Usage (F1) is a short tour.";
 
 }  // namespace
 
@@ -123,6 +118,7 @@ MainWindow::MainWindow(State& st, QtPlatform& platform, QWidget* parent)
   BuildMenus();
   BuildExtraMenus();
   BuildStatusBar();
+  ShowStartHint();
   SyncFromModel();
   resize(QSize(1180, 760).boundedTo(ScreenRoom(this)));
 }
@@ -439,6 +435,7 @@ void MainWindow::RunMenu(const std::string& item) {
   if (runner_->Running() && !AllowedWhileRunning(item)) return;
   if (MakesWork(item)) unsavedWork_ = true;
   if (CommandRunner::IsLong(item) && !runner_->Running()) {
+    ClearStartHint();
     runner_->Run(item);
     SyncFromModel();
     if (exitAfterRun_) close();
@@ -446,6 +443,7 @@ void MainWindow::RunMenu(const std::string& item) {
   }
   busy_ = true;
   bool exit = false;
+  ClearStartHint();
   try {
     {
       const CommandResult r = RunMenuCommand(st_, item);
@@ -477,6 +475,17 @@ void MainWindow::RunEdit(const std::function<void()>& write) {
   SyncFromModel();
 }
 
+void MainWindow::ShowStartHint() {
+  startHint_ = QString::fromUtf8(kStartHint);
+  statusBar()->showMessage(startHint_);
+}
+
+void MainWindow::ClearStartHint() {
+  if (startHint_.isEmpty()) return;
+  if (statusBar()->currentMessage() == startHint_) statusBar()->clearMessage();
+  startHint_.clear();
+}
+
 void MainWindow::ConnectPlotMouse() {
   plot_->zoomTo = [this](double x1, double y1, double x2, double y2) {
     RunEdit([&] { ZoomPlotTo(st_, x1, y1, x2, y2); });
@@ -485,7 +494,11 @@ void MainWindow::ConnectPlotMouse() {
   plot_->zoomReset = [this] { RunEdit([&] { ResetPlotZoom(st_); }); };
   plot_->pointerMoved = [this](bool valid, double x, double y) {
     if (!valid) {
-      statusBar()->clearMessage();
+      // Off the plot, the start page's hint comes back until the first command.
+      if (startHint_.isEmpty())
+        statusBar()->clearMessage();
+      else
+        statusBar()->showMessage(startHint_);
       return;
     }
     const std::string quantity = st_.forms.At("formOption", "ComboY").SelectedItem();

@@ -89,6 +89,9 @@ class MainWindow : public QMainWindow {
   // Help › Usage: the README's section on using the program.
   void ShowUsage();
   QWidget* UsageWindow() const { return usage_; }
+  // The status bar's hint where to begin, shown from the start until the
+  // first command (empty afterwards).
+  QString StartHint() const { return startHint_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -129,6 +132,9 @@ class MainWindow : public QMainWindow {
   QTimer* progressTimer_ = nullptr;
   bool exitAfterRun_ = false;
   QWidget* usage_ = nullptr;
+  QString startHint_;
+  void ShowStartHint();
+  void ClearStartHint();
   bool busy_ = false;          // a command or a redraw is running
   bool resizeRedraw_ = false;  // the plot is drawn anew at its window's new size
   bool placed_ = false;

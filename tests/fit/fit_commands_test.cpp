@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "fit/fit_model.h"
+#include "fit/fit_names.h"
 #include "fit_fixture.h"
+#include "sim/simulation.h"
 #include "test_util.h"
 
 namespace zorvan {
@@ -376,6 +378,37 @@ TEST(FitSlotTable, SlotsNameTheirMembersInOrder) {
   EXPECT_EQ(inOrder, expected);
   EXPECT_THROW(FitSlotEntryOf(0), RuntimeError);
   EXPECT_THROW(FitSlotMember(ps, 20), RuntimeError);
+
+  // The experiment's values by slot: the same order, and the bridge to the
+  // parameter set carries them both ways.
+  Experiment x;
+  for (int slot = 1; slot <= kFitSlots; ++slot) FitSlotValue(x, slot) = slot;
+  ParameterSet loaded;
+  LoadExperiment(x, loaded);
+  for (int slot = 1; slot <= kFitSlots; ++slot) EXPECT_EQ(FitSlotMember(loaded, slot), slot) << slot;
+  EXPECT_THROW(FitSlotValue(x, 20), RuntimeError);
+
+  // One table names every slot: the script's key, the report's symbol and
+  // the unit, which for a homogeneous rate constant follows the reaction.
+  const std::vector<FitParameterInfo> table = FitParameterTable(5);
+  ASSERT_EQ(table.size(), static_cast<size_t>(kFitSlots));
+  const struct {
+    int slot;
+    const char* key;
+    const char* name;
+  } named[] = {{1, "C(1)", "C(A) /M"},
+               {5, "ks(1)", "ks(1) /cm s\u207b\u00b9"},
+               {8, "alpha(1)", "\u03b1(1)"},
+               {11, "E0(1)", "E\u00b0\u2032(1) /V"},
+               {14, "kf(1)", "kf(1) /s\u207b\u00b9"},
+               {19, "kb(3)", "kb(3)"}};
+  for (const auto& c : named) {
+    const FitParameterInfo& info = table[static_cast<size_t>(c.slot - 1)];
+    EXPECT_EQ(info.slot, c.slot);
+    EXPECT_EQ(info.key, c.key);
+    EXPECT_EQ(FitParameterName(c.slot, 5), c.name);
+    EXPECT_EQ(FitSlot(info.param, info.index), c.slot);
+  }
 }
 
 TEST(FitClock, FitAcrossMidnightReportsItsDuration) {

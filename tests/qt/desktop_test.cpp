@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
@@ -483,8 +484,23 @@ TEST_F(DesktopTest, ShortcutsAndUsage) {
   ASSERT_TRUE(window->UsageWindow());
   EXPECT_TRUE(window->UsageWindow()->isVisible());
   const QString text = window->UsageWindow()->findChild<QTextBrowser*>()->toPlainText();
-  EXPECT_TRUE(text.contains(QStringLiteral("Using it"))) << text.left(200).toStdString();
-  EXPECT_TRUE(text.contains(QStringLiteral("zorvan-batch")));
+  // A tour for the user: setting up, simulating, importing, fitting and
+  // exporting, with the keys; no build instructions.
+  for (const char* s : {"Using Zorvan", "Set up the experiment", "Simulate", "Import a measured curve",
+                        "Auto Fit", "Export Plot", "F5", "Ctrl+S"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
+  EXPECT_FALSE(text.contains(QStringLiteral("cmake"), Qt::CaseInsensitive));
+}
+
+// An empty frame says where to begin until the first command.
+TEST_F(DesktopTest, StartHintUntilTheFirstCommand) {
+  ASSERT_FALSE(window->StartHint().isEmpty());
+  EXPECT_EQ(window->statusBar()->currentMessage(), window->StartHint());
+  EXPECT_TRUE(window->StartHint().contains(QStringLiteral("F5")));
+  EXPECT_TRUE(window->StartHint().contains(QStringLiteral("Import Data")));
+  window->RunMenu("mnuAbout");
+  EXPECT_TRUE(window->StartHint().isEmpty());
+  EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
 }
 
 // Within every menu each item has its own access key.
