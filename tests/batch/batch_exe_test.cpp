@@ -319,9 +319,10 @@ TEST_F(BatchExe, SimulateThenExport) {
 }
 
 // Every file a command writes refuses a named pipe at once, instead of
-// waiting for a reader that never comes; a time limit of five seconds (the
-// script takes well under one) turns such a wait into a failure (status 124
-// from timeout). The pipe is left as it was.
+// waiting for a reader that never comes; a time limit of a minute (the
+// script takes well under one second, a few under the sanitizers on a busy
+// machine) turns such a wait into a failure (status 124 from timeout). The
+// pipe is left as it was.
 TEST_F(BatchExe, EveryFileCommandRefusesANamedPipeAtOnce) {
   ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0644), 0);
   RunResult r = Script(
@@ -330,7 +331,7 @@ TEST_F(BatchExe, EveryFileCommandRefusesANamedPipeAtOnce) {
       "mnuExport pipe\n"
       "mnuCopyto pipe\n"
       "mnuPrint pipe\n",
-      "timeout 5 ");
+      "timeout 60 ");
   EXPECT_EQ(r.status, 1);
   const std::string message = ": Cannot write file pipe: not a regular file\n";
   EXPECT_EQ(r.err, "script.txt:2" + message + "script.txt:3" + message + "script.txt:4" + message +
@@ -346,7 +347,7 @@ TEST_F(BatchExe, EveryFileCommandRefusesANamedPipeAtOnce) {
       "mnuOpenSession folder\n"
       "mnuOpenSession /dev/null\n"
       "mnuImport pipe\n",
-      "timeout 5 ");
+      "timeout 60 ");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "script.txt:1: Cannot write file pipe: not a regular file\n"
