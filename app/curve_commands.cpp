@@ -25,6 +25,9 @@ namespace zorvan {
 namespace {
 
 constexpr const char* kCsvFilter = "csv|*.csv|all|*.*";
+// The import offers every layout it reads first (instruments write .txt,
+// .DTA and .mpt as well as .csv).
+constexpr const char* kImportFilter = "Measured curves|*.csv;*.txt;*.dta;*.DTA;*.mpt;*.dat|csv|*.csv|all|*.*";
 constexpr const char* kImportPrefix = "ReadData Error: ";
 // The description of a cancelled file dialog.
 constexpr const char* kCancelSelected = "Cancel was selected.";
@@ -93,7 +96,7 @@ bool ImportCurve(State& st) {
   ParameterSet& ps = st.ps;
   CurveStore& cs = st.cs;
   try {
-    const auto name = st.platform.OpenFileName(kCsvFilter);
+    const auto name = st.platform.OpenFileName(kImportFilter);
     if (!name) throw RuntimeError(kCancelSelected);
 
     std::string bytes;

@@ -344,7 +344,8 @@ TEST_F(CurveOpsTest, FileFailuresAreReportedAndTheSlotStepTakenBack) {
     EXPECT_FALSE(ImportCurve(st));
     EXPECT_EQ(platform.messages, std::vector<std::string>{c.message});
     EXPECT_EQ(Slots(), (std::vector<int>{slot, slot, slot}));  // the slot step is taken back
-    EXPECT_EQ(platform.fileFilters.back(), "csv|*.csv|all|*.*");
+    EXPECT_EQ(platform.fileFilters.back(),
+              "Measured curves|*.csv;*.txt;*.dta;*.DTA;*.mpt;*.dat|csv|*.csv|all|*.*");
   }
 }
 

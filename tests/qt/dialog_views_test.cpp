@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -512,6 +513,30 @@ TEST_F(DialogViewsTest, ImportPreviewOfAFileWithoutATableNamesNoEmptyLayout) {
   preview.show();
   Process(20);
   EXPECT_EQ(preview.FormatLabel()->text(), QStringLiteral("delimited text"));
+}
+
+// Return presses OK in the technique and mechanism dialogs, from whichever
+// option has the focus.
+TEST_F(DialogViewsTest, ReturnPressesOkInTheTechniqueAndMechanismDialogs) {
+  struct Case {
+    const char *item, *form, *option, *ok;
+  };
+  for (const Case& c : {Case{"mnuTech", "FormTech", "optTech(3)", "CmdOK"},
+                        Case{"mnuMechamism", "FormMech", "mech(7)", "Command1"}}) {
+    SCOPED_TRACE(c.form);
+    QDialog* dialog = Open(c.item, c.form);
+    auto* option = Widget<QRadioButton>(dialog, c.option);
+    option->click();
+    option->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(option, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(option, &release);
+    Process(0);
+    EXPECT_FALSE(dialog->isVisible());
+  }
+  EXPECT_EQ(st.ps.Technique, 3.0);
+  EXPECT_EQ(st.ps.Mechanism, 7.0);
 }
 
 }  // namespace

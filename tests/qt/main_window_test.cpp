@@ -185,7 +185,8 @@ TEST_F(MainWindowTest, ImportDataThroughTheFileDialog) {
   // Cancelled: no plot, the results window stays away, the submenus keep their state.
   window->MenuAction("mnuImport")->trigger();
   ASSERT_EQ(fileFilters.size(), 1u);
-  EXPECT_EQ(fileFilters[0], QStringLiteral("csv (*.csv);;all (*)"));
+  EXPECT_EQ(fileFilters[0],
+            QStringLiteral("Measured curves (*.csv *.txt *.dta *.DTA *.mpt *.dat);;csv (*.csv);;all (*)"));
   EXPECT_FALSE(window->FormWindow("FormResult")->isVisible());
   EXPECT_FALSE(window->FormWindow("FormPlot")->isVisible());
   EXPECT_FALSE(window->MenuAction("mnuDisplay")->isEnabled());
