@@ -12,7 +12,9 @@
 #include "analysis/peaks.h"
 #include "app/app_state.h"
 #include "app/curve_commands.h"
+#include "app/curve_list.h"
 #include "app/fit_lanes.h"
+#include "app/fit_series.h"
 #include "app/forms_model.h"
 #include "app/plot.h"
 #include "app/read_parameters.h"
@@ -133,6 +135,17 @@ std::unique_ptr<OwnProgram> MeasuredProgram(State& st) {
   if (step > 0.0 && std::fabs(step - st.ps.EStep) > 1e-9 * step) {
     SetText(st.forms, st.forms.At("FormExpr", "Estep"), PlainNumber(step));
     ReadParameters(st);
+  }
+  // The scan rate the curve's own record knows (its times, else its file's
+  // header) is the run's; without one the dialog's stands.
+  SyncCurveList(st);
+  if (const CurveRecord* record = st.curves.BoundTo(1)) {
+    const double rate = SeriesScanRate(*record, 0.0);
+    if (rate > 0.0 && std::fabs(rate - st.ps.ScanRate) > 1e-9 * rate) {
+      SetText(st.forms, st.forms.At("FormExpr", "V"), PlainNumber(rate));
+      ReadParameters(st);
+      st.platform.ResultLine("Scan rate of the measured curve: " + PlainNumber(rate) + " V/s.");
+    }
   }
   return own;
 }

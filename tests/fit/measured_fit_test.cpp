@@ -4,11 +4,13 @@
 // its own program and, for comparison, point by point on the dialog's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "app/curve_list.h"
 #include "app/fit_commands.h"
 #include "fit_fixture.h"
 #include "sim/driver.h"
@@ -158,6 +160,24 @@ TEST_F(MeasuredFit, StartsAndBoundsFromTheDataWhereTheDialogsAreTheFirstOnes) {
   EXPECT_CLOSE(st.ps.EFormal(1), 0.3, 0.01);
   EXPECT_CLOSE(st.ps.StdRate(1), 0.005, 0.05);
   EXPECT_CLOSE(st.ps.Alpha(1), 0.5, 0.05);
+}
+
+TEST_F(MeasuredFit, TheFilesScanRateIsTheRunsWhereTheDialogsDiffers) {
+  // Measured at 0.1 V/s, as the file's header says; the dialog says 0.05.
+  const OwnProgram own = Program(125);
+  Measure(own);
+  SyncCurveList(st);
+  CurveRecord* record = st.curves.BoundTo(1);
+  ASSERT_NE(record, nullptr);
+  record->origin.facts = {{"scan rate /V/s", "0.1"}};
+  Type("V", "0.05");
+  FitFromOffStart();
+  ASSERT_TRUE(platform.messages.empty()) << platform.messages.front();
+  EXPECT_EQ(Expr("V").text, "0.1");
+  EXPECT_NE(std::find(platform.results.begin(), platform.results.end(),
+                      "Scan rate of the measured curve: 0.1 V/s."),
+            platform.results.end());
+  for (double z : Deviations()) EXPECT_LT(std::fabs(z), 2.0) << z;
 }
 
 TEST(OwnProgramShape, VertexAndMedianStep) {
