@@ -18,6 +18,7 @@
 #include "params/number_text.h"
 #include "sim/digital_engine.h"
 #include "sim/electrodes.h"
+#include "sim/experiment.h"
 #include "sim/mechanisms.h"
 #include "sim/preconcentration.h"
 
@@ -79,8 +80,14 @@ int Count(const Num& n, int hi) { return std::clamp(AsInt(n), 0, hi); }
 // run uses; without such a quotient (a rate that reads as 0, a number past
 // the double range) td is emptied rather than left from other inputs.
 void UpdateDropTime(State& st) {
-  const Val td =
-      Calc([&] { return std::fabs(Div(ReadNumber(X(st, "Estep").text), ReadNumber(X(st, "V").text))); });
+  std::optional<double> td;
+  try {
+    ProgramSettings s;
+    s.eStep = std::fabs(ReadNumber(X(st, "Estep").text));
+    s.scanRate = std::fabs(ReadNumber(X(st, "V").text));
+    td = DropTimeIfAny(s);
+  } catch (const RuntimeError&) {
+  }
   SetText(st.forms, X(st, "td"), td ? PlainNumber(*td) : std::string());
 }
 
@@ -88,8 +95,8 @@ void UpdateDropTime(State& st) {
 // reads as 0, say) tp is emptied rather than left from an earlier frequency,
 // so that the run refuses it instead of using the old pulse time.
 void UpdatePulseTime(State& st) {
-  Val f = Number(X(st, "TextF"));
-  const Val tp = Calc([&] { return Div(0.5, f.value()); });
+  const Val f = Number(X(st, "TextF"));
+  const std::optional<double> tp = f ? SquareWavePulseTime(*f) : std::nullopt;
   SetText(st.forms, X(st, "tp"), tp ? PlainNumber(*tp) : std::string());
 }
 
