@@ -183,6 +183,17 @@ std::vector<FoundPeak> SweepPeaks(const std::function<double(int)>& y, int s, in
 
 }  // namespace
 
+std::vector<CurvePeak> MeasuredCurvePeaks(const CurveStore& cs, int c, int s, int e, double threshold) {
+  std::vector<CurvePeak> out;
+  if (c < 1 || c > kMaxCurves) return out;
+  s = std::clamp(s, 1, kMaxPoints);
+  e = std::clamp(e, 0, kMaxPoints);
+  auto y = [&cs, c](int j) { return double(cs.IData(j, c)); };
+  for (const auto& [from, to] : Sweeps(cs, s, e))
+    for (const FoundPeak& p : SweepPeaks(y, from, to, threshold)) out.push_back({cs.EData(p.index), p.value});
+  return out;
+}
+
 double ArrayMax(const PointTable& y, int n) {
   n = ClampCount(n);
   if (n < 1) return 0.0;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "params/core.h"
 #include "params/curve_store.h"
@@ -37,7 +38,22 @@ double ArrayMin(const Table<double, 0, kMaxPoints>& y, int n);
 //
 // A ratio, separation or area past the double range raises
 // RuntimeError("Overflow") before its line is printed.
+//
+// A curve tagged measured (imported) is searched otherwise, on its own
+// potentials: sweep by sweep between its vertices, on the curve smoothed by
+// a parabola over a window that grows with its noise; a peak must rise
+// above both sides, is never within the window of a sweep's end (a
+// vertex), and of two within a window the larger stays. Ip is the smoothed
+// value. The ratio lines need two sweeps with one peak each; the area is
+// forward minus return (|I| for a single sweep) over the curve's own steps.
 void FindPeaks(ParameterSet& ps, const CurveStore& cs, int s, int e, const LineSink& print);
+
+// The peaks the measured-curve search finds on curve c over s..e, above
+// threshold: potential and smoothed signed value, in order.
+struct CurvePeak {
+  double e = 0.0, i = 0.0;
+};
+std::vector<CurvePeak> MeasuredCurvePeaks(const CurveStore& cs, int c, int s, int e, double threshold);
 
 // For each curve c = 1..CurveCount, over points 1..NData of |IData(., c)|:
 // the first point whose height above the minimum lies within 0.95 to 1.05 of

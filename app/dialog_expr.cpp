@@ -18,7 +18,9 @@
 #include "params/number_text.h"
 #include "sim/digital_engine.h"
 #include "sim/electrodes.h"
+#include "sim/experiment.h"
 #include "sim/mechanisms.h"
+#include "sim/pre_equilibrium.h"
 #include "sim/preconcentration.h"
 
 namespace zorvan {
@@ -79,8 +81,14 @@ int Count(const Num& n, int hi) { return std::clamp(AsInt(n), 0, hi); }
 // run uses; without such a quotient (a rate that reads as 0, a number past
 // the double range) td is emptied rather than left from other inputs.
 void UpdateDropTime(State& st) {
-  const Val td =
-      Calc([&] { return std::fabs(Div(ReadNumber(X(st, "Estep").text), ReadNumber(X(st, "V").text))); });
+  std::optional<double> td;
+  try {
+    ProgramSettings s;
+    s.eStep = std::fabs(ReadNumber(X(st, "Estep").text));
+    s.scanRate = std::fabs(ReadNumber(X(st, "V").text));
+    td = DropTimeIfAny(s);
+  } catch (const RuntimeError&) {
+  }
   SetText(st.forms, X(st, "td"), td ? PlainNumber(*td) : std::string());
 }
 
@@ -88,8 +96,8 @@ void UpdateDropTime(State& st) {
 // reads as 0, say) tp is emptied rather than left from an earlier frequency,
 // so that the run refuses it instead of using the old pulse time.
 void UpdatePulseTime(State& st) {
-  Val f = Number(X(st, "TextF"));
-  const Val tp = Calc([&] { return Div(0.5, f.value()); });
+  const Val f = Number(X(st, "TextF"));
+  const std::optional<double> tp = f ? SquareWavePulseTime(*f) : std::nullopt;
   SetText(st.forms, X(st, "tp"), tp ? PlainNumber(*tp) : std::string());
 }
 
@@ -114,95 +122,22 @@ void UpdateFRT(State& st) {
 }
 
 // The concentrations after equilibration at the start potential, by
-// mechanism. Each Cinit caption is one step.
+// mechanism (PreEquilibratedConcentrations); a caption whose value cannot be
+// computed keeps what it shows.
 void ApplyPreEquilibration(State& st) {
-  ParameterSet& ps = st.ps;
-  auto c = [&st](int i) { return Number(st, "C", i); };
-  auto cinit = [&st](int k, const Val& v) { Write(st, X(st, "Cinit", k), v, kConcPattern); };
-  const bool haveFrt = !ps.FRT.Empty();
-  const double frt = ps.FRT.v;
-  Val e = Number(X(st, "Estart"));
-  // Nernst ratio reduced/oxidised of electrode reaction r at the start
-  // potential; empty before F/RT is known.
-  auto x = [&](int r) {
-    Val n = Number(st, "NEL", r), e0 = Number(st, "Eze", r);
-    if (!haveFrt) return Val();
-    return Calc([&] { return Exp(frt * n.value() * (e0.value() - e.value())); });
-  };
-  // The amount that moves from the oxidised to the reduced form of a couple.
-  auto shift = [](const Val& ox, const Val& red, const Val& ratio) {
-    return Calc([&] { return Div(ox.value() * ratio.value() - red.value(), 1 + ratio.value()); });
-  };
-  auto sum = [](const Val& a, const Val& b) { return Calc([&] { return a.value() + b.value(); }); };
-  auto diff = [](const Val& a, const Val& b) { return Calc([&] { return a.value() - b.value(); }); };
-  Val keq = Number(X(st, "LabelKeq", 1));
-
-  switch (MechanismOf(ps).preEquilibrium) {
-    case PreEquilibrium::Chain: {
-      // A chain of electron transfers A -> B -> C -> D.
-      int nHet = Count(ps.NHet, 3);
-      Val d = 0.0;
-      for (int r = 1; r <= nHet; ++r) {
-        Val a = sum(c(r), d);
-        d = shift(a, c(r + 1), x(r));
-        cinit(r, diff(a, d));
-      }
-      cinit(nHet + 1, sum(c(nHet + 1), d));
-      break;
-    }
-    case PreEquilibrium::IndependentCouples: {
-      // Independent couples A/B and C/D.
-      int nHet = Count(ps.NHet, 2);
-      for (int r = 1; r <= nHet; ++r) {
-        Val d = shift(c(2 * r - 1), c(2 * r), x(r));
-        cinit(2 * r - 1, diff(c(2 * r - 1), d));
-        cinit(2 * r, sum(c(2 * r), d));
-      }
-      break;
-    }
-    case PreEquilibrium::PrecedingExchange: {
-      // C = A, then the couple A/B.
-      Val c1 = c(1), c2 = c(2), c3 = c(3);
-      Val a = Calc([&] { return Div(c3.value() * keq.value() - c1.value(), keq.value() + 1); });
-      Val d = shift(sum(c1, a), c2, x(1));
-      cinit(3, diff(c3, a));
-      cinit(1, diff(sum(c1, a), d));
-      cinit(2, sum(c2, d));
-      break;
-    }
-    case PreEquilibrium::FollowingExchange: {
-      // The couple A/B, then B = C (the same linear formula for 2B = C).
-      Val c1 = c(1), c2 = c(2), c3 = c(3);
-      Val d = shift(c1, c2, x(1));
-      Val b = Calc([&] { return Div((c2.value() + d.value()) * keq.value() - c3.value(), keq.value() + 1); });
-      cinit(1, diff(c1, d));
-      cinit(2, diff(sum(c2, d), b));
-      cinit(3, sum(c3, b));
-      break;
-    }
-    case PreEquilibrium::Dissociation: {
-      // C = A + pD only; no electrode equilibrium. The equilibrium is the
-      // digital engine's, whose back rate takes concentrations divided by
-      // the largest of them, so that a pre-equilibrated start shows no
-      // chemical transient.
-      Val c1 = c(1), c2 = c(2), c3 = c(3), c4 = c(4), p = Number(st, "pl", 1);
-      Val a = Calc([&] {
-        return DissociationEquilibriumShift(c1.value(), c2.value_or(0.0), c3.value(), c4.value(), keq.value(),
-                                            p.value());
-      });
-      cinit(3, diff(c3, a));
-      cinit(1, sum(c1, a));
-      break;
-    }
-    case PreEquilibrium::SingleCouple: {
-      // The couple A/B only.
-      Val c1 = c(1), c2 = c(2);
-      Val d = shift(c1, c2, x(1));
-      cinit(1, diff(c1, d));
-      cinit(2, sum(c2, d));
-      break;
-    }
+  const ParameterSet& ps = st.ps;
+  PreEquilibriumInputs in;
+  for (int k = 1; k <= 4; ++k) in.bulk[static_cast<size_t>(k - 1)] = Number(st, "C", k);
+  for (int r = 1; r <= 3; ++r) {
+    in.electrons[static_cast<size_t>(r - 1)] = Number(st, "NEL", r);
+    in.eFormal[static_cast<size_t>(r - 1)] = Number(st, "Eze", r);
   }
+  in.eStart = Number(X(st, "Estart"));
+  in.keq = Number(X(st, "LabelKeq", 1));
+  in.p = Number(st, "pl", 1);
+  if (!ps.FRT.Empty()) in.frt = ps.FRT.v;
+  const auto c = PreEquilibratedConcentrations(MechanismOf(ps), AsInt(ps.NHet), in);
+  for (int k = 1; k <= 4; ++k) Write(st, X(st, "Cinit", k), c[static_cast<size_t>(k - 1)], kConcPattern);
 }
 
 }  // namespace

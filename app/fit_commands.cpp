@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "analysis/peaks.h"
 #include "app/app_state.h"
 #include "app/curve_commands.h"
+#include "app/curve_list.h"
 #include "app/fit_lanes.h"
+#include "app/fit_series.h"
 #include "app/forms_model.h"
 #include "app/plot.h"
 #include "app/read_parameters.h"
@@ -133,7 +136,93 @@ std::unique_ptr<OwnProgram> MeasuredProgram(State& st) {
     SetText(st.forms, st.forms.At("FormExpr", "Estep"), PlainNumber(step));
     ReadParameters(st);
   }
+  // The scan rate the curve's own record knows (its times, else its file's
+  // header) is the run's; without one the dialog's stands.
+  SyncCurveList(st);
+  if (const CurveRecord* record = st.curves.BoundTo(1)) {
+    const double rate = SeriesScanRate(*record, 0.0);
+    if (rate > 0.0 && std::fabs(rate - st.ps.ScanRate) > 1e-9 * rate) {
+      SetText(st.forms, st.forms.At("FormExpr", "V"), PlainNumber(rate));
+      ReadParameters(st);
+      st.platform.ResultLine("Scan rate of the measured curve: " + PlainNumber(rate) + " V/s.");
+    }
+  }
   return own;
+}
+
+// Starts and bounds from the data, for a measured curve: where a ticked
+// parameter's bounds are still the dialog's first ones, a formal potential
+// is bounded 0.2 V either side of the midpoint of the curve's largest
+// cathodic and anodic peaks (the peak of a single-peaked curve) and starts
+// there when its start lies outside; α is bounded 0.2 to 0.8; a rate
+// constant still at the dialog's first start (1e4, beyond its first bounds
+// 1e-4 .. 100) starts at their geometric middle.
+// Each change is typed into the dialog and said in the results.
+void DefaultsFromData(State& st) {
+  ParameterSet& ps = st.ps;
+  auto ticked = [&st](int slot) {
+    const Control& box = Expr(st, "CheckFitted", slot);
+    return box.value != 0 && box.visible;
+  };
+  auto bounds = [&st](int slot, const char* lo, const char* hi) {
+    return Expr(st, "TextCmin", slot).text == lo && Expr(st, "TextCmax", slot).text == hi;
+  };
+  auto say = [&st](const std::string& line) { st.platform.ResultLine(line); };
+  bool changed = false;
+  const int m = AsInt(ps.NData);
+  double yMax = 0.0, yMin = 0.0;
+  for (int i = 1; i <= m; ++i) {
+    yMax = std::max(yMax, double(st.cs.IData(i, 1)));
+    yMin = std::min(yMin, double(st.cs.IData(i, 1)));
+  }
+  const std::vector<CurvePeak> peaks = MeasuredCurvePeaks(st.cs, 1, 1, m, 0.02 * (yMax - yMin));
+  const CurvePeak* cathodic = nullptr;
+  const CurvePeak* anodic = nullptr;
+  for (const CurvePeak& p : peaks) {
+    if (p.i > 0 && (!cathodic || p.i > cathodic->i)) cathodic = &p;
+    if (p.i < 0 && (!anodic || p.i < anodic->i)) anodic = &p;
+  }
+  std::optional<double> middle;
+  if (cathodic && anodic)
+    middle = 0.5 * (cathodic->e + anodic->e);
+  else if (peaks.size() == 1)
+    middle = peaks[0].e;
+  static const char* const kEmax[] = {"0.2", "0.2", "0.3"};
+  for (int r = 1; r <= std::min(AsInt(ps.NHet), 3); ++r) {
+    const int e0 = FitSlot(FitParam::EFormal, r), a = FitSlot(FitParam::Alpha, r),
+              k = FitSlot(FitParam::StdRate, r);
+    if (r == 1 && AsInt(ps.NHet) == 1 && middle && ticked(e0) && bounds(e0, "-0.2", kEmax[r - 1])) {
+      const double lo = *middle - 0.2, hi = *middle + 0.2;
+      SetText(st.forms, Expr(st, "TextCmin", e0), PlainNumber(lo));
+      SetText(st.forms, Expr(st, "TextCmax", e0), PlainNumber(hi));
+      std::string line = "From the data: E\xC2\xB0\xE2\x80\xB2(1) bounds " + PlainNumber(lo) + " to " +
+                         PlainNumber(hi) + " V around the peaks' midpoint " + PlainNumber(*middle) + " V";
+      const double start = ps.EFormal(1);
+      if (start < lo || start > hi) {
+        SetText(st.forms, Expr(st, "Eze", 1), PlainNumber(*middle));
+        line += ", which is its start";
+      }
+      say(line + ".");
+      changed = true;
+    }
+    if (ticked(a) && bounds(a, "0.4", "0.6")) {
+      SetText(st.forms, Expr(st, "TextCmin", a), "0.2");
+      SetText(st.forms, Expr(st, "TextCmax", a), "0.8");
+      say("From the data: \xCE\xB1(" + std::to_string(r) + ") bounds 0.2 to 0.8.");
+      changed = true;
+    }
+    if (ticked(k) && bounds(k, "1e-4", "100") && Expr(st, "ks", r).text == "1e4") {
+      const double lo = 1e-4, hi = 100.0;
+      {
+        const double mid = std::sqrt(lo * hi);
+        SetText(st.forms, Expr(st, "ks", r), PlainNumber(mid));
+        say("From the data: ks(" + std::to_string(r) + ") starts at " + PlainNumber(mid) +
+            " cm/s, the middle of its bounds " + PlainNumber(lo) + " to " + PlainNumber(hi) + ".");
+        changed = true;
+      }
+    }
+  }
+  if (changed) ReadParameters(st);
 }
 
 void PrintOwnProgram(State& st, const OwnProgram& own) {
@@ -453,7 +542,10 @@ bool RunAutoFit(State& st) {
   }
   const std::unique_ptr<OwnProgram> own = MeasuredProgram(st);
   st.fitProgram = own.get();
-  if (own) PrintOwnProgram(st, *own);
+  if (own) {
+    PrintOwnProgram(st, *own);
+    DefaultsFromData(st);
+  }
   if (!own && RefuseOtherProgramLength(st, m)) {
     st.platform.RestoreResults();
     return true;

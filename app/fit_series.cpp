@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "app/forms_model.h"
 #include "app/plot.h"
 #include "app/read_parameters.h"
+#include "app/scheme_controls.h"
 #include "app/simulate.h"
 #include "app/state.h"
 #include "fit/fit_model.h"
@@ -102,8 +104,10 @@ std::vector<std::string> Words(const std::string& text) {
 class SeriesModel {
  public:
   SeriesModel(const ParameterSet& base, std::vector<SeriesCurve>& curves,
-              const std::vector<SeriesParam>& params, double ru, const RunControl& control)
-      : base_(std::make_unique<ParameterSet>(base)),
+              const std::vector<SeriesParam>& params, double ru, const RunControl& control,
+              std::optional<SchemeDialog> scheme = std::nullopt)
+      : scheme_(std::move(scheme)),
+        base_(std::make_unique<ParameterSet>(base)),
         ps_(std::make_unique<ParameterSet>()),
         e_(std::make_unique<Table<double, 0, kMaxPoints>>()),
         work_(std::make_unique<WorkTables>()),
@@ -150,6 +154,16 @@ class SeriesModel {
       options.program = &c.program;
       options.ru = ru;
       options.control = control_;
+      // A custom scheme takes the trial's values (its empty fields).
+      std::optional<CustomScheme> custom;
+      if (scheme_) {
+        try {
+          custom = SchemeWith(*scheme_, *ps_);
+        } catch (const SchemeInputError& e) {
+          throw RuntimeError(e.what());
+        }
+        options.scheme = &*custom;
+      }
       SimulateCurve(*ps_, *e_, *work_, options);
       const int tc = AsInt(ps_->TotalColumn);
       for (int i = 1; i <= c.points; ++i)
@@ -159,6 +173,7 @@ class SeriesModel {
   }
 
  private:
+  std::optional<SchemeDialog> scheme_;
   std::unique_ptr<ParameterSet> base_, ps_;
   std::unique_ptr<Table<double, 0, kMaxPoints>> e_;
   std::unique_ptr<WorkTables> work_;
@@ -384,7 +399,14 @@ void FitSeriesCommand(State& st) {
                            PlainNumber(c.step) + " V, scan rate " + ShortNumber(c.rate, 6) + " V/s");
   }
 
-  SeriesModel series(ps, curves, params, ru, st.simulationControl);
+  std::optional<SchemeDialog> scheme;
+  try {
+    scheme = ReadSchemeDialog(st);
+  } catch (const SchemeInputError& e) {
+    st.platform.Message(std::string(kPrefix) + e.what());
+    return;
+  }
+  SeriesModel series(ps, curves, params, ru, st.simulationControl, std::move(scheme));
   auto raw = std::make_shared<FitCurve>();
   ModelCurve model;
   model.points = [&series] { return series.Points(); };

@@ -429,7 +429,7 @@ void BuildFitSetDialog(FormsModel& f) {
     b.Check(Indexed("CheckFitSetIn", k), "", 1, "FrameFitSetCurves").visible = false;
     b.Field(Indexed("txtFitSetRate", k), "V/s", "", "FrameFitSetCurves");
   }
-  b.Frame("FrameFitSetTerms", "Background and resistance");
+  b.Frame("FrameFitSetTerms", "Background and resistance: fit, min, max");
   struct Term {
     const char* key;
     const char* caption;
@@ -442,9 +442,10 @@ void BuildFitSetDialog(FormsModel& f) {
                                 {"slope", "baseline slope (A/V)", "-1e-2", "1e-2"}};
   for (const Term& t : kTerms) {
     const std::string key = std::string("(") + t.key + ")";
+    // A row of three: the term, its lower and its upper bound.
     b.Check("CheckFitExtra" + key, t.caption, 0, "FrameFitSetTerms");
-    b.Field("txtExtraMin" + key, "min", t.min, "FrameFitSetTerms");
-    b.Field("txtExtraMax" + key, "max", t.max, "FrameFitSetTerms");
+    b.Text("txtExtraMin" + key, t.min, "FrameFitSetTerms");
+    b.Text("txtExtraMax" + key, t.max, "FrameFitSetTerms");
   }
   b.Field("txtPerCurve", "Per curve", "C(A) Cdl offset slope", "");
   b.Button("cmdFitSeries", "Fit");

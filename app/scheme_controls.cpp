@@ -79,25 +79,40 @@ SchemeValues DialogValues(const ParameterSet& ps, const Scheme& scheme) {
 
 }  // namespace
 
-std::optional<CustomScheme> ReadCustomScheme(State& st) {
+std::optional<SchemeDialog> ReadSchemeDialog(State& st) {
   const std::string& text = st.forms.At("FormMech", "TextScheme").text;
   if (st.forms.At("FormMech", "CheckScheme").value == 0) return std::nullopt;
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
-  CustomScheme custom;
+  SchemeDialog d;
   try {
-    custom.scheme = ParseScheme(text);
+    d.scheme = ParseScheme(text);
   } catch (const SchemeError& e) {
     throw SchemeInputError("TextScheme " + e.Detail());
   }
-  custom.values = DialogValues(st.ps, custom.scheme);
+  size_t i = 0;
+  for (const SchemeField& field : kSchemeFields)
+    d.fields[i++] = ReadSequence(st.forms.At("FormMech", field.control).text, field.control);
+  return d;
+}
+
+CustomScheme SchemeWith(const SchemeDialog& d, const ParameterSet& ps) {
+  CustomScheme custom;
+  custom.scheme = d.scheme;
+  custom.values = DialogValues(ps, d.scheme);
+  size_t i = 0;
   for (const SchemeField& field : kSchemeFields) {
-    const std::vector<double> values =
-        ReadSequence(st.forms.At("FormMech", field.control).text, field.control);
+    const std::vector<double>& values = d.fields[i++];
     if (!values.empty()) *Sequence(custom.values, field.keyword) = values;
   }
-  if (auto refused = CheckScheme(custom.scheme, custom.values, st.ps.FRT))
+  if (auto refused = CheckScheme(custom.scheme, custom.values, ps.FRT))
     throw SchemeInputError("Custom scheme: " + *refused);
   return custom;
+}
+
+std::optional<CustomScheme> ReadCustomScheme(State& st) {
+  const std::optional<SchemeDialog> d = ReadSchemeDialog(st);
+  if (!d) return std::nullopt;
+  return SchemeWith(*d, st.ps);
 }
 
 void UpdateSchemePreview(State& st) {

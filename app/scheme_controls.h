@@ -4,8 +4,11 @@
 // the species preview.
 #pragma once
 
+#include <array>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/state.h"
 #include "sim/scheme.h"
@@ -37,6 +40,17 @@ class SchemeInputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 std::optional<CustomScheme> ReadCustomScheme(State& st);
+
+// The same in two parts, for a model that runs the scheme on parameter
+// sets of its own (a series fit): the dialog's scheme and fields as read
+// (an empty field: the parameter set's values), and the scheme with the
+// numbers of one parameter set.
+struct SchemeDialog {
+  Scheme scheme;
+  std::array<std::vector<double>, std::size(kSchemeFields)> fields;
+};
+std::optional<SchemeDialog> ReadSchemeDialog(State& st);
+CustomScheme SchemeWith(const SchemeDialog& dialog, const ParameterSet& ps);
 
 // Writes the derived table of steps with their numbers and the species
 // preview into the dialog's labels (LabelSchemeSteps, LabelSchemeSpecies),

@@ -7,12 +7,14 @@
 // (per_box_step: run time / (boxes x implicit steps)).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "params/core.h"
 #include "params/curve_store.h"
 #include "params/parameter_set.h"
+#include "sim/accuracy_target.h"
 #include "sim/digital_engine.h"
 #include "sim/digital_fixture.h"
 
@@ -130,5 +132,28 @@ void BM_DigitalAccuracyDifferentialPulse(benchmark::State& state) {
   RunCase(state, ps);
 }
 BENCHMARK(BM_DigitalAccuracyDifferentialPulse)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The reversible 0.1 V/s cycle from 0.4 to -0.2 V and back: range(0) the E
+// step in tenths of a mV, range(1) the setting (0 classic, 1 fine, 2 very
+// fine, 3 .. 5 the targets 1e-3, 1e-4, 1e-5), each finer run with its
+// estimate (the companion run and any refinement).
+void BM_DigitalAccuracyTargetCycle(benchmark::State& state) {
+  ParameterSet ps = digital_test::DefaultParameters(1, 1, 1);
+  digital_test::SetSweep(ps, 0.4, -0.2, 1e-4 * static_cast<double>(state.range(0)), 0.1);
+  Table<double, 0, kMaxPoints> eData{};
+  digital_test::SetProgram(ps, eData, 1);
+  const int setting = static_cast<int>(state.range(1));
+  ps.Accuracy = std::min(setting, 3);
+  ps.AccuracyTarget = setting >= 3 ? std::pow(10.0, -setting) : 0.0;
+  auto work = std::make_unique<WorkTables>();
+  for (auto _ : state) {
+    DigitalSimulateAtAccuracy(ps, 0.0, eData, *work, true);
+    benchmark::DoNotOptimize(work->CurveWork(1, 1));
+  }
+  state.counters["estimate"] = ps.EstimatedError.set ? ps.EstimatedError.v : 0.0;
+}
+BENCHMARK(BM_DigitalAccuracyTargetCycle)
+    ->ArgsProduct({{25, 50, 100}, {0, 1, 2, 3, 4, 5}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

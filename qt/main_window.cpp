@@ -551,7 +551,9 @@ QDialog* MainWindow::AddDialog(const std::string& form) {
     view = BuildProfilesView(st_, sync, dialog);
   } else {
     view = new FormView(st_, form, sync);
-    view->BuildGenericLayout(1);
+    // Fit Series' rows are three wide: a curve, "V/s" and its rate; a term
+    // and its two bounds.
+    view->BuildGenericLayout(form == "FormFitSet" ? 3 : 1);
   }
   // Whole where the screen has room (the experimental dialog on 1280x800 or
   // more); a smaller screen, or a larger text scale, scrolls it. The small

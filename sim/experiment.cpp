@@ -24,15 +24,23 @@ double ClassicTime(double quotient) {
 
 double FaradayOverRT(double temperatureK) { return Div(kFaraday, Finite(kGasConst * temperatureK)); }
 
-double DropTime(const ProgramSettings& s) {
-  if (s.scanRate == 0.0) return 0.0;
-  return ClassicTime(std::fabs(s.eStep / s.scanRate));
+std::optional<double> DropTimeIfAny(const ProgramSettings& s) {
+  if (s.scanRate == 0.0) return std::nullopt;
+  const double quotient = std::fabs(s.eStep / s.scanRate);
+  if (!std::isfinite(quotient)) return std::nullopt;
+  return ClassicTime(quotient);
+}
+
+double DropTime(const ProgramSettings& s) { return DropTimeIfAny(s).value_or(0.0); }
+
+std::optional<double> SquareWavePulseTime(double frequency) {
+  if (frequency == 0.0 || !std::isfinite(0.5 / frequency)) return std::nullopt;
+  return ClassicTime(0.5 / frequency);
 }
 
 double PulseTime(Technique t, const ProgramSettings& s) {
   if (!TechniqueEntry(t).pulseFromFrequency) return s.pulseTime;
-  if (s.frequency == 0.0) return 0.0;
-  return ClassicTime(0.5 / s.frequency);
+  return SquareWavePulseTime(s.frequency).value_or(0.0);
 }
 
 double ElectrodeArea(const ElectrodeSetup& e) {

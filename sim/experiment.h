@@ -130,6 +130,12 @@ double FaradayOverRT(double temperatureK);
 // 0 when there is no such quotient (a rate of 0, a result past the double
 // range).
 double DropTime(const ProgramSettings& s);
+// The same, with nothing where there is no such quotient (for the dialog's
+// field, which is then empty).
+std::optional<double> DropTimeIfAny(const ProgramSettings& s);
+// The square wave's pulse time 0.5 / f to 15 significant digits; nothing
+// without such a quotient.
+std::optional<double> SquareWavePulseTime(double frequency);
 // The pulse time: typed for the pulse techniques, 0.5 / f to 15 significant
 // digits for the square wave (0 without such a quotient); for the other
 // techniques the typed pulse time, which they do not use.

@@ -4,11 +4,13 @@
 // its own program and, for comparison, point by point on the dialog's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "app/curve_list.h"
 #include "app/fit_commands.h"
 #include "fit_fixture.h"
 #include "sim/driver.h"
@@ -43,8 +45,8 @@ struct MeasuredFit : FitFixture {
 
   // Simulates the truth on the program into slot 1, adds Gaussian noise of
   // 1 % of the largest current and marks the curve measured.
-  void Measure(const OwnProgram& own) {
-    Kinetics("0.1", "0.005", "0.5");
+  void Measure(const OwnProgram& own, const char* e0 = "0.1") {
+    Kinetics(e0, "0.005", "0.5");
     ReadParameters(st);
     st.fitProgram = &own;
     ASSERT_TRUE(Simulate(st));
@@ -125,6 +127,57 @@ TEST_F(MeasuredFit, PointByPointOnTheDialogsProgramIsBiasedAndTheOwnProgramIsNot
   std::printf("dialog's program: ks %+.1f, alpha %+.1f, E0 %+.1f standard errors off\n", classic[0],
               classic[1], classic[2]);
   EXPECT_GT(worst, 3.0);
+}
+
+TEST_F(MeasuredFit, StartsAndBoundsFromTheDataWhereTheDialogsAreTheFirstOnes) {
+  // E°' at 0.3 V lies beyond the dialog's first bounds -0.2 .. 0.2 V, and
+  // the dialog's first ks (1e4) beyond its bounds 1e-4 .. 100: the fit of
+  // the measured curve centres E°' on its peaks, starts ks inside its
+  // bounds and widens α's to 0.2 .. 0.8, and so finds the truth.
+  const OwnProgram own = Program(125);
+  Measure(own, "0.3");
+  Type("Eze", 1, "0");
+  Type("ks", 1, "1e4");
+  Tick(1, false);
+  Tick(5, true);
+  Tick(8, true);
+  Tick(11, true);
+  AutoFitCommand(st);
+  ASSERT_TRUE(platform.messages.empty()) << platform.messages.front();
+  auto said = [this](const std::string& text) {
+    for (const std::string& line : platform.results)
+      if (line.rfind(text, 0) == 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(said("From the data: E\xC2\xB0\xE2\x80\xB2(1) bounds "));
+  EXPECT_TRUE(said("From the data: \xCE\xB1(1) bounds 0.2 to 0.8."));
+  EXPECT_TRUE(said("From the data: ks(1) starts at 0.1 cm/s, the middle of its bounds 0.0001 to 100."));
+  // The midpoint of the peaks, a few tens of mV from E°' for this
+  // quasi-reversible couple, with 0.2 V either side.
+  const double lo = ReadNumber(Expr("TextCmin", 11).text), hi = ReadNumber(Expr("TextCmax", 11).text);
+  EXPECT_NEAR(0.5 * (lo + hi), 0.3, 0.05);
+  EXPECT_NEAR(hi - lo, 0.4, 1e-9);
+  EXPECT_CLOSE(st.ps.EFormal(1), 0.3, 0.01);
+  EXPECT_CLOSE(st.ps.StdRate(1), 0.005, 0.05);
+  EXPECT_CLOSE(st.ps.Alpha(1), 0.5, 0.05);
+}
+
+TEST_F(MeasuredFit, TheFilesScanRateIsTheRunsWhereTheDialogsDiffers) {
+  // Measured at 0.1 V/s, as the file's header says; the dialog says 0.05.
+  const OwnProgram own = Program(125);
+  Measure(own);
+  SyncCurveList(st);
+  CurveRecord* record = st.curves.BoundTo(1);
+  ASSERT_NE(record, nullptr);
+  record->origin.facts = {{"scan rate /V/s", "0.1"}};
+  Type("V", "0.05");
+  FitFromOffStart();
+  ASSERT_TRUE(platform.messages.empty()) << platform.messages.front();
+  EXPECT_EQ(Expr("V").text, "0.1");
+  EXPECT_NE(std::find(platform.results.begin(), platform.results.end(),
+                      "Scan rate of the measured curve: 0.1 V/s."),
+            platform.results.end());
+  for (double z : Deviations()) EXPECT_LT(std::fabs(z), 2.0) << z;
 }
 
 TEST(OwnProgramShape, VertexAndMedianStep) {

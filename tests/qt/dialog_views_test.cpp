@@ -29,6 +29,8 @@
 #include <vector>
 
 #include "app/forms_model.h"
+#include "app/state.h"
+#include "params/curve_records.h"
 #include "params/number_text.h"
 #include "qt/app_icon.h"
 #include "qt/import_preview.h"
@@ -505,6 +507,35 @@ TEST_F(DialogViewsTest, DialogScreenshots) {
   const QString path = dir + QStringLiteral("/import_preview.png");
   EXPECT_TRUE(preview.grab().save(path));
   EXPECT_GT(QImage(path).height(), 100);
+}
+
+// Run > Fit Series...: the fit-set table has a row per measured curve of the
+// curve list (file and points, ticked; its scan rate beside it), no more.
+TEST_F(DialogViewsTest, FitSeriesWindowListsTheMeasuredCurves) {
+  for (const char* rate : {"0.05", "0.2"}) {
+    CurveRecord r;
+    r.name = std::string("cv_") + rate + ".csv";
+    r.measured = true;
+    r.origin = CurveOrigin{CurveOriginKind::File, r.name, "", {{"scan rate /V/s", rate}}};
+    for (int k = 0; k < 50; ++k) {
+      r.e.push_back(0.4 - 0.01 * k);
+      r.i.push_back(1e-6 * std::exp(-std::pow((0.1 - r.e.back()) / 0.03, 2)));
+    }
+    st.curves.Add(std::move(r));
+  }
+  QDialog* dialog = Open("mnuFitSeries", "FormFitSet");
+  auto* first = Widget<QCheckBox>(dialog, "CheckFitSetIn(1)");
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_TRUE(first->isChecked());
+  EXPECT_EQ(first->text(), QStringLiteral("cv_0.05.csv   50 points"));
+  EXPECT_EQ(Widget<QLineEdit>(dialog, "txtFitSetRate(2)")->text(), QStringLiteral("0.2"));
+  EXPECT_FALSE(Widget<QCheckBox>(dialog, "CheckFitSetIn(3)")->isVisible());
+  EXPECT_TRUE(Widget<QPushButton>(dialog, "cmdFitSeries"));
+  const char* asked = std::getenv("ZORVAN_SCREENSHOT_DIR");
+  if (asked != nullptr) {
+    EXPECT_TRUE(dialog->grab().save(QString::fromUtf8(asked) + QStringLiteral("/fit_series_window.png")));
+  }
 }
 
 TEST_F(DialogViewsTest, ImportPreviewOfAFileWithoutATableNamesNoEmptyLayout) {

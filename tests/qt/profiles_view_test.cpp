@@ -35,6 +35,8 @@ TEST_F(ProfilesViewTest, SliderMovesThePointAndThePictureFollows) {
   SetText(st.forms, st.forms.At("FormExpr", "radius"), "0.0005");
   SetListIndex(st.forms, st.forms.At("FormExpr", "ComboAccuracy"), 1);  // fine
   SetText(st.forms, st.forms.At("FormExpr", "V"), "0.1");
+  // Slow electron transfer: the current crowds towards the disc's edge.
+  SetText(st.forms, st.forms.At("FormExpr", "ks(1)"), "0.001");
   window->RunMenu("mnuSimulate");
   ASSERT_TRUE(messages.empty()) << messages.front();
   window->RunMenu("mnuProfiles");

@@ -65,12 +65,16 @@ TEST(DigitalAllocation, NothingAllocatesPerPointOrSubStep) {
     double kf =
         10;  // first homogeneous rate constant; 1e6 sends the cross reaction through its iterative solve
   };
-  for (const Case& c : {Case{1, 1, 1, 0}, Case{13, 4, 1, 0}, Case{16, 5, 2, 100}, Case{16, 2, 1, 0, 1e6},
-                        Case{17, 3, 5, 0}, Case{8, 2, 1, 10}}) {
+  for (const Case& c : {Case{1, 1, 1, 0}, Case{1, 1, 4, 0}, Case{1, 1, 4, 100}, Case{13, 4, 1, 0},
+                        Case{16, 5, 2, 100}, Case{16, 2, 1, 0, 1e6}, Case{17, 3, 5, 0}, Case{8, 2, 1, 10}}) {
     for (int accuracy : {0, 1, 2}) {  // classic, fine, very fine
       ParameterSet ps = DefaultParameters(c.mech, c.tech, c.electrode);
       ps.ForwardRate[1] = c.kf;
       if (c.mech == 16) ps.CInit[3] = 1e-3;
+      if (c.electrode == 4) {  // a small disc: the two-dimensional grid of the finer settings
+        ps.Radius = 1e-3;
+        ps.Area = kPi * 1e-6;
+      }
       ps.Accuracy = accuracy;
       const long few = AllocationsOfRun(ps, 50, c.ru);
       const long many = AllocationsOfRun(ps, 800, c.ru);
