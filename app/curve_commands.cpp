@@ -131,6 +131,12 @@ bool ImportCurve(State& st) {
     SetText(st.forms, st.forms.At("FormExpr", "Estart"), PlainNumber(cs.EData(1)));
     SetText(st.forms, st.forms.At("FormExpr", "Estep"), PlainNumber(step));
     NoteImport(st, target, *name, HeaderFacts(r));
+    // The file's times, where it has a time column for every point.
+    std::vector<double> times;
+    for (const CsvPoint& p : r.points)
+      if (p.t >= 0.0) times.push_back(p.t);
+    if (times.size() == r.points.size() && !times.empty())
+      if (CurveRecord* record = st.curves.BoundTo(target)) record->t = std::move(times);
     return true;
   } catch (const RuntimeError& e) {
     restore();

@@ -98,6 +98,8 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   if(NOT ROOT)
     message(FATAL_ERROR "usage: cmake -DROOT=<source folder> [-DQT_WIDGETS_DIR=<folder>] -P LayerOrder.cmake")
   endif()
+  # A relative source folder is taken from the current folder.
+  get_filename_component(ROOT "${ROOT}" ABSOLUTE)
   zorvan_layer_violations("${ROOT}" "${QT_WIDGETS_DIR}" violations)
   list(LENGTH violations count)
   if(count GREATER 0)

@@ -31,8 +31,9 @@ namespace zorvan {
 inline constexpr size_t kCsvMaxFieldChars = 1024;
 
 struct CsvPoint {
-  double e = 0.0;  // potential
-  double i = 0.0;  // value
+  double e = 0.0;   // potential
+  double i = 0.0;   // value
+  double t = -1.0;  // time (s) where the file has a time column, else -1
 };
 
 struct CsvReader {

@@ -455,6 +455,16 @@ ImportResult ReadTable(const std::vector<Line>& lines, ImportTable& t, const Imp
   r.negated = r.fileOxidationPositive ? !o.keepFileSign : o.reverseSign;
   const double sign = r.negated ? -1.0 : 1.0;
 
+  // A time column, in seconds (or milliseconds by its unit).
+  int timeColumn = -1;
+  double timeScale = 1.0;
+  for (size_t c = 0; c < count && timeColumn < 0; ++c)
+    if (numeric[c] && TimeName(bases[c]) && static_cast<int>(c) != e && static_cast<int>(c) != i) {
+      timeColumn = static_cast<int>(c);
+      const std::string unit = Lower(ColumnUnitText(t, c));
+      timeScale = unit == "ms" ? 1e-3 : 1.0;
+    }
+
   int marker = -1;
   if (!t.blocks)
     for (size_t c = 0; c < count; ++c)
@@ -490,7 +500,12 @@ ImportResult ReadTable(const std::vector<Line>& lines, ImportTable& t, const Imp
       if (CellNumber(cell(marker), t.decimalComma, m)) lastMark = m;
     }
     // Keep what a failure further on leaves in the store within bounds.
-    r.points.push_back({ev * eScale, sign * iv * iScale});
+    double tv = -1.0;
+    if (timeColumn >= 0 && CellNumber(cell(timeColumn), t.decimalComma, tv))
+      tv *= timeScale;
+    else
+      tv = -1.0;
+    r.points.push_back({ev * eScale, sign * iv * iScale, tv});
     marks.push_back(lastMark);
   }
   if (r.points.empty()) return Failure(r, lines.back().number, "no row holds a potential and a current");

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 namespace zorvan {
@@ -14,6 +15,17 @@ namespace {
 std::string Number(double x) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.6g", x);
+  return buffer;
+}
+
+// A coefficient as the parser reads it back: the shortest of six or more
+// digits that gives the same number.
+std::string Coefficient(double x) {
+  char buffer[32];
+  for (int digits = 6; digits <= 17; ++digits) {
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, x);
+    if (std::strtod(buffer, nullptr) == x) break;
+  }
   return buffer;
 }
 
@@ -195,7 +207,7 @@ class Reader {
       std::string out;
       for (const SchemeTerm& t : side) {
         if (!out.empty()) out += " + ";
-        if (t.coefficient != 1.0) out += Number(t.coefficient);
+        if (t.coefficient != 1.0) out += Coefficient(t.coefficient);
         out += scheme.species[static_cast<std::size_t>(t.species)];
       }
       return out;

@@ -135,6 +135,19 @@ void ReadSelections(Run& g, const ParameterSet& ps, const Scheme& scheme, const 
   if (v.n.size() != nEl || v.e0.size() != nEl || v.ks.size() != nEl || v.alpha.size() != nEl ||
       v.kf.size() != nHom || v.kb.size() != nHom || v.D.size() != S || v.C.size() != S)
     throw RuntimeError(err::kSubscript);
+  // Numbers no run can use (the front ends refuse them with their words
+  // through CheckScheme first).
+  auto bad = [](const std::vector<double>& seq, double low, double high) {
+    for (double x : seq)
+      if (!(x >= low && x <= high)) return true;
+    return false;
+  };
+  if (bad(v.n, 1.0, HUGE_VAL) || bad(v.ks, 0.0, HUGE_VAL) || bad(v.alpha, 0.0, 1.0) ||
+      bad(v.kf, 0.0, HUGE_VAL) || bad(v.kb, 0.0, HUGE_VAL) || bad(v.C, 0.0, HUGE_VAL) ||
+      bad(v.e0, -HUGE_VAL, HUGE_VAL))
+    throw RuntimeError(err::kInvalidCall);
+  for (double d : v.D)
+    if (!(d > 0.0 && d < HUGE_VAL)) throw RuntimeError(err::kInvalidCall);
   for (const SchemeElectrodeStep& st : scheme.electrode) {
     g.ox.push_back(st.ox);
     g.red.push_back(st.red);
@@ -761,9 +774,6 @@ double SubStep(Run& g, double e, bool pulse) {
     ++g.solves;
   }
   for (int s = 0; s < g.S; ++s) Finite(g.conc[s]);
-  if (g.ru > 0.0) {
-    // The surface solve of the last trial potential left its kinetics.
-  }
   return Current(g, g.conc.data());
 }
 

@@ -49,6 +49,8 @@ class Session:
         """read_points, kept_points, keep_every and error of Import Data on path."""
     def profile_source(self) -> ProfileSource:
         """The profiles of the last digital run (points 0 without one)."""
+    def curve_records(self) -> List[Tuple[str, np.ndarray, np.ndarray]]:
+        """Every record of the curve list: (name, E, values)."""
     def experiment(self) -> Dict[str, object]:
         """The values the state's parameter set describes (after a run: the run's)."""
     def fit_summary(self) -> Optional[Dict[str, object]]:

@@ -12,7 +12,9 @@
 
 #include "app/curve_list.h"
 #include "app/fit_commands.h"
+#include "app/fit_series.h"
 #include "fit_fixture.h"
+#include "params/curve_import.h"
 #include "sim/driver.h"
 #include "test_util.h"
 
@@ -178,6 +180,26 @@ TEST_F(MeasuredFit, TheFilesScanRateIsTheRunsWhereTheDialogsDiffers) {
                       "Scan rate of the measured curve: 0.1 V/s."),
             platform.results.end());
   for (double z : Deviations()) EXPECT_LT(std::fabs(z), 2.0) << z;
+}
+
+TEST(MeasuredTimes, ATimeColumnGivesTheScanRate) {
+  // 5 mV every 0.05 s, in ms: 0.1 V/s, whatever the dialog says.
+  std::string text = "Time (ms),Potential (V),Current (A)\n";
+  for (int k = 0; k < 20; ++k)
+    text += std::to_string(50 * k) + "," + std::to_string(0.4 - 0.005 * k) + ",1e-6\n";
+  const ImportResult r = ReadCurveImport(text, ImportOptions{});
+  ASSERT_TRUE(r.error.empty()) << r.error;
+  ASSERT_EQ(r.points.size(), 20u);
+  EXPECT_DOUBLE_EQ(r.points[3].t, 0.15);
+  CurveRecord record;
+  for (const CsvPoint& p : r.points) {
+    record.e.push_back(p.e);
+    record.i.push_back(p.i);
+    record.t.push_back(p.t);
+  }
+  EXPECT_NEAR(SeriesScanRate(record, 0.5), 0.1, 1e-9);
+  record.t.clear();
+  EXPECT_EQ(SeriesScanRate(record, 0.5), 0.5);
 }
 
 TEST(OwnProgramShape, VertexAndMedianStep) {

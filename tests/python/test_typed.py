@@ -3,6 +3,8 @@ covariance against one computed here from a finite-difference Jacobian, and
 read_curve's curve object."""
 
 import math
+import pathlib
+import re
 import warnings
 
 import numpy as np
@@ -10,7 +12,7 @@ import pytest
 
 import zorvan
 
-ROOT_DATA = __import__("pathlib").Path(__file__).resolve().parents[1] / "data" / "import"
+ROOT_DATA = pathlib.Path(__file__).resolve().parents[1] / "data" / "import"
 
 
 def test_an_experiment_simulates_as_its_keywords_and_the_result_unpacks():
@@ -132,3 +134,17 @@ def test_a_path_with_a_nul_character_is_refused(tmp_path):
     (tmp_path / "a.csv").write_text("0.1,1e-6\n0.2,2e-6\n")
     with pytest.raises(zorvan.ControlError, match="NUL"):
         zorvan.read_curve(str(tmp_path / "a.csv") + "\0.txt")
+
+
+def test_the_stub_names_everything_the_compiled_part_has():
+    stub = (pathlib.Path(zorvan.__file__).parent / "_core.pyi").read_text()
+    core = zorvan._core
+    public = [n for n in dir(core) if not n.startswith("_")]
+    public += [f"{c}.{n}" for c in public if isinstance(getattr(core, c), type) for n in dir(getattr(core, c))
+               if not n.startswith("_")]
+    def declared(name):
+        n = re.escape(name.split(".")[-1])
+        return re.search(rf"(def {n}\(|class {n}\b|^\s*{n}:)", stub, re.M)
+
+    missing = [n for n in public if not declared(n)]
+    assert not missing, f"not in _core.pyi: {missing}"

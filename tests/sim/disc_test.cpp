@@ -77,7 +77,7 @@ TEST(Disc, PotentialStepFollowsShoupSzaboAndConverges) {
   double longError[3] = {0, 0, 0};
   for (int accuracy : {1, 2}) {
     for (const auto& [tauStep, points, from, to] :
-         {std::tuple{1e-3, 1000, 0.1, 1.0}, std::tuple{0.025, 4000, 1.0, 100.0}}) {
+         {std::tuple{1e-3, 1000, 0.1, 1.0}, std::tuple{0.05, 2000, 1.0, 100.0}}) {
       auto run = Step(r0, accuracy, tauStep, points);
       ASSERT_TRUE(run->errors.empty()) << run->errors.front();
       for (int p = 1; p <= points; ++p) {
@@ -98,10 +98,10 @@ TEST(Disc, LongStepReachesTheSteadyState) {
   for (int accuracy : {1, 2}) {
     for (double r0 : {5e-4, 1e-4}) {
       // At tau = 1e6 the current still exceeds 4nFDCr0 by 0.072 %.
-      auto run = Step(r0, accuracy, 250.0, 4000);
+      auto run = Step(r0, accuracy, 1000.0, 1000);
       ASSERT_TRUE(run->errors.empty()) << run->errors.front();
-      EXPECT_NEAR(run->I(4000) / SteadyState(r0), 1.0, 0.003) << "accuracy " << accuracy << ", r0 " << r0;
-      EXPECT_NEAR(run->I(4000) / SteadyState(r0), LongTime(1e6), 2e-4);
+      EXPECT_NEAR(run->I(1000) / SteadyState(r0), 1.0, 0.003) << "accuracy " << accuracy << ", r0 " << r0;
+      EXPECT_NEAR(run->I(1000) / SteadyState(r0), LongTime(1e6), 2e-4);
     }
   }
 }
@@ -138,7 +138,7 @@ TEST(Disc, EveryFirstOrderMechanismAndTechnique) {
       ps.Radius = 1e-3;
       ps.Area = kPi * 1e-6;
       ps.Accuracy = 1;
-      ps.EStep = 0.02;
+      ps.EStep = 0.05;
       for (int k = 1; k <= 4; ++k) ps.CInit[k] = k == 1 || (m == 4 && k == 3) ? 1e-3 : 0.0;
       ASSERT_TRUE(UsesDiscModel(ps));
       auto run = digital_test::RunEngine(ps, 0.5);

@@ -299,3 +299,36 @@ TEST(SchemeEngine, ExperimentWithASchemeRunsIt) {
 
 }  // namespace
 }  // namespace zorvan
+
+namespace zorvan {
+namespace {
+
+// Numbers no run can use stop the engine with a run-time error, never a
+// curve of NaN: the typed experiment reaches the engine without the
+// dialog's checks.
+TEST(SchemeEngine, UnusableNumbersStopTheRun) {
+  struct Row {
+    const char* what;
+    void (*change)(SchemeValues&);
+  } rows[] = {
+      {"D of 0", [](SchemeValues& v) { v.D[1] = 0.0; }},
+      {"alpha above 1", [](SchemeValues& v) { v.alpha[0] = 2.0; }},
+      {"negative kf", [](SchemeValues& v) { v.kf[0] = -1.0; }},
+      {"NaN E0'", [](SchemeValues& v) { v.e0[0] = NAN; }},
+      {"nothing present",
+       [](SchemeValues& v) {
+         v.C = {0.0, 0.0, 0.0};
+       }},
+      {"a missing value", [](SchemeValues& v) { v.kb.clear(); }},
+  };
+  const Scheme scheme = ParseScheme("A + e = B; B = C");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    SchemeValues v = DefaultSchemeValues(scheme);
+    row.change(v);
+    EXPECT_THROW(RunScheme(DefaultParameters(1, 1, 1), scheme, v), RuntimeError);
+  }
+}
+
+}  // namespace
+}  // namespace zorvan

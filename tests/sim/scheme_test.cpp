@@ -28,6 +28,8 @@ TEST(SchemeParser, ReadsElectrodeAndHomogeneousSteps) {
       {"A + e = B; B + Z = A + P", "A + e = B; B + Z = A + P", "A B Z P", 1},
       {"O2 + e = O2m; 2O2m = O2 + H2O2", "O2 + e = O2m; 2O2m = O2 + H2O2", "O2 O2m H2O2", 1},
       {"C = A + 2D; A + e = B", "A + e = B; C = A + 2D", "C A D B", 1},
+      // A coefficient is written as it reads back, however close to a whole one.
+      {"A + e = B; 1.0000001B = C; 1.50C = B", "A + e = B; 1.0000001B = C; 1.5C = B", "A B C", 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
