@@ -46,12 +46,17 @@ from ._typed import (
 
 __version__ = _core.__version__
 
+# The seventeen mechanisms by number, as the mechanism dialog captions them
+# ({1: "A + ne = B", 7: "A + ne = B, B = C", ...}): mechanism=7 selects one.
+MECHANISMS = {k: caption.split(")", 1)[-1].strip() for k, caption in enumerate(_core.mechanisms(), start=1)}
+
 __all__ = [
     "Error",
     "ControlError",
     "Experiment",
     "Technique",
     "Electrode",
+    "MECHANISMS",
     "TEMPERATURE_RANGE_C",
     "SimulationResult",
     "simulate",
