@@ -391,6 +391,11 @@ void BuildOptionDialog(FormsModel& f) {
   // colour with a legend.
   b.Label("LabelPlotStyle", "Plot style");
   b.Combo("ComboPlotStyle", {"classic", "colour"}, "").listIndex = 0;
+  // Where the colour style puts its legend.
+  b.Label("LabelLegend", "Legend");
+  b.Combo("ComboLegend",
+          {"automatic", "top right", "top left", "bottom right", "bottom left", "outside", "none"}, "")
+      .listIndex = 0;
   b.Button("OK", "OK");
 }
 

@@ -196,6 +196,10 @@ bool DrawColourPlot(State& st, Canvas& cv) {
   const bool yAuto = f.At("formOption", "Yauto").value != 0;
   const bool xDir = f.At("formOption", "CheckXdir").value != 0;
   const std::string quantity = f.At("formOption", "ComboY").SelectedItem();
+  // Where the legend goes: "automatic" (the corner hiding the fewest points),
+  // a named corner of the frame, "outside" (right of the frame) or "none".
+  const Control* legendBox = f.Find("formOption", "ComboLegend");
+  const std::string legendPlace = legendBox ? legendBox->SelectedItem() : "automatic";
 
   // Every curve that is on, each on its own potentials.
   const std::vector<PlotCurve> shown = CurvesToDraw(st);
@@ -244,7 +248,18 @@ bool DrawColourPlot(State& st, Canvas& cv) {
   double tickWidth = 0;
   for (double t : ay.ticks) tickWidth = std::max(tickWidth, cv.TextWidth(ay.Label(t)));
   const double fl = std::round(tickWidth + 14), ft = std::round(th * 1.8);
-  const double fr = std::round(w - 14), fb = std::round(h - 2.6 * th);
+  // A legend outside the frame takes a column on the right, as wide as its
+  // widest line (at most a third of the surface).
+  const double legendPad = 6, legendSwatch = 22;
+  double outsideWidth = 0;
+  if (legendPlace == "outside" && !shown.empty()) {
+    for (const PlotCurve& c : shown)
+      outsideWidth = std::max(outsideWidth, cv.TextWidth(LegendText(*c.record, false)));
+    outsideWidth =
+        std::min(std::round(legendPad + legendSwatch + 6 + outsideWidth + legendPad), std::round(w / 3));
+  }
+  const double fr = std::round(w - 14 - (outsideWidth > 0 ? outsideWidth + 10 : 0)),
+               fb = std::round(h - 2.6 * th);
   if (fr - fl < 20 || fb - ft < 20) return true;  // too small to hold a plot
   const double sample = cv.TextWidth("-0.000");
   int xTicks = std::max(2, static_cast<int>((fr - fl) / (1.8 * sample)));
@@ -355,13 +370,17 @@ bool DrawColourPlot(State& st, Canvas& cv) {
   // curves (the top right unless another corner hides fewer), in as many
   // columns as the frame's height needs; what does not fit at all is counted
   // in its last line.
-  if (!shown.empty()) {
+  if (!shown.empty() && legendPlace != "none") {
+    const bool outside = outsideWidth > 0;
+    // The room the legend may take: 80 % of the frame inside it, the column
+    // beside it outside.
+    const double widthRoom = outside ? outsideWidth + 1 : (fr - fl) * 0.8;
     std::vector<std::string> texts;
     for (const PlotCurve& c : shown) {
       const CurveRecord& r = *c.record;
       texts.push_back(LegendText(r, r.transform == yCurve.transform && r.scale == yCurve.scale));
     }
-    const double row = std::round(th * 1.3), swatch = 22, pad = 6;
+    const double row = std::round(th * 1.3), swatch = legendSwatch, pad = legendPad;
     const int rowsRoom = std::max(1, static_cast<int>(((fb - ft) * 0.8 - 2 * pad + (row - th)) / row));
     size_t shownRows = std::min(texts.size(), static_cast<size_t>(rowsRoom));
     size_t columns = (texts.size() + shownRows - 1) / shownRows;
@@ -375,7 +394,7 @@ bool DrawColourPlot(State& st, Canvas& cv) {
       widths[k / shownRows] = std::max(widths[k / shownRows], cv.TextWidth(texts[k]));
     // Columns that do not fit side by side leave, and the last line says how many curves it left out.
     size_t listed = texts.size();
-    while (columns > 1 && layoutWidth() >= (fr - fl) * 0.8) {
+    while (columns > 1 && layoutWidth() >= widthRoom) {
       --columns;
       widths.pop_back();
       listed = columns * shownRows;
@@ -399,14 +418,22 @@ bool DrawColourPlot(State& st, Canvas& cv) {
     };
     const std::pair<double, double> corners[] = {
         {fr - 8 - boxW, ft + 8}, {fl + 8, ft + 8}, {fr - 8 - boxW, fb - 8 - boxH}, {fl + 8, fb - 8 - boxH}};
+    static const char* const kCornerNames[] = {"top right", "top left", "bottom right", "bottom left"};
     double bx1 = corners[0].first, by1 = corners[0].second;
-    size_t fewest = covered(bx1, by1);
-    for (const auto& [x1, y1] : corners) {
-      if (fewest == 0) break;
-      const size_t n = covered(x1, y1);
-      if (n < fewest) fewest = n, bx1 = x1, by1 = y1;
+    if (outside) {
+      bx1 = fr + 10, by1 = ft;
+    } else if (legendPlace == "automatic" || legendPlace.empty()) {
+      size_t fewest = covered(bx1, by1);
+      for (const auto& [x1, y1] : corners) {
+        if (fewest == 0) break;
+        const size_t n = covered(x1, y1);
+        if (n < fewest) fewest = n, bx1 = x1, by1 = y1;
+      }
+    } else {
+      for (size_t k = 0; k < std::size(kCornerNames); ++k)
+        if (legendPlace == kCornerNames[k]) bx1 = corners[k].first, by1 = corners[k].second;
     }
-    if (boxW < (fr - fl) * 0.8 && boxH < (fb - ft) * 0.8 + 1) {
+    if (boxW < widthRoom && boxH < (fb - ft) * 0.8 + 1) {
       cv.FillRect(ux(bx1), uy(by1), ux(bx1 + boxW), uy(by1 + boxH), kWhite);
       cv.SetPen(kLegendEdge, 1);
       cv.Rect(ux(bx1), uy(by1), ux(bx1 + boxW), uy(by1 + boxH));

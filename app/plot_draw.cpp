@@ -86,6 +86,54 @@ struct ZoomedLimits {
   ZoomedLimits& operator=(const ZoomedLimits&) = delete;
 };
 
+// The axis texts and zero line of a picture with measured curves, drawn on
+// the final window: Y texts right-aligned a few pixels left of the frame on
+// the screen, the zero line between the frame's sides, and X labels at round
+// potentials spaced so that no two meet. Returns the X tick positions (the
+// round potentials inside the frame).
+std::vector<double> MeasuredAxisTexts(Canvas& cv, bool xDir, double left, double right, double top,
+                                      double bottom, double xMin, double xMax, double yMin, double yMax,
+                                      double labelY, bool zeroLine) {
+  const double w = cv.PixelWidth(), h = cv.PixelHeight();
+  const double perPxX = Div(right - left, w), perPxY = Div(top - bottom, h);
+  // The frame's side on the left of the screen, and a step to the left there.
+  const double frameLeft = xDir ? xMax : xMin;
+  const double towardScreenLeft = xDir ? 1.0 : -1.0;
+  const double textX = Finite(frameLeft + towardScreenLeft * 4.0 * perPxX);
+  const double th = cv.TextHeight();
+  const double yRow = Finite(th * perPxY);
+  cv.AlignedText(textX, yMax, FormatPattern(yMax, "0.#E-0"), 1, 0);
+  cv.AlignedText(textX, yMin, FormatPattern(yMin, "0.#E-0"), 1, 0);
+  if (zeroLine) {
+    cv.SetDashed(true);
+    cv.Line(xMin, 0.0, xMax, 0.0);
+    cv.SetDashed(false);
+    if (yMax - 0.0 >= yRow && 0.0 - yMin >= yRow) cv.AlignedText(textX, 0.0, "0", 1, 0);
+  }
+
+  // Round X steps (1, 2 or 5 times a power of ten), the finest whose labels
+  // keep a gap of a few characters between them.
+  const double span = xMax - xMin;
+  std::vector<double> ticks;
+  double step = std::pow(10.0, std::floor(std::log10(Finite(span))) - 1.0);
+  for (int pass = 0; pass < 40; ++pass, ticks.clear()) {
+    const double first = std::ceil(xMin / step - 1e-9);
+    double widest = 0;
+    for (int k = 0; k <= 1000; ++k) {
+      double t = (first + k) * step;
+      if (t > xMax + 1e-9 * step) break;
+      if (std::fabs(t) < 1e-9 * step) t = 0.0;
+      ticks.push_back(t);
+      widest = std::max(widest, cv.TextWidth(NumberText(t)));
+    }
+    if (ticks.size() <= 12 && step / perPxX >= widest + 2.0 * cv.TextWidth("0")) break;
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    step = Finite(mantissa < 1.5 ? 2.0 * step : mantissa < 3.0 ? 2.5 * step : 2.0 * step);
+  }
+  for (double t : ticks) cv.AlignedText(t, labelY, NumberText(t), 0, -1);
+  return ticks;
+}
+
 bool Draw(State& st, Canvas& cv) {
   ParameterSet& ps = st.ps;
   CurveStore& cs = st.cs;
@@ -102,6 +150,11 @@ bool Draw(State& st, Canvas& cv) {
   const auto& E = cs.EData;
   // Every curve that is on, each on its own potentials.
   const std::vector<PlotCurve> shown = CurvesToDraw(st);
+  // Measured curves end at uneven potentials anywhere on the axis: their
+  // picture keeps the frame, the labels and the zero line apart by the
+  // surface's pixels. Simulated curves keep the picture as it always was.
+  const bool measured =
+      std::any_of(shown.begin(), shown.end(), [](const PlotCurve& c) { return c.record->measured; });
 
   // Automatic X limits.
   if (xAuto) {
@@ -171,8 +224,9 @@ bool Draw(State& st, Canvas& cv) {
   // (The zoom's margins are the same on both sides, as 1.2 XMin and 1.2
   // XMax are for a range about 0, so the re-mapping of the X direction below
   // keeps the data rectangle where it was.)
-  const double left = zoomed.on ? Finite(ps.XMin - 0.1 * dX) : Finite(1.2 * ps.XMin);
-  const double right = zoomed.on ? Finite(ps.XMax + 0.1 * dX) : Finite(1.2 * ps.XMax);
+  const bool margins = zoomed.on || measured;
+  const double left = margins ? Finite(ps.XMin - 0.1 * dX) : Finite(1.2 * ps.XMin);
+  const double right = margins ? Finite(ps.XMax + 0.1 * dX) : Finite(1.2 * ps.XMax);
   // A window without width or height cannot be mapped.
   Div(1.0, right - left);
   Div(1.0, top - bottom);
@@ -183,11 +237,14 @@ bool Draw(State& st, Canvas& cv) {
   // Y-axis texts.
   const std::string label = QuantityLabel(quantity);
   if (!label.empty()) cv.Text(left, top, label);
-  cv.Text(left, Finite(1.05 * yMax), FormatPattern(yMax, "0.#E-0"));
-  cv.Text(left, Finite(0.95 * yMin), FormatPattern(yMin, "0.#E-0"));
+  if (!measured) {
+    cv.Text(left, Finite(1.05 * yMax), FormatPattern(yMax, "0.#E-0"));
+    cv.Text(left, Finite(0.95 * yMin), FormatPattern(yMin, "0.#E-0"));
+  }
 
   // Dashed zero line and its label.
-  if (yMin < 0.0 && yMax > 0.0) {
+  const bool zeroLine = yMin < 0.0 && yMax > 0.0;
+  if (zeroLine && !measured) {
     cv.SetDashed(true);
     cv.Line(xMin, 0.0, xMax, 0.0);
     cv.SetDashed(false);
@@ -203,9 +260,15 @@ bool Draw(State& st, Canvas& cv) {
   // X-axis texts.
   const double r = u / 8.0;
   const double labelY = Finite(yMin - r);
-  cv.Text(xMin, labelY, NumberText(xMin));
-  cv.Text(0.0, labelY, "0");
-  cv.Text(xMax, labelY, NumberText(xMax));
+  std::vector<double> measuredTicks;
+  if (measured)
+    measuredTicks =
+        MeasuredAxisTexts(cv, xDir, left, right, top, bottom, xMin, xMax, yMin, yMax, labelY, zeroLine);
+  else {
+    cv.Text(xMin, labelY, NumberText(xMin));
+    cv.Text(0.0, labelY, "0");
+    cv.Text(xMax, labelY, NumberText(xMax));
+  }
   cv.Text(Finite((xMin + xMax) / 2.0), Finite(yMin - u), "E /V");
 
   // Curves by their line style.
@@ -237,11 +300,16 @@ bool Draw(State& st, Canvas& cv) {
   }
   if (zoomed.on) cv.ClearClip();
 
-  // X ticks: the step nearest to 0.1 that divides XMax into whole steps.
-  const double xStep = Div(xMax, RoundHalfEven(10.0 * xMax));
+  // X ticks: the step nearest to 0.1 that divides XMax into whole steps
+  // (a measured curve's at the round potentials of its labels).
   int marks = 0;
   const double tickTop = Finite(yMin + 0.02 * dY);
-  for (double x = xMin; x < xMax; x = NextMark(x, xStep, marks)) cv.Line(x, yMin, x, tickTop);
+  if (measured) {
+    for (double x : measuredTicks) cv.Line(x, yMin, x, tickTop);
+  } else {
+    const double xStep = Div(xMax, RoundHalfEven(10.0 * xMax));
+    for (double x = xMin; x < xMax; x = NextMark(x, xStep, marks)) cv.Line(x, yMin, x, tickTop);
+  }
 
   // Y ticks on the frame side that is on the left of the screen.
   marks = 0;
@@ -257,9 +325,13 @@ bool Draw(State& st, Canvas& cv) {
 
   // Grid.
   if (ps.GridOn == 1.0) {
-    const double gx = Div(xMax, RoundHalfEven(10.0 * xMax));
-    marks = 0;
-    for (double x = xMin; x < xMax; x = NextMark(x, gx, marks)) cv.Line(x, yMin, x, yMax);
+    if (measured) {
+      for (double x : measuredTicks) cv.Line(x, yMin, x, yMax);
+    } else {
+      const double gx = Div(xMax, RoundHalfEven(10.0 * xMax));
+      marks = 0;
+      for (double x = xMin; x < xMax; x = NextMark(x, gx, marks)) cv.Line(x, yMin, x, yMax);
+    }
     const double gy = Div(yMax, RoundHalfEven(Div(yMax, u)));
     marks = 0;
     for (double y = yMin; y < yMax; y = NextMark(y, gy, marks)) cv.Line(xMin, y, xMax, y);

@@ -56,6 +56,10 @@ FormView* BuildOptionView(State& st, FormView::EditRunner runEdit, QWidget* pare
   style->addWidget(view->Bind("LabelPlotStyle"));
   style->addWidget(view->Bind("ComboPlotStyle"), 1);
   side->addLayout(style);
+  auto* legend = new QHBoxLayout;
+  legend->addWidget(view->Bind("LabelLegend"));
+  legend->addWidget(view->Bind("ComboLegend"), 1);
+  side->addLayout(legend);
   side->addStretch(1);
   auto* ok = static_cast<QPushButton*>(view->Bind("OK"));
   ok->setDefault(true);

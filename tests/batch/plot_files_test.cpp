@@ -288,3 +288,160 @@ TEST(DeferredFigures, DrawTheSamePictureAsFiguresLoadedAtOnce) {
 
 }  // namespace
 }  // namespace zorvan
+
+namespace zorvan {
+namespace {
+
+// A measured cyclic voltammogram as an instrument writes it: 0.6 V down to
+// 0.04 V and back without repeating the vertex, potentials jittered by a
+// few tenths of a millivolt, currents well away from zero at both ends.
+std::string MeasuredCv() {
+  std::string csv = "E/V,I/A\n";
+  for (int k = 0; k < 111; ++k) {
+    const bool forward = k < 56;
+    const double e = (forward ? 0.6 - 0.01 * k : 0.05 + 0.01 * (k - 56)) + 3e-4 * std::sin(7.0 * k);
+    const double peak = 2e-5 * std::exp(-std::pow((e - 0.3) / 0.06, 2));
+    char line[64];
+    std::snprintf(line, sizeof line, "%.5f,%.6e\n", e, forward ? 5e-6 + peak : -5e-6 - peak);
+    csv += line;
+  }
+  return csv;
+}
+
+bool Dark(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; }
+
+// The classic frame: its top edge is the longest dark horizontal run of the
+// image's upper half, its bottom edge that of the lower half.
+QRect ClassicFrame(const QImage& image) {
+  int left = 0, right = -1, top = -1, bottom = -1;
+  for (int half = 0; half < 2; ++half) {
+    int longest = 0;
+    for (int y = half * image.height() / 2; y < (half + 1) * image.height() / 2; ++y)
+      for (int x = 0, run = 0; x < image.width(); ++x) {
+        run = Dark(image, x, y) ? run + 1 : 0;
+        if (run > longest) {
+          longest = run;
+          (half == 0 ? top : bottom) = y;
+          if (half == 0) left = x - run + 1, right = x;
+        }
+      }
+  }
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// A measured curve in the classic style, either X direction: the frame lies
+// inside the image, the dashed zero line runs between its sides, the Y
+// labels stand left of it, and the X labels keep apart.
+TEST(MeasuredClassicPlot, ZeroLineAndLabelsKeepToTheFrame) {
+  const std::string csv = ::testing::TempDir() + "zorvan_plot_measured.csv";
+  {
+    std::ofstream out(csv, std::ios::binary);
+    out << MeasuredCv();
+  }
+  for (int xDir : {1, 0}) {
+    SCOPED_TRACE(xDir);
+    Batch b;
+    const std::string png = ::testing::TempDir() + "zorvan_plot_measured.png";
+    std::remove(png.c_str());
+    ASSERT_EQ(b.Run("mnuImport " + csv + "\nset CheckXdir " + std::to_string(xDir) +
+                    "\nmnuPlot\nmnuExportPlot " + png + "\n"),
+              0)
+        << b.err.str();
+    const QImage image = DecodePng(ReadAll(png));
+    ASSERT_FALSE(image.isNull());
+    const QRect frame = ClassicFrame(image);
+    ASSERT_GT(frame.left(), 0);
+    ASSERT_LT(frame.right(), image.width() - 1);
+    ASSERT_GT(frame.width(), image.width() / 2);
+    ASSERT_GT(frame.height(), image.height() / 2);
+
+    // The dashed row: the one inside the frame with the most dark pixels
+    // that are not one unbroken run.
+    int zeroRow = -1, most = 0;
+    for (int y = frame.top() + 3; y < frame.bottom() - 3; ++y) {
+      int dark = 0;
+      for (int x = 0; x < image.width(); ++x) dark += Dark(image, x, y);
+      if (dark > most) most = dark, zeroRow = y;
+    }
+    ASSERT_GT(most, frame.width() / 3);
+    // Its dashes are runs of at least three dark pixels (the strokes of the
+    // "0" beside it are thinner).
+    for (int x = 0, run = 0; x < image.width(); ++x) {
+      run = Dark(image, x, zeroRow) ? run + 1 : 0;
+      if (run >= 3) {
+        EXPECT_GE(x - 2, frame.left()) << "zero line left of the frame";
+        EXPECT_LE(x, frame.right()) << "zero line right of the frame";
+      }
+    }
+
+    // The Y labels (the limits and 0) are written left of the frame.
+    int labelPixels = 0;
+    for (int y = frame.top() - 8; y <= frame.bottom() + 8; ++y)
+      for (int x = 0; x < frame.left() - 2; ++x) labelPixels += Dark(image, x, y);
+    EXPECT_GT(labelPixels, 30);
+
+    // The X labels below the frame: at least three, each a short number,
+    // separated by blank columns.
+    std::vector<std::pair<int, int>> labels;  // first and last column
+    for (int x = 0, blank = 99; x < image.width(); ++x) {
+      bool dark = false;
+      for (int y = frame.bottom() + 2; y < frame.bottom() + 22 && y < image.height(); ++y)
+        dark |= Dark(image, x, y);
+      if (dark && blank >= 4) labels.emplace_back(x, x);
+      if (dark) labels.back().second = x;
+      blank = dark ? 0 : blank + 1;
+    }
+    // (The tick marks stand above the frame's bottom edge, not below it.)
+    EXPECT_GE(labels.size(), 3u);
+    for (const auto& [first, last] : labels)
+      EXPECT_LE(last - first, 40) << "labels run together at " << first;
+  }
+}
+
+// The colour style's legend goes where the option puts it: each corner of
+// the frame, beside it, or nowhere.
+TEST(ColourLegend, SitsWhereTheOptionPutsIt) {
+  Batch b;
+  ASSERT_EQ(b.Run("set ComboScan cycle\nset ComboPlotStyle colour\nmnuSimulate\n"), 0) << b.err.str();
+  const QColor edge(190, 190, 190);
+  struct Case {
+    const char* place;
+    int side;   // -1 left half, 1 right half, 2 right of the frame, 0 none
+    int level;  // -1 upper half, 1 lower half
+  };
+  for (const Case& c : {Case{"top right", 1, -1}, Case{"top left", -1, -1}, Case{"bottom right", 1, 1},
+                        Case{"bottom left", -1, 1}, Case{"outside", 2, -1}, Case{"none", 0, 0}}) {
+    SCOPED_TRACE(c.place);
+    const std::string png = ::testing::TempDir() + "zorvan_plot_legend.png";
+    std::remove(png.c_str());
+    ASSERT_EQ(b.Run(std::string("set ComboLegend ") + c.place + "\nmnuPlot\nmnuExportPlot " + png + "\n"), 0)
+        << b.err.str();
+    const QImage image = DecodePng(ReadAll(png));
+    ASSERT_FALSE(image.isNull());
+    const QRect frame = FindFrame(image);
+    // The legend's edge: long runs of its grey (antialiased text never makes one).
+    QRect legend;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0, run = 0; x < image.width(); ++x) {
+        run = image.pixelColor(x, y) == edge ? run + 1 : 0;
+        if (run >= 20) legend |= QRect(x - run + 1, y, run, 1);
+      }
+    if (c.side == 0) {
+      EXPECT_TRUE(legend.isNull());
+      continue;
+    }
+    ASSERT_FALSE(legend.isNull());
+    const QPoint centre = legend.center(), mid = frame.center();
+    if (c.side == 2) {
+      EXPECT_GT(legend.left(), frame.right());
+      EXPECT_LE(legend.right(), image.width());
+    } else {
+      EXPECT_TRUE(frame.contains(legend));
+      EXPECT_EQ(centre.x() > mid.x() ? 1 : -1, c.side);
+    }
+    EXPECT_EQ(centre.y() > mid.y() ? 1 : -1, c.level);
+  }
+}
+
+}  // namespace
+}  // namespace zorvan
