@@ -195,6 +195,7 @@ double Lowest(const Run& g, const std::vector<SpeciesVector>& c) {
 
 void SolveByNewton(Run& g, CoefficientSet& set, const Kinetics& k) {
   BlockSystem& sys = set.sys;
+  set.factorKept = false;  // the reductions below replace a kept one
   if (g.cross) {
     Relinearise(g, set, g.old, Linearisation::Transfers);
     Require(EliminateBlocks(sys, g.linkInverse));
@@ -228,6 +229,123 @@ void SolveByNewton(Run& g, CoefficientSet& set, const Kinetics& k) {
       }
     if (change <= kConverged) break;
   }
+}
+
+// --- Second-order steps with a kept reduction ------------------------------
+//
+// A finer setting linearises every second-order step about its extrapolated
+// state, so its blocks change from step to step by the rate terms alone,
+// little where the concentrations change little. Forming the reduction
+// (one small inversion per box) is most of such a step; it is kept and the
+// step's own system B C = b solved by the iteration J C' = b - (B - J) C
+// from C = point, J the blocks the reduction was formed from. The residual
+// of an iterate, B C' - b = (B - J)(C' - C), is bounded by |B - J| |C' - C|
+// (|B - J| the largest row sum of the difference, |C' - C| the largest
+// change): the iterate is taken once that bound is below the Newton
+// tolerance of the steps solved again. The reduction is formed anew where
+// |B - J| exceeds kReuseLimit (each iterate then gains at least a factor
+// of ten), and where kReuseSteps iterates do not settle.
+
+namespace {
+
+constexpr double kReuseLimit = 0.1;
+constexpr int kReuseSteps = 2;
+
+// delta_j = B_j - J_j for the boxes; returns the largest row sum of |delta|.
+template <int S>
+double Departure(const BlockSystem& sys, const std::vector<SmallMatrix>& kept, int n,
+                 std::vector<SmallMatrix>& delta) {
+  double largest = 0.0;
+  for (int j = 1; j <= n; ++j) {
+    const SmallMatrix& b = sys.blocks[j];
+    const SmallMatrix& f = kept[j];
+    SmallMatrix& d = delta[j];
+    for (int s = 0; s < S; ++s) {
+      double row = 0.0;
+      for (int t = 0; t < S; ++t) {
+        d[s][t] = b[s][t] - f[s][t];
+        row += std::fabs(d[s][t]);
+      }
+      if (!(row <= largest)) largest = row;  // a NaN stays
+    }
+  }
+  return largest;
+}
+
+// out_j = start_j - delta_j c_j for the boxes, the bulk node as start's.
+template <int S>
+void Correct(const std::vector<SmallMatrix>& delta, int n, const std::vector<SpeciesVector>& start,
+             const std::vector<SpeciesVector>& c, std::vector<SpeciesVector>& out) {
+  for (int j = 1; j <= n; ++j) {
+    const SmallMatrix& d = delta[j];
+    for (int s = 0; s < S; ++s) {
+      double sum = start[j][s];
+      for (int t = 0; t < S; ++t) sum -= d[s][t] * c[j][t];
+      out[j][s] = sum;
+    }
+  }
+  out[n + 1] = start[n + 1];
+}
+
+template <int S>
+bool Iterate(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& start,
+             const std::vector<SpeciesVector>& point, double e, Kinetics& k) {
+  BlockSystem& sys = set.sys;
+  const int n = g.boxes;
+  const double departure = Departure<S>(sys, set.factored, n, g.departure);
+  if (!(departure <= kReuseLimit)) return false;
+  const std::vector<SpeciesVector>* c = &point;
+  for (int step = 0; step < kReuseSteps; ++step) {
+    Correct<S>(g.departure, n, start, *c, g.corrected);
+    ReduceRightHandSides(sys, g.corrected, g.rhs);
+    if (g.ru > 0.0) OhmicPotential(g, sys, e, k);
+    Require(SolveSurface(sys, k.matrix, g.rhs, g.conc[0]));
+    BackSubstitute(sys, g.rhs, g.conc);
+    double change = 0.0;
+    for (int j = 0; j <= n; ++j)
+      for (int s = 0; s < S; ++s) {
+        const double d = std::fabs(g.conc[j][s] - (*c)[j][s]);
+        if (!(d <= change)) change = d;  // a NaN stays
+      }
+    if (departure * change <= kConverged) return true;
+    for (int j = 0; j <= n; ++j) g.iterate[j] = g.conc[j];
+    c = &g.iterate;
+  }
+  return false;
+}
+
+}  // namespace
+
+void SolveWithKeptReduction(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& start,
+                            const std::vector<SpeciesVector>& point, double e, Kinetics& k) {
+  BlockSystem& sys = set.sys;
+  if (set.factorKept) {
+    bool done = false;
+    switch (g.species) {
+      case 1:
+        done = Iterate<1>(g, set, start, point, e, k);
+        break;
+      case 2:
+        done = Iterate<2>(g, set, start, point, e, k);
+        break;
+      case 3:
+        done = Iterate<3>(g, set, start, point, e, k);
+        break;
+      default:
+        done = Iterate<4>(g, set, start, point, e, k);
+        break;
+    }
+    if (done) return;
+  }
+  // The step's own reduction, kept for the steps after it.
+  Require(EliminateBlocks(sys, g.linkInverse));
+  ++g.reductions;
+  for (int j = 1; j <= g.boxes; ++j) set.factored[j] = sys.blocks[j];
+  set.factorKept = true;
+  ReduceRightHandSides(sys, start, g.rhs);
+  if (g.ru > 0.0) OhmicPotential(g, sys, e, k);
+  Require(SolveSurface(sys, k.matrix, g.rhs, g.conc[0]));
+  BackSubstitute(sys, g.rhs, g.conc);
 }
 
 }  // namespace zorvan::digital
