@@ -351,9 +351,10 @@ bool DrawColourPlot(State& st, Canvas& cv) {
   if (!ay.Factor().empty()) yLabel += (yLabel.empty() ? "" : "   ") + std::string("(") + ay.Factor() + ")";
   if (!yLabel.empty()) cv.AlignedText(ux(fl - tickWidth - 10), uy(ft - 6), yLabel, -1, 1);
 
-  // The legend in the frame's top right corner, in as many columns as the
-  // frame's height needs; what does not fit at all is counted in its last
-  // line.
+  // The legend in the frame corner where it hides the fewest points of the
+  // curves (the top right unless another corner hides fewer), in as many
+  // columns as the frame's height needs; what does not fit at all is counted
+  // in its last line.
   if (!shown.empty()) {
     std::vector<std::string> texts;
     for (const PlotCurve& c : shown) {
@@ -386,7 +387,25 @@ bool DrawColourPlot(State& st, Canvas& cv) {
     }
     const double boxW = layoutWidth();
     const double boxH = pad + row * static_cast<double>(std::min(shownRows, listed)) + pad - (row - th);
-    const double bx1 = fr - 8 - boxW, by1 = ft + 8;
+    // The points each corner would cover, in pixels of the frame.
+    auto covered = [&](double x1, double y1) {
+      size_t count = 0;
+      for (const PlotCurve& c : shown)
+        for (size_t i = c.from; i < c.to; ++i) {
+          const double px = fl + (c.record->e[i] - a) / sx, py = ft + (ay.hi - c.record->i[i]) / sy;
+          if (px >= x1 && px <= x1 + boxW && py >= y1 && py <= y1 + boxH) ++count;
+        }
+      return count;
+    };
+    const std::pair<double, double> corners[] = {
+        {fr - 8 - boxW, ft + 8}, {fl + 8, ft + 8}, {fr - 8 - boxW, fb - 8 - boxH}, {fl + 8, fb - 8 - boxH}};
+    double bx1 = corners[0].first, by1 = corners[0].second;
+    size_t fewest = covered(bx1, by1);
+    for (const auto& [x1, y1] : corners) {
+      if (fewest == 0) break;
+      const size_t n = covered(x1, y1);
+      if (n < fewest) fewest = n, bx1 = x1, by1 = y1;
+    }
     if (boxW < (fr - fl) * 0.8 && boxH < (fb - ft) * 0.8 + 1) {
       cv.FillRect(ux(bx1), uy(by1), ux(bx1 + boxW), uy(by1 + boxH), kWhite);
       cv.SetPen(kLegendEdge, 1);

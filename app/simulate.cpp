@@ -69,7 +69,11 @@ namespace {
 // now hold.
 void ConvertAndName(State& st) {
   const std::string& quantity = st.forms.At("formOption", "ComboY").SelectedItem();
-  ConvertToDisplayQuantity(st.ps, st.cs, st.work, quantity, st.forms.At("FormExpr", "TextDis").text);
+  // The cell's electrode distance, read leniently, for the resistance and
+  // the conductance.
+  const bool cell = quantity == "resistance R" || quantity == "conductance Cond";
+  const double distance = cell ? ReadNumber(st.forms.At("FormExpr", "TextDis").text) : 0.0;
+  st.ps.CurveCount = ConvertToDisplayQuantity(st.ps, st.cs, st.work, quantity, distance);
   if (quantity == "surface concentration C") {
     for (int k = 1; k <= AsInt(st.ps.MechSpecies); ++k) {
       st.cs.SetTag(k, CurveTag{std::string("species ") + static_cast<char>('A' + k - 1), false, 1.0, ""});

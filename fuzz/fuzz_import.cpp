@@ -1,7 +1,8 @@
 // Arbitrary bytes through the importer of measured curves: it must never
 // crash or hang, never keep more points than the store holds, never give a
-// value that is not finite, and every failure that is not about the chosen
-// cycle names its line. The first byte picks the options, so that cycle
+// value that is not finite, and every failure names its line, but for the
+// two that concern the whole file: the chosen cycle, and text in a wide
+// encoding that does not decode. The first byte picks the options, so that cycle
 // choices, the sign rule and column overrides are driven too.
 #include <cmath>
 #include <cstddef>
@@ -45,8 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(r.keepEvery >= 1 && r.readPoints >= static_cast<int>(r.points.size()), "thinning out miscounted");
     ImportReportLines(r);  // the report is always printable
   } else {
-    Check(r.error.rfind("line ", 0) == 0 || r.error.rfind("cycle ", 0) == 0, "a failure without its line");
-    Check(r.errorLine > 0 || r.error.rfind("cycle ", 0) == 0, "a failure without its line number");
+    const bool wholeFile = r.error.rfind("cycle ", 0) == 0 || r.error.rfind("the file is ", 0) == 0;
+    if (r.errorLine > 0)
+      Check(r.error.rfind("line " + std::to_string(r.errorLine) + ": ", 0) == 0,
+            "a failure naming another line");
+    else
+      Check(wholeFile, "a failure without its line");
   }
   return 0;
 }

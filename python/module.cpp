@@ -19,6 +19,7 @@
 #include "params/number_text.h"
 #include "python/session.h"
 #include "sim/experiment.h"
+#include "sim/mechanisms.h"
 #include "sim/simulation.h"
 
 namespace py = pybind11;
@@ -237,6 +238,15 @@ PYBIND11_MODULE(_core, m) {
       py::arg("scripts"), py::arg("threads") = 0,
       "Runs each script on a fresh session, spread over threads (0: one per hardware thread), without the "
       "interpreter's lock; [(status, script error, error line, messages, (E, I), estimated error)].");
+
+  m.def(
+      "mechanisms",
+      [] {
+        py::list out;
+        for (int k = 1; k <= zorvan::kMechanismCount; ++k) out.append(Text(zorvan::Mechanism(k).caption));
+        return out;
+      },
+      "The mechanism dialog's captions of mechanisms 1 .. 17.");
 
   m.def(
       "fit_slots",

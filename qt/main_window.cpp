@@ -350,20 +350,22 @@ void MainWindow::ShowProgress() {
   const Control* c = st_.forms.Find(kMainForm, runner_->Item());
   const QString caption = Q(c ? c->text : runner_->Item()).remove(QLatin1Char('&'));
   const bool fit = runner_->Item() == "mnuAutoFit" || runner_->Item() == "mnuAutoSeparate";
-  // A fit shows the iterations done on the bar, the last least square and
-  // how far its current simulation has come.
+  // A fit, which mostly ends long before its iteration limit, shows a busy
+  // bar; the label tells the iteration against the limit, the last least
+  // square and how far its current simulation has come.
   const QString simulation = QStringLiteral(" (simulation %1 %)").arg(static_cast<int>(s.fraction * 100.0));
+  if (fit) progress_->setRange(0, 0);
   if (fit && s.iteration > 0) {
-    progress_->setValue(std::min(1000, s.iteration * 1000 / (kMaxFitIterations + 1)));
-    progressLabel_->setText(QStringLiteral("%1: iteration %2, least square %3")
+    progressLabel_->setText(QStringLiteral("%1: iteration %2 of at most %3, least square %4")
                                 .arg(caption)
                                 .arg(s.iteration)
+                                .arg(kMaxFitIterations + 1)
                                 .arg(Q(PlainNumber(s.leastSquare))) +
                             simulation);
   } else if (fit) {
-    progress_->setValue(0);
     progressLabel_->setText(caption + QStringLiteral(": first iteration") + simulation);
   } else {
+    progress_->setRange(0, 1000);
     progress_->setValue(static_cast<int>(s.fraction * 1000.0));
     progressLabel_->setText(
         QStringLiteral("%1: %2 % of the points").arg(caption).arg(static_cast<int>(s.fraction * 100.0)));

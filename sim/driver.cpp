@@ -261,8 +261,8 @@ double MedianStep(const Table<double, 0, kMaxPoints>& e, int n) {
 
 int ProgramPointCount(const ParameterSet& ps) { return static_cast<int>(ShapeOfProgram(ps).nData); }
 
-void ConvertToDisplayQuantity(ParameterSet& ps, CurveStore& cs, const WorkTables& work,
-                              std::string_view quantity, std::string_view distanceText) {
+int ConvertToDisplayQuantity(const ParameterSet& ps, CurveStore& cs, const WorkTables& work,
+                             std::string_view quantity, double distance) {
   const int first = AsInt(ps.FirstIndex);
   const int last = AsInt(ps.LastIndex);
   const int cur = AsInt(ps.CurrentCurve);
@@ -271,13 +271,13 @@ void ConvertToDisplayQuantity(ParameterSet& ps, CurveStore& cs, const WorkTables
   const auto& surf = work.SurfConc;
 
   if (quantity == "current I") {
-    ps.CurveCount = ps.TargetCurve;
     const int tc = AsInt(ps.TotalColumn);
     for (int p = first; p <= last; ++p) idata(p, cur) = Finite(w(p, tc));
-  } else if (quantity == "resistance R" || quantity == "conductance Cond") {
-    ps.CurveCount = ps.TargetCurve;
+    return AsInt(ps.TargetCurve);
+  }
+  if (quantity == "resistance R" || quantity == "conductance Cond") {
     const bool resistance = quantity == "resistance R";
-    const double l = ReadNumber(distanceText);
+    const double l = distance;
     const int species = AsInt(ps.MechSpecies);
     for (int p = first; p <= last; ++p) {
       double kappa = ps.SupportConc * ps.SupportCond;
@@ -285,12 +285,15 @@ void ConvertToDisplayQuantity(ParameterSet& ps, CurveStore& cs, const WorkTables
       kappa = Finite(kappa);
       idata(p, cur) = resistance ? Div(Div(l, ps.Area), kappa) : Finite(Div(ps.Area, l) * kappa);
     }
-  } else if (quantity == "surface concentration C") {
-    ps.CurveCount = ps.MechSpecies;
+    return AsInt(ps.TargetCurve);
+  }
+  if (quantity == "surface concentration C") {
     const int species = AsInt(ps.MechSpecies);
     for (int k = 1; k <= species; ++k)
       for (int p = first; p <= last; ++p) idata(p, k) = Finite(surf(p, k));
+    return species;
   }
+  return AsInt(ps.CurveCount);
 }
 
 }  // namespace zorvan

@@ -114,11 +114,12 @@ int ProgramPointCount(const ParameterSet& ps);
 // Converts the last simulated result (points FirstIndex .. LastIndex of
 // work) into the quantity named as in the Y list of the plot options:
 // "current I" (the total column into the current slot), "resistance R" or
-// "conductance Cond" of the cell with electrode distance distanceText (read
-// leniently, only for these two), "surface concentration C" (each species
-// into slots 1 .. MechSpecies); any other name changes nothing. Sets
-// CurveCount. Raises RuntimeError on an arithmetic failure.
-void ConvertToDisplayQuantity(ParameterSet& ps, CurveStore& cs, const WorkTables& work,
-                              std::string_view quantity, std::string_view distanceText);
+// "conductance Cond" of the cell with electrode distance `distance` (cm,
+// only for these two), "surface concentration C" (each species into slots
+// 1 .. MechSpecies); any other name changes nothing. Returns the number of
+// curves the store then holds (TargetCurve, MechSpecies, or CurveCount as
+// it was). Raises RuntimeError on an arithmetic failure.
+int ConvertToDisplayQuantity(const ParameterSet& ps, CurveStore& cs, const WorkTables& work,
+                             std::string_view quantity, double distance);
 
 }  // namespace zorvan

@@ -23,7 +23,7 @@ import threading
 import time
 import warnings
 from dataclasses import dataclass
-from typing import Any, Dict, List, Optional, Sequence, Union
+from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
@@ -46,12 +46,17 @@ from ._typed import (
 
 __version__ = _core.__version__
 
+# The seventeen mechanisms by number, as the mechanism dialog captions them
+# ({1: "A + ne = B", 7: "A + ne = B, B = C", ...}): mechanism=7 selects one.
+MECHANISMS = {k: caption.split(")", 1)[-1].strip() for k, caption in enumerate(_core.mechanisms(), start=1)}
+
 __all__ = [
     "Error",
     "ControlError",
     "Experiment",
     "Technique",
     "Electrode",
+    "MECHANISMS",
     "TEMPERATURE_RANGE_C",
     "SimulationResult",
     "simulate",
@@ -318,7 +323,7 @@ def _experiment_lines(x):
     return _setting_lines(x.controls, x.keywords())
 
 
-def simulation_script(experiment=None, controls=None, **keywords):
+def simulation_script(experiment: Optional[Experiment] = None, controls: Any = None, **keywords: Any) -> str:
     """The zorvan-batch script that simulate() runs for the same arguments."""
     x = _experiment_of(experiment, controls, keywords, "simulation_script")
     return "".join(text + "\n" for text, _ in _experiment_lines(x)) + "mnuSimulate\n"
@@ -401,7 +406,7 @@ def simulate(
     )
 
 
-def simulate_many(experiments, threads=None):
+def simulate_many(experiments: Sequence[Dict[str, Any]], threads: Optional[int] = None) -> List[Curve]:
     """Simulates many experiments in one call: a list of {keyword: value}
     dicts, each holding what simulate() takes (its keywords, and "controls"
     for more settings), and returns their curves in the same order, each as
@@ -754,9 +759,9 @@ def _loaded(E, I):
     return session
 
 
-def semi_integrate(E, I):
-    """Analysis > Semi-integrate over the curve (E, I), equally spaced in E;
-    returns (E, M)."""
+def semi_integrate(E: Sequence[float], I: Sequence[float]) -> Tuple[np.ndarray, np.ndarray]:
+    """Analysis > Semi-integrate over the curve (E in V, I in A), equally
+    spaced in E; returns (E, M), M the semi-integral in A s^1/2."""
     session = _loaded(E, I)
     _run(session, [("mnuSemiInte", "Analysis > Semi-integrate")])
     return session.curve()
@@ -764,14 +769,14 @@ def semi_integrate(E, I):
 
 @dataclass
 class PeakResult:
-    """Analysis > Find Peak: peaks as rows (Ep, Ip), and the lines it printed
+    """Analysis > Find Peak: peaks as rows (Ep in V, Ip in A), and the lines it printed
     (with the peak ratio, the separation and the area where it gives them)."""
 
     peaks: np.ndarray
     lines: List[str]
 
 
-def find_peaks(E, I, sweep_points: Optional[int] = None):
+def find_peaks(E: Sequence[float], I: Sequence[float], sweep_points: Optional[int] = None) -> "PeakResult":
     """Analysis > Find Peak over the curve (E, I). sweep_points: the index
     (from 1) of the switching point of a cycle, so that the forward and the
     return sweep are searched apart; by default the curve is searched as one
@@ -799,7 +804,7 @@ class BatchResult:
     I: np.ndarray
 
 
-def run_batch(script):
+def run_batch(script: str) -> "BatchResult":
     """Runs a zorvan-batch script in this process (files relative to the
     current folder, as the batch does) and returns a BatchResult."""
     session = _core.Session(drawing=True)

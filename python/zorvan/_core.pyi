@@ -9,6 +9,9 @@ import numpy.typing as npt
 
 __version__: str
 
+def mechanisms() -> List[str]:
+    """The mechanism dialog's captions of mechanisms 1 .. 17."""
+
 def fit_slots() -> List[Tuple[int, str, str]]:
     """The fit table's slots: (slot, symbol, symbol with the unit of mechanism 1)."""
 

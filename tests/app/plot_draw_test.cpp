@@ -486,6 +486,32 @@ TEST_F(DrawPlotTest, ColourStyleDrawsEveryCurveOnItsOwnPotentials) {
   EXPECT_FALSE(CurveOnCurrentAxis(st, 1));
 }
 
+// The colour style's legend sits in the corner where it hides the fewest
+// points: a curve that runs through the top right corner (and the one that
+// runs through the top left) keeps it clear of every point.
+TEST_F(DrawPlotTest, ColourStyleLegendHidesNoPointOfTheCurve) {
+  SetListIndex(st.forms, Opt("ComboPlotStyle"), 1);  // colour
+  for (double slope : {1e-4, -1e-4}) {
+    SCOPED_TRACE(slope);
+    FillE(st, kCv, [](int i) { return -0.3 + 0.005 * (i - 1); });
+    FillI(st, 1, kCv, [slope](int i) { return slope * (-0.3 + 0.005 * (i - 1)); });
+    RebuildCurveList(st);
+    p.canvas.ops.clear();
+    DrawPlot(st);
+    const std::vector<CanvasOp> rects = Ops("Rect");
+    ASSERT_GE(rects.size(), 2u);  // the frame, then the legend's edge
+    const CanvasOp& box = rects.back();
+    const double x1 = std::min(box.a, box.c), x2 = std::max(box.a, box.c);
+    const double y1 = std::min(box.b, box.d), y2 = std::max(box.b, box.d);
+    int hidden = 0;
+    for (int i = 1; i <= kCv; ++i) {
+      const double e = st.cs.EData(i), c = st.cs.IData(i, 1);
+      hidden += e >= x1 && e <= x2 && c >= y1 && c <= y2 ? 1 : 0;
+    }
+    EXPECT_EQ(hidden, 0);
+  }
+}
+
 // Zoomed in far, the X tick labels carry many digits: there are fewer of
 // them, and no two overlap.
 TEST_F(DrawPlotTest, ColourStyleXTickLabelsOfADeepZoomDoNotOverlap) {

@@ -167,6 +167,11 @@ TEST(Session, AHostileSessionIsRefusedWholeNamingTheKey) {
       {"forms/FormExpr/ComboAccuracy/listIndex", 9, "ComboAccuracy"},
       {"curves/tags/0/points", 4002, "points"},
       {"curves/E/3", "x", "curves E"},
+      // The curve list of version 2.
+      {"curveList/curves/0/slot", 9, "slot"},
+      {"curveList/current", 99, "current"},
+      {"curveList/curves/0/I/2", "x", "curveList curves 1"},
+      {"curveList/curves/0/id", 0, "id"},
   };
   Program p;
   p.Set("FormExpr", "Estart", "0.11");

@@ -30,6 +30,9 @@ def test_an_experiment_simulates_as_its_keywords_and_the_result_unpacks():
     assert r.settings["scan_rate"] == 0.1 and r.settings["ks"][0] == 0.01 and r.settings["cycles"] == 1
     # Keywords change the experiment's fields; names and enums select alike.
     assert np.array_equal(zorvan.simulate(x, ks=0.02).I, zorvan.simulate(x.replace(ks=0.02)).I)
+    # The mechanisms by number with the dialog's captions.
+    assert len(zorvan.MECHANISMS) == 17 and zorvan.MECHANISMS[7] == "A + ne = B, B = C"
+    assert zorvan.simulate(mechanism=7).settings["mechanism"] == 7
     dpv = zorvan.simulate(technique="dpv", electrode="microdisc")
     assert dpv.settings["technique"] == zorvan.Technique.DIFFERENTIAL_PULSE
     assert dpv.settings["electrode"] == zorvan.Electrode.MICRODISC

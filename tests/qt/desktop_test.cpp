@@ -246,8 +246,12 @@ TEST_F(DesktopTest, CancelledAutoFitLeavesEverythingAsItWas) {
   const QImage plotBefore = platform.Image().Image().copy();
   const QString resultsBefore = Results();
 
+  // While it runs the bar is busy (a fit mostly ends long before its limit).
   QTimer::singleShot(150, window->CancelButton(), [this] {
     EXPECT_TRUE(window->Runner()->Running());
+    EXPECT_EQ(window->ProgressBar()->maximum(), 0);
+    EXPECT_TRUE(window->ProgressLabel()->text().startsWith(QStringLiteral("Auto Fit: ")))
+        << window->ProgressLabel()->text().toStdString();
     window->CancelButton()->click();
   });
   window->MenuAction("mnuAutoFit")->trigger();
