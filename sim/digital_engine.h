@@ -35,7 +35,8 @@ struct DigitalRunInfo {
   double dm = 0;        // model diffusion coefficient
   // Box volumes in units of the first box width (the spherical and
   // cylindrical families without their 4 pi / 2 pi and the electrode's own
-  // scale), index 1 .. N, and the normalised concentrations C(s, j),
+  // scale; the finer settings' sphere r_j^2 w_j, the amounts its scheme
+  // conserves), index 1 .. N, and the normalised concentrations C(s, j),
   // j = 0 .. N + 1.
   std::vector<double> volume;
   std::vector<SpeciesVector> conc;

@@ -218,7 +218,10 @@ void Prepare(Run& g, const ParameterSet& ps) {
   // diffusion d2u/dr2 is exactly planar: l_j = r_(j-1) / (r_j w_j d_j-),
   // u_j = r_(j+1) / (r_j w_j d_j+) and the diagonal (1/d_j- + 1/d_j+) / w_j,
   // a steady state being linear in u and so still exact (the surface
-  // distance is the same).
+  // distance is the same). That scheme conserves sum r_j^2 w_j C_j exactly
+  // against the current, not the shells' amounts: its box volumes are
+  // r_j^2 w_j, which is also the closer quadrature of the amount in the
+  // solution (the nodes are not the shells' centres).
   std::vector<double> lowerGeom(static_cast<size_t>(N) + 2, 0.0), upperGeom(static_cast<size_t>(N) + 2, 0.0);
   std::vector<double> diagonalGeom;  // the finer settings' sphere: the planar scheme for r C
   if (fine && family == 3) diagonalGeom.assign(static_cast<size_t>(N) + 2, 0.0);
@@ -244,6 +247,7 @@ void Prepare(Run& g, const ParameterSet& ps) {
           lowerGeom[j] = Div(rPrev, rHere * width * below);
           upperGeom[j] = Div(rNext, rHere * width * above);
           diagonalGeom[j] = Div(1.0 / below + 1.0 / above, width);
+          g.volume[j] = Finite(rHere * rHere * width);
         }
       } else {
         const double v = Finite(width * (r1 + r2));  // r2^2 - r1^2

@@ -5,6 +5,7 @@ import os
 import pathlib
 import re
 import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -42,3 +43,15 @@ def run_batch_exe(batch_exe, tmp_path):
 
     run.folder = tmp_path
     return run
+
+
+@pytest.fixture
+def lock_margin():
+    """Sets a short switch interval of the interpreter's lock for the test and
+    gives the time from either end of a call within which a thread may still
+    wait for the lock (five intervals): a call of a few hundredths of a second
+    then shows whether it ran without the lock, however fast the machine."""
+    before = sys.getswitchinterval()
+    sys.setswitchinterval(0.001)
+    yield 5 * sys.getswitchinterval()
+    sys.setswitchinterval(before)

@@ -44,7 +44,7 @@ def test_a_failing_experiment_is_named(experiments, error, match):
         zorvan.simulate_many(experiments, threads=2)
 
 
-def test_python_runs_while_the_list_does():
+def test_python_runs_while_the_list_does(lock_margin):
     # The lock is released for the whole list: this thread keeps ticking
     # while the call runs.
     done = threading.Event()
@@ -62,7 +62,7 @@ def test_python_runs_while_the_list_does():
     while not done.is_set():
         ticks.append(time.perf_counter())
     worker.join()
-    margin = 0.02
+    margin = lock_margin
     assert span["end"] - span["start"] > 4 * margin, "the list is too short to show anything"
     assert len([t for t in ticks if span["start"] + margin < t < span["end"] - margin]) > 1000
     assert len(span["curves"]) == 4

@@ -24,7 +24,7 @@ def test_threads_give_the_serial_results():
         assert I.tobytes() == serial[k % len(cases)][1].tobytes()
 
 
-def test_python_runs_while_a_simulation_does():
+def test_python_runs_while_a_simulation_does(lock_margin):
     span = {}
     done = threading.Event()
 
@@ -42,7 +42,7 @@ def test_python_runs_while_a_simulation_does():
     worker.join()
     # Ticks of this loop well inside the call (beyond the interpreter's
     # switch interval from either end): none if the call held the lock.
-    margin = 0.02
+    margin = lock_margin
     assert span["end"] - span["start"] > 4 * margin, "the simulation is too short to show anything"
     inside = [t for t in ticks if span["start"] + margin < t < span["end"] - margin]
     assert len(inside) > 1000

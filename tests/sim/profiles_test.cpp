@@ -1,7 +1,8 @@
 // Concentration profiles of digital runs against theory: Cottrell's erf
-// profile after a potential step at a plane, the mass balance of every kept
-// point of a sweep at the plane, the sphere and the disc (the amount missing
-// from the solution equals the charge passed over nF), and the reaction
+// profile after a potential step at a plane, the current and amount after a
+// step at a sphere, the mass balance of every kept point of a sweep at the
+// plane, the sphere and the disc (the amount missing from the solution
+// equals the charge passed over nF), and the reaction
 // layer of a following reaction, whose thickness goes as sqrt(D / k).
 #include "sim/profiles.h"
 
@@ -67,12 +68,8 @@ TEST(Profiles, MassBalanceAtEveryKeptPointOfASweep) {
     int electrode;
     double radius;
   };
-  // The sphere's finer settings take the planar scheme for r C, whose
-  // amounts in the boxes are not conserved exactly (2 % and 0.5 % here):
-  // the classic shell scheme is.
   for (const Case& c : {Case{1, 0}, Case{2, 1e-3}, Case{4, 5e-4}}) {
     for (int accuracy : {0, 1, 2}) {
-      if (c.electrode == 2 && accuracy > 0) continue;
       ParameterSet ps = DefaultParameters(1, 1, c.electrode);
       if (c.radius > 0) {
         ps.Radius = c.radius;
@@ -103,6 +100,38 @@ TEST(Profiles, MassBalanceAtEveryKeptPointOfASweep) {
       }
       EXPECT_LT(worst, 1e-3) << "electrode " << c.electrode << ", accuracy " << accuracy;
       EXPECT_EQ(capture.kept.back().point, run->NData());
+    }
+  }
+}
+
+// A diffusion-limited step at a sphere of r0 = 1 mm: the current is
+// nFADC* (1 / sqrt(pi D t) + 1 / r0) and the amount missing from the
+// solution per unit area C* (2 sqrt(D t / pi) + D t / r0). The finer
+// settings' boxes must weigh their nodes as their scheme does (with the
+// shells' volumes the amount is off by 4e-4 fine, 1e-4 very fine at 1 s);
+// classic's coarse grid is within 1 %.
+TEST(Profiles, SphereStepMatchesTheClosedFormCurrentAndAmount) {
+  struct Case {
+    int accuracy;
+    double current, amount;  // relative tolerances
+  };
+  const double r0 = 0.1, area = 4 * kPi * r0 * r0, dt = 1e-3;
+  for (const Case& c : {Case{0, 1.5e-2, 5e-3}, Case{1, 5e-5, 5e-5}, Case{2, 1e-5, 1e-5}}) {
+    ParameterSet ps = DefaultParameters(1, 1, 2);
+    ps.Radius = r0;
+    ps.Area = area;
+    ps.Accuracy = c.accuracy;
+    ProfileCapture capture;
+    auto run = Held(ps, dt, 1000, capture);
+    for (int p : {100, 1000}) {
+      const double t = p * dt;
+      const double current = kFaraday * area * kD * kC * 1e-3 * (1 / std::sqrt(kPi * kD * t) + 1 / r0);
+      const double amount = kC * (2 * std::sqrt(kD * t / kPi) + kD * t / r0);
+      EXPECT_NEAR(run->I(p) / current, 1.0, c.current) << "accuracy " << c.accuracy << ", t " << t;
+      const ProfileSnapshot* snap = capture.Find(p);
+      ASSERT_NE(snap, nullptr) << p;
+      EXPECT_NEAR(DepletedAmount(*snap, 0, kC) / amount, 1.0, c.amount)
+          << "accuracy " << c.accuracy << ", t " << t;
     }
   }
 }
