@@ -52,6 +52,7 @@ void RunCase(benchmark::State& state, ParameterSet ps) {
   state.counters["boxes"] = info.boxes;
   state.counters["steps"] = static_cast<double>(info.solves);
   state.counters["retaken"] = static_cast<double>(info.retaken);
+  state.counters["reductions"] = static_cast<double>(info.reductions);
   // Time per box per implicit step (shown with its SI prefix, n = ns).
   state.counters["per_box_step"] =
       benchmark::Counter(info.boxes * static_cast<double>(info.solves),

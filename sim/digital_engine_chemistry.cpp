@@ -189,7 +189,8 @@ void ShiftBySource(Run& g, const std::vector<SpeciesVector>& before) {
 double Lowest(const Run& g, const std::vector<SpeciesVector>& c) {
   double lowest = 0.0;
   for (int j = 0; j <= g.boxes; ++j)
-    for (int s = 0; s <= g.last; ++s) lowest = std::fmin(lowest, c[j][s]);
+    for (int s = 0; s <= g.last; ++s)
+      if (c[j][s] < lowest) lowest = c[j][s];  // a NaN is passed over, as by fmin
   return lowest;
 }
 
@@ -244,12 +245,14 @@ void SolveByNewton(Run& g, CoefficientSet& set, const Kinetics& k) {
 // change): the iterate is taken once that bound is below the Newton
 // tolerance of the steps solved again. The reduction is formed anew where
 // |B - J| exceeds kReuseLimit (each iterate then gains at least a factor
-// of ten), and where kReuseSteps iterates do not settle.
+// of ten), where kReuseSteps iterates do not settle, and after a step
+// whose bound came within kRefreshShare of the tolerance.
 
 namespace {
 
 constexpr double kReuseLimit = 0.1;
 constexpr int kReuseSteps = 2;
+constexpr double kRefreshShare = 0.1;
 
 // delta_j = B_j - J_j for the boxes; returns the largest row sum of |delta|.
 template <int S>
@@ -294,22 +297,40 @@ bool Iterate(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& star
   const int n = g.boxes;
   const double departure = Departure<S>(sys, set.factored, n, g.departure);
   if (!(departure <= kReuseLimit)) return false;
+  // The iterates alternate between g.iterate and g.conc, both holding the
+  // bulk node; the surface operator of the step serves every iterate unless
+  // an ohmic drop moves the potential.
+  g.iterate[n + 1] = g.conc[n + 1];
+  SmallMatrix op{};
   const std::vector<SpeciesVector>* c = &point;
+  std::vector<SpeciesVector>* out = &g.iterate;
   for (int step = 0; step < kReuseSteps; ++step) {
     Correct<S>(g.departure, n, start, *c, g.corrected);
     ReduceRightHandSides(sys, g.corrected, g.rhs);
-    if (g.ru > 0.0) OhmicPotential(g, sys, e, k);
-    Require(SolveSurface(sys, k.matrix, g.rhs, g.conc[0]));
-    BackSubstitute(sys, g.rhs, g.conc);
+    if (g.ru > 0.0) {
+      OhmicPotential(g, sys, e, k);
+      Require(SolveSurface(sys, k.matrix, g.rhs, (*out)[0]));
+    } else {
+      if (step == 0) Require(SurfaceOperator(sys, k.matrix, op));
+      ApplySurfaceOperator(sys, op, g.rhs, (*out)[0]);
+    }
+    BackSubstitute(sys, g.rhs, *out);
     double change = 0.0;
     for (int j = 0; j <= n; ++j)
       for (int s = 0; s < S; ++s) {
-        const double d = std::fabs(g.conc[j][s] - (*c)[j][s]);
+        const double d = std::fabs((*out)[j][s] - (*c)[j][s]);
         if (!(d <= change)) change = d;  // a NaN stays
       }
-    if (departure * change <= kConverged) return true;
-    for (int j = 0; j <= n; ++j) g.iterate[j] = g.conc[j];
-    c = &g.iterate;
+    const double bound = departure * change;
+    if (bound <= kConverged) {
+      if (out != &g.conc) std::swap(g.conc, g.iterate);
+      // Close to the tolerance: the next step forms the reduction rather
+      // than iterate in vain.
+      set.refresh = bound > kRefreshShare * kConverged;
+      return true;
+    }
+    c = out;
+    out = out == &g.iterate ? &g.conc : &g.iterate;
   }
   return false;
 }
@@ -319,7 +340,7 @@ bool Iterate(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& star
 void SolveWithKeptReduction(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& start,
                             const std::vector<SpeciesVector>& point, double e, Kinetics& k) {
   BlockSystem& sys = set.sys;
-  if (set.factorKept) {
+  if (set.factorKept && !set.refresh) {
     bool done = false;
     switch (g.species) {
       case 1:
@@ -342,6 +363,7 @@ void SolveWithKeptReduction(Run& g, CoefficientSet& set, const std::vector<Speci
   ++g.reductions;
   for (int j = 1; j <= g.boxes; ++j) set.factored[j] = sys.blocks[j];
   set.factorKept = true;
+  set.refresh = false;
   ReduceRightHandSides(sys, start, g.rhs);
   if (g.ru > 0.0) OhmicPotential(g, sys, e, k);
   Require(SolveSurface(sys, k.matrix, g.rhs, g.conc[0]));

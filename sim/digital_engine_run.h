@@ -50,6 +50,7 @@ struct CoefficientSet {
   // and sys.surface still hold it.
   std::vector<SmallMatrix> factored;
   bool factorKept = false;
+  bool refresh = false;  // form it again at the next step
 };
 
 // The electrode kinetics at one potential: Butler-Volmer rate constants of
