@@ -251,45 +251,75 @@ constexpr double kReuseLimit = 0.1;
 constexpr int kReuseSteps = 2;
 constexpr double kRefreshShare = 0.3;
 
-// delta_j = B_j - J_j for the boxes and the first corrected right-hand side
-// out_j = start_j - delta_j c_j; returns the largest row sum of |delta|.
-template <int S>
-double Departure(const BlockSystem& sys, const std::vector<SmallMatrix>& kept, int n,
-                 const std::vector<SpeciesVector>& start, const std::vector<SpeciesVector>& c,
-                 std::vector<SmallMatrix>& delta, std::vector<SpeciesVector>& out) {
+// The reduced right-hand sides of an iterate, F_j = y_j + b_j o (G_(j+1)
+// F_(j+1)) with y_j = start_j - delta_j c_j (the bulk node as start's), in
+// one sweep from the bulk. The first iterate of a step (first) also forms
+// delta_j = B_j - J_j and returns the largest row sum of |delta|.
+template <int S, bool first>
+double ReduceCorrected(Run& g, const BlockSystem& sys, const std::vector<SmallMatrix>& kept,
+                       const std::vector<SpeciesVector>& start, const std::vector<SpeciesVector>& c) {
+  const int n = g.boxes;
   double largest = 0.0;
-  for (int j = 1; j <= n; ++j) {
-    const SmallMatrix& b = sys.blocks[j];
-    const SmallMatrix& f = kept[j];
-    SmallMatrix& d = delta[j];
-    for (int s = 0; s < S; ++s) {
-      double row = 0.0, sum = start[j][s];
-      for (int t = 0; t < S; ++t) {
-        d[s][t] = b[s][t] - f[s][t];
-        row += std::fabs(d[s][t]);
-        sum -= d[s][t] * c[j][t];
+  const SmallMatrix* inv = sys.inverse.data();
+  const SpeciesVector* up = sys.upper.data();
+  SpeciesVector* f = g.rhs.data();
+  for (int j = n; j >= 1; --j) {
+    SmallMatrix& d = g.departure[j];
+    double carried[S];
+    if (j == n) {
+      for (int s = 0; s < S; ++s) carried[s] = start[n + 1][s];
+    } else {
+      for (int s = 0; s < S; ++s) {
+        double sum = 0.0;
+        for (int t = 0; t < S; ++t) sum += inv[j + 1][s][t] * f[j + 1][t];
+        carried[s] = sum;
       }
-      out[j][s] = sum;
-      if (!(row <= largest)) largest = row;  // a NaN stays
+    }
+    for (int s = 0; s < S; ++s) {
+      double y = start[j][s];
+      if constexpr (first) {
+        const SmallMatrix& b = sys.blocks[j];
+        const SmallMatrix& k = kept[j];
+        double row = 0.0;
+        for (int t = 0; t < S; ++t) {
+          d[s][t] = b[s][t] - k[s][t];
+          row += std::fabs(d[s][t]);
+          y -= d[s][t] * c[j][t];
+        }
+        if (!(row <= largest)) largest = row;  // a NaN stays
+      } else {
+        for (int t = 0; t < S; ++t) y -= d[s][t] * c[j][t];
+      }
+      f[j][s] = y + up[j][s] * carried[s];
     }
   }
-  out[n + 1] = start[n + 1];
   return largest;
 }
 
-// out_j = start_j - delta_j c_j for the boxes, the bulk node as start's.
+// C_j = G_j (F_j + a_j o C_(j-1)) for j = 1 .. N from out[0]; returns the
+// largest change from c over nodes 0 .. N.
 template <int S>
-void Correct(const std::vector<SmallMatrix>& delta, int n, const std::vector<SpeciesVector>& start,
-             const std::vector<SpeciesVector>& c, std::vector<SpeciesVector>& out) {
+double BackMeasured(const BlockSystem& sys, const std::vector<SpeciesVector>& rhs, int n,
+                    const std::vector<SpeciesVector>& c, std::vector<SpeciesVector>& out) {
+  const SmallMatrix* inv = sys.inverse.data();
+  const SpeciesVector* low = sys.lower.data();
+  double change = 0.0;
+  for (int s = 0; s < S; ++s) {
+    const double d = std::fabs(out[0][s] - c[0][s]);
+    if (!(d <= change)) change = d;  // a NaN stays
+  }
   for (int j = 1; j <= n; ++j) {
-    const SmallMatrix& d = delta[j];
+    double v[S];
+    for (int s = 0; s < S; ++s) v[s] = rhs[j][s] + low[j][s] * out[j - 1][s];
     for (int s = 0; s < S; ++s) {
-      double sum = start[j][s];
-      for (int t = 0; t < S; ++t) sum -= d[s][t] * c[j][t];
+      double sum = 0.0;
+      for (int t = 0; t < S; ++t) sum += inv[j][s][t] * v[t];
       out[j][s] = sum;
+      const double d = std::fabs(sum - c[j][s]);
+      if (!(d <= change)) change = d;
     }
   }
-  out[n + 1] = start[n + 1];
+  return change;
 }
 
 template <int S>
@@ -297,18 +327,21 @@ bool Iterate(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& star
              const std::vector<SpeciesVector>& point, double e, Kinetics& k) {
   BlockSystem& sys = set.sys;
   const int n = g.boxes;
-  const double departure = Departure<S>(sys, set.factored, n, start, point, g.departure, g.corrected);
-  if (!(departure <= kReuseLimit)) return false;
   // The iterates alternate between g.iterate and g.conc, both holding the
   // bulk node; the surface operator of the step serves every iterate unless
   // an ohmic drop moves the potential.
   g.iterate[n + 1] = g.conc[n + 1];
   SmallMatrix op{};
+  double departure = 0.0;
   const std::vector<SpeciesVector>* c = &point;
   std::vector<SpeciesVector>* out = &g.iterate;
   for (int step = 0; step < kReuseSteps; ++step) {
-    if (step > 0) Correct<S>(g.departure, n, start, *c, g.corrected);
-    ReduceRightHandSides(sys, g.corrected, g.rhs);
+    if (step == 0) {
+      departure = ReduceCorrected<S, true>(g, sys, set.factored, start, *c);
+      if (!(departure <= kReuseLimit)) return false;
+    } else {
+      ReduceCorrected<S, false>(g, sys, set.factored, start, *c);
+    }
     if (g.ru > 0.0) {
       OhmicPotential(g, sys, e, k);
       Require(SolveSurface(sys, k.matrix, g.rhs, (*out)[0]));
@@ -316,13 +349,7 @@ bool Iterate(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& star
       if (step == 0) Require(SurfaceOperator(sys, k.matrix, op));
       ApplySurfaceOperator(sys, op, g.rhs, (*out)[0]);
     }
-    BackSubstitute(sys, g.rhs, *out);
-    double change = 0.0;
-    for (int j = 0; j <= n; ++j)
-      for (int s = 0; s < S; ++s) {
-        const double d = std::fabs((*out)[j][s] - (*c)[j][s]);
-        if (!(d <= change)) change = d;  // a NaN stays
-      }
+    const double change = BackMeasured<S>(sys, g.rhs, n, *c, *out);
     const double bound = departure * change;
     if (bound <= kConverged) {
       if (out != &g.conc) std::swap(g.conc, g.iterate);

@@ -337,7 +337,7 @@ void Prepare(Run& g, const ParameterSet& ps) {
   // one keeps it over the steps it serves (SolveWithKeptReduction).
   g.keepReduction = g.secondOrder && fine && g.acc.keepReduction;
   if (g.keepReduction) {
-    for (auto* v : {&g.iterate, &g.corrected}) v->assign(static_cast<size_t>(N) + 2, SpeciesVector{});
+    g.iterate.assign(static_cast<size_t>(N) + 2, SpeciesVector{});
     g.departure.assign(static_cast<size_t>(N) + 2, SmallMatrix{});
     for (auto* set : {&g.full, &g.part, &g.fullBdf, &g.partBdf})
       if (set->used) set->factored.assign(static_cast<size_t>(N) + 2, SmallMatrix{});

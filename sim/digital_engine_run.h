@@ -113,11 +113,11 @@ struct Run {
   std::vector<SpeciesVector> old, source, shifted, trial;
   long solves = 0, retaken = 0;
   // A finer setting's second-order steps solved with a kept reduction (see
-  // SolveWithKeptReduction): whether they are, the last iterate and the
-  // corrected right-hand side, the blocks' departure from the kept ones,
-  // and the reductions formed.
+  // SolveWithKeptReduction): whether they are, the array the iterates
+  // alternate with g.conc, the blocks' departure from the kept ones, and
+  // the reductions formed.
   bool keepReduction = false;
-  std::vector<SpeciesVector> iterate, corrected;
+  std::vector<SpeciesVector> iterate;
   std::vector<SmallMatrix> departure;
   long reductions = 0;
 
