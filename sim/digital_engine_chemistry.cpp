@@ -62,13 +62,10 @@ void AddFirstOrderTerms(const Run& g, const CoefficientSet& set, SmallMatrix& m)
 // before the step, or the latest iterate of the cross reaction's solve);
 // each conserves what its reaction conserves.
 void Relinearise(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& point, Linearisation form) {
-  const int S = g.species;
   const double kf = set.kf[1], kb = set.kb[1];
   for (int j = 1; j <= g.boxes; ++j) {
     SmallMatrix& m = set.sys.blocks[j];
-    const SmallMatrix& base = set.base[j];
-    for (int s = 0; s < S; ++s)
-      for (int t = 0; t < S; ++t) m[s][t] = base[s][t];
+    m = set.base[j];  // entries beyond the species are the base's zeros either way
     const SpeciesVector& o = point[j];
     const HomogeneousStep& reaction = g.mechanism->Reaction(1);
     const int x = reaction.from, y = reaction.to;
@@ -252,26 +249,31 @@ namespace {
 
 constexpr double kReuseLimit = 0.1;
 constexpr int kReuseSteps = 2;
-constexpr double kRefreshShare = 0.1;
+constexpr double kRefreshShare = 0.3;
 
-// delta_j = B_j - J_j for the boxes; returns the largest row sum of |delta|.
+// delta_j = B_j - J_j for the boxes and the first corrected right-hand side
+// out_j = start_j - delta_j c_j; returns the largest row sum of |delta|.
 template <int S>
 double Departure(const BlockSystem& sys, const std::vector<SmallMatrix>& kept, int n,
-                 std::vector<SmallMatrix>& delta) {
+                 const std::vector<SpeciesVector>& start, const std::vector<SpeciesVector>& c,
+                 std::vector<SmallMatrix>& delta, std::vector<SpeciesVector>& out) {
   double largest = 0.0;
   for (int j = 1; j <= n; ++j) {
     const SmallMatrix& b = sys.blocks[j];
     const SmallMatrix& f = kept[j];
     SmallMatrix& d = delta[j];
     for (int s = 0; s < S; ++s) {
-      double row = 0.0;
+      double row = 0.0, sum = start[j][s];
       for (int t = 0; t < S; ++t) {
         d[s][t] = b[s][t] - f[s][t];
         row += std::fabs(d[s][t]);
+        sum -= d[s][t] * c[j][t];
       }
+      out[j][s] = sum;
       if (!(row <= largest)) largest = row;  // a NaN stays
     }
   }
+  out[n + 1] = start[n + 1];
   return largest;
 }
 
@@ -295,7 +297,7 @@ bool Iterate(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& star
              const std::vector<SpeciesVector>& point, double e, Kinetics& k) {
   BlockSystem& sys = set.sys;
   const int n = g.boxes;
-  const double departure = Departure<S>(sys, set.factored, n, g.departure);
+  const double departure = Departure<S>(sys, set.factored, n, start, point, g.departure, g.corrected);
   if (!(departure <= kReuseLimit)) return false;
   // The iterates alternate between g.iterate and g.conc, both holding the
   // bulk node; the surface operator of the step serves every iterate unless
@@ -305,7 +307,7 @@ bool Iterate(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& star
   const std::vector<SpeciesVector>* c = &point;
   std::vector<SpeciesVector>* out = &g.iterate;
   for (int step = 0; step < kReuseSteps; ++step) {
-    Correct<S>(g.departure, n, start, *c, g.corrected);
+    if (step > 0) Correct<S>(g.departure, n, start, *c, g.corrected);
     ReduceRightHandSides(sys, g.corrected, g.rhs);
     if (g.ru > 0.0) {
       OhmicPotential(g, sys, e, k);
