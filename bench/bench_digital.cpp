@@ -51,6 +51,8 @@ void RunCase(benchmark::State& state, ParameterSet ps) {
   state.counters["points"] = n;
   state.counters["boxes"] = info.boxes;
   state.counters["steps"] = static_cast<double>(info.solves);
+  state.counters["retaken"] = static_cast<double>(info.retaken);
+  state.counters["reductions"] = static_cast<double>(info.reductions);
   // Time per box per implicit step (shown with its SI prefix, n = ns).
   state.counters["per_box_step"] =
       benchmark::Counter(info.boxes * static_cast<double>(info.solves),
@@ -104,6 +106,18 @@ void BM_DigitalSecondOrder(benchmark::State& state) {
   RunCase(state, ps);
 }
 BENCHMARK(BM_DigitalSecondOrder)->Arg(8)->Arg(10)->Arg(17)->Unit(benchmark::kMillisecond);
+
+// The four-species second-order mechanisms (16 the cross reaction, 17 C = A +
+// pD, p = 2) in the fine setting with the default rate constants.
+void BM_DigitalSecondOrderFine(benchmark::State& state) {
+  const int mech = static_cast<int>(state.range(0));
+  ParameterSet ps = Defaults(mech, 1, 1, 4000);
+  ps.CInit[3] = 1e-3;
+  if (mech == 17) ps.PCoef[1] = 2;
+  ps.Accuracy = 1;
+  RunCase(state, ps);
+}
+BENCHMARK(BM_DigitalSecondOrderFine)->Arg(16)->Arg(17)->Unit(benchmark::kMillisecond);
 
 // The accuracy settings (0 classic, 1 fine, 2 very fine) on the cases of
 // the accuracy table: a reversible sweep from 0.4 to -0.2 V in 1 mV steps at

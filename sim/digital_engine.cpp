@@ -33,8 +33,10 @@ void Bdf2Start(Run& g, bool secondOrder) {
   g.combo[n + 1] = g.conc[n + 1];
   if (!secondOrder) return;
   for (int j = 0; j <= n; ++j)
-    for (int s = 0; s <= g.last; ++s)
-      g.predicted[j][s] = std::fmax(2.0 * g.conc[j][s] - g.history[j][s], 0.0);
+    for (int s = 0; s <= g.last; ++s) {
+      const double extrapolated = 2.0 * g.conc[j][s] - g.history[j][s];
+      g.predicted[j][s] = extrapolated > 0.0 ? extrapolated : 0.0;  // NaN too
+    }
   g.predicted[n + 1] = g.conc[n + 1];
 }
 
@@ -85,7 +87,7 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
     }
     if (secondOrder) {
       Relinearise(g, *use, *point);
-      Require(EliminateBlocks(use->sys, g.linkInverse));
+      if (!g.keepReduction) Require(EliminateBlocks(use->sys, g.linkInverse));
       // The right-hand side's base, kept for a step solved again.
       std::copy(start->begin(), start->end(), g.old.begin());
     }
@@ -97,13 +99,17 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
       Require(SurfaceOperator(use->sys, k.matrix, g.surfaceOperator));
       g.operatorSet = use;
     }
-    ReduceRightHandSides(use->sys, *start, g.rhs);
-    if (g.ru > 0.0) OhmicPotential(g, use->sys, e, k);
-    if (fixedOperator)
-      ApplySurfaceOperator(use->sys, g.surfaceOperator, g.rhs, g.conc[0]);
-    else
-      Require(SolveSurface(use->sys, k.matrix, g.rhs, g.conc[0]));
-    BackSubstitute(use->sys, g.rhs, g.conc);
+    if (g.keepReduction) {
+      SolveWithKeptReduction(g, *use, *start, *point, e, k);
+    } else {
+      ReduceRightHandSides(use->sys, *start, g.rhs);
+      if (g.ru > 0.0) OhmicPotential(g, use->sys, e, k);
+      if (fixedOperator)
+        ApplySurfaceOperator(use->sys, g.surfaceOperator, g.rhs, g.conc[0]);
+      else
+        Require(SolveSurface(use->sys, k.matrix, g.rhs, g.conc[0]));
+      BackSubstitute(use->sys, g.rhs, g.conc);
+    }
     if (secondOrder && Lowest(g, g.conc) < -kNegligible) {
       // A second-order backward difference step is taken again as a
       // backward Euler step from the state before it: its right-hand side
@@ -245,6 +251,7 @@ void RunOn(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>
     info->subSteps = g.subSteps;
     info->solves = g.solves;
     info->retaken = g.retaken;
+    info->reductions = g.reductions;
     info->dx = g.dx;
     info->dt = g.dt;
     info->cmax = g.cmax;

@@ -24,14 +24,15 @@ class SingularMatrixError : public RuntimeError {
 
 // The grid of a run as it stood at its end, for tests and benchmarks.
 struct DigitalRunInfo {
-  int boxes = 0;     // N
-  int subSteps = 0;  // K, sub-steps per data point
-  long solves = 0;   // implicit steps taken (pulse sub-steps count each of their parts)
-  long retaken = 0;  // second-order steps solved again by Newton steps
-  double dx = 0;     // first box width, cm
-  double dt = 0;     // time step, s
-  double cmax = 0;   // normalising concentration, mol/L
-  double dm = 0;     // model diffusion coefficient
+  int boxes = 0;        // N
+  int subSteps = 0;     // K, sub-steps per data point
+  long solves = 0;      // implicit steps taken (pulse sub-steps count each of their parts)
+  long retaken = 0;     // second-order steps solved again by Newton steps
+  long reductions = 0;  // reductions formed for finer second-order steps kept over several
+  double dx = 0;        // first box width, cm
+  double dt = 0;        // time step, s
+  double cmax = 0;      // normalising concentration, mol/L
+  double dm = 0;        // model diffusion coefficient
   // Box volumes in units of the first box width (the spherical and
   // cylindrical families without their 4 pi / 2 pi and the electrode's own
   // scale; the finer settings' sphere r_j^2 w_j, the amounts its scheme
@@ -87,6 +88,10 @@ struct AccuracyGrid {
   int stepParts = 1;
   int pulseParts = kPulseParts;
   int pointStride = 1;
+  // Second-order chemistry: keep the reduction of the step's system over
+  // the steps whose blocks stay close to it, iterating each step to the
+  // Newton tolerance (false forms it at every step).
+  bool keepReduction = true;
 };
 // The refinement of accuracy setting `level` (0 classic, 1 fine, 2 very
 // fine).

@@ -62,13 +62,10 @@ void AddFirstOrderTerms(const Run& g, const CoefficientSet& set, SmallMatrix& m)
 // before the step, or the latest iterate of the cross reaction's solve);
 // each conserves what its reaction conserves.
 void Relinearise(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& point, Linearisation form) {
-  const int S = g.species;
   const double kf = set.kf[1], kb = set.kb[1];
   for (int j = 1; j <= g.boxes; ++j) {
     SmallMatrix& m = set.sys.blocks[j];
-    const SmallMatrix& base = set.base[j];
-    for (int s = 0; s < S; ++s)
-      for (int t = 0; t < S; ++t) m[s][t] = base[s][t];
+    m = set.base[j];  // entries beyond the species are the base's zeros either way
     const SpeciesVector& o = point[j];
     const HomogeneousStep& reaction = g.mechanism->Reaction(1);
     const int x = reaction.from, y = reaction.to;
@@ -189,12 +186,14 @@ void ShiftBySource(Run& g, const std::vector<SpeciesVector>& before) {
 double Lowest(const Run& g, const std::vector<SpeciesVector>& c) {
   double lowest = 0.0;
   for (int j = 0; j <= g.boxes; ++j)
-    for (int s = 0; s <= g.last; ++s) lowest = std::fmin(lowest, c[j][s]);
+    for (int s = 0; s <= g.last; ++s)
+      if (c[j][s] < lowest) lowest = c[j][s];  // a NaN is passed over, as by fmin
   return lowest;
 }
 
 void SolveByNewton(Run& g, CoefficientSet& set, const Kinetics& k) {
   BlockSystem& sys = set.sys;
+  set.factorKept = false;  // the reductions below replace a kept one
   if (g.cross) {
     Relinearise(g, set, g.old, Linearisation::Transfers);
     Require(EliminateBlocks(sys, g.linkInverse));
@@ -228,6 +227,176 @@ void SolveByNewton(Run& g, CoefficientSet& set, const Kinetics& k) {
       }
     if (change <= kConverged) break;
   }
+}
+
+// --- Second-order steps with a kept reduction ------------------------------
+//
+// A finer setting linearises every second-order step about its extrapolated
+// state, so its blocks change from step to step by the rate terms alone,
+// little where the concentrations change little. Forming the reduction
+// (one small inversion per box) is most of such a step; it is kept and the
+// step's own system B C = b solved by the iteration J C' = b - (B - J) C
+// from C = point, J the blocks the reduction was formed from. The residual
+// of an iterate, B C' - b = (B - J)(C' - C), is bounded by |B - J| |C' - C|
+// (|B - J| the largest row sum of the difference, |C' - C| the largest
+// change): the iterate is taken once that bound is below the Newton
+// tolerance of the steps solved again. The reduction is formed anew where
+// |B - J| exceeds kReuseLimit (each iterate then gains at least a factor
+// of ten), where kReuseSteps iterates do not settle, and after a step
+// whose bound came within kRefreshShare of the tolerance.
+
+namespace {
+
+constexpr double kReuseLimit = 0.1;
+constexpr int kReuseSteps = 2;
+constexpr double kRefreshShare = 0.3;
+
+// The reduced right-hand sides of an iterate, F_j = y_j + b_j o (G_(j+1)
+// F_(j+1)) with y_j = start_j - delta_j c_j (the bulk node as start's), in
+// one sweep from the bulk. The first iterate of a step (first) also forms
+// delta_j = B_j - J_j and returns the largest row sum of |delta|.
+template <int S, bool first>
+double ReduceCorrected(Run& g, const BlockSystem& sys, const std::vector<SmallMatrix>& kept,
+                       const std::vector<SpeciesVector>& start, const std::vector<SpeciesVector>& c) {
+  const int n = g.boxes;
+  double largest = 0.0;
+  const SmallMatrix* inv = sys.inverse.data();
+  const SpeciesVector* up = sys.upper.data();
+  SpeciesVector* f = g.rhs.data();
+  for (int j = n; j >= 1; --j) {
+    SmallMatrix& d = g.departure[j];
+    double carried[S];
+    if (j == n) {
+      for (int s = 0; s < S; ++s) carried[s] = start[n + 1][s];
+    } else {
+      for (int s = 0; s < S; ++s) {
+        double sum = 0.0;
+        for (int t = 0; t < S; ++t) sum += inv[j + 1][s][t] * f[j + 1][t];
+        carried[s] = sum;
+      }
+    }
+    for (int s = 0; s < S; ++s) {
+      double y = start[j][s];
+      if constexpr (first) {
+        const SmallMatrix& b = sys.blocks[j];
+        const SmallMatrix& k = kept[j];
+        double row = 0.0;
+        for (int t = 0; t < S; ++t) {
+          d[s][t] = b[s][t] - k[s][t];
+          row += std::fabs(d[s][t]);
+          y -= d[s][t] * c[j][t];
+        }
+        if (!(row <= largest)) largest = row;  // a NaN stays
+      } else {
+        for (int t = 0; t < S; ++t) y -= d[s][t] * c[j][t];
+      }
+      f[j][s] = y + up[j][s] * carried[s];
+    }
+  }
+  return largest;
+}
+
+// C_j = G_j (F_j + a_j o C_(j-1)) for j = 1 .. N from out[0]; returns the
+// largest change from c over nodes 0 .. N.
+template <int S>
+double BackMeasured(const BlockSystem& sys, const std::vector<SpeciesVector>& rhs, int n,
+                    const std::vector<SpeciesVector>& c, std::vector<SpeciesVector>& out) {
+  const SmallMatrix* inv = sys.inverse.data();
+  const SpeciesVector* low = sys.lower.data();
+  double change = 0.0;
+  for (int s = 0; s < S; ++s) {
+    const double d = std::fabs(out[0][s] - c[0][s]);
+    if (!(d <= change)) change = d;  // a NaN stays
+  }
+  for (int j = 1; j <= n; ++j) {
+    double v[S];
+    for (int s = 0; s < S; ++s) v[s] = rhs[j][s] + low[j][s] * out[j - 1][s];
+    for (int s = 0; s < S; ++s) {
+      double sum = 0.0;
+      for (int t = 0; t < S; ++t) sum += inv[j][s][t] * v[t];
+      out[j][s] = sum;
+      const double d = std::fabs(sum - c[j][s]);
+      if (!(d <= change)) change = d;
+    }
+  }
+  return change;
+}
+
+template <int S>
+bool Iterate(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& start,
+             const std::vector<SpeciesVector>& point, double e, Kinetics& k) {
+  BlockSystem& sys = set.sys;
+  const int n = g.boxes;
+  // The iterates alternate between g.iterate and g.conc, both holding the
+  // bulk node; the surface operator of the step serves every iterate unless
+  // an ohmic drop moves the potential.
+  g.iterate[n + 1] = g.conc[n + 1];
+  SmallMatrix op{};
+  double departure = 0.0;
+  const std::vector<SpeciesVector>* c = &point;
+  std::vector<SpeciesVector>* out = &g.iterate;
+  for (int step = 0; step < kReuseSteps; ++step) {
+    if (step == 0) {
+      departure = ReduceCorrected<S, true>(g, sys, set.factored, start, *c);
+      if (!(departure <= kReuseLimit)) return false;
+    } else {
+      ReduceCorrected<S, false>(g, sys, set.factored, start, *c);
+    }
+    if (g.ru > 0.0) {
+      OhmicPotential(g, sys, e, k);
+      Require(SolveSurface(sys, k.matrix, g.rhs, (*out)[0]));
+    } else {
+      if (step == 0) Require(SurfaceOperator(sys, k.matrix, op));
+      ApplySurfaceOperator(sys, op, g.rhs, (*out)[0]);
+    }
+    const double change = BackMeasured<S>(sys, g.rhs, n, *c, *out);
+    const double bound = departure * change;
+    if (bound <= kConverged) {
+      if (out != &g.conc) std::swap(g.conc, g.iterate);
+      // Close to the tolerance: the next step forms the reduction rather
+      // than iterate in vain.
+      set.refresh = bound > kRefreshShare * kConverged;
+      return true;
+    }
+    c = out;
+    out = out == &g.iterate ? &g.conc : &g.iterate;
+  }
+  return false;
+}
+
+}  // namespace
+
+void SolveWithKeptReduction(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& start,
+                            const std::vector<SpeciesVector>& point, double e, Kinetics& k) {
+  BlockSystem& sys = set.sys;
+  if (set.factorKept && !set.refresh) {
+    bool done = false;
+    switch (g.species) {
+      case 1:
+        done = Iterate<1>(g, set, start, point, e, k);
+        break;
+      case 2:
+        done = Iterate<2>(g, set, start, point, e, k);
+        break;
+      case 3:
+        done = Iterate<3>(g, set, start, point, e, k);
+        break;
+      default:
+        done = Iterate<4>(g, set, start, point, e, k);
+        break;
+    }
+    if (done) return;
+  }
+  // The step's own reduction, kept for the steps after it.
+  Require(EliminateBlocks(sys, g.linkInverse));
+  ++g.reductions;
+  for (int j = 1; j <= g.boxes; ++j) set.factored[j] = sys.blocks[j];
+  set.factorKept = true;
+  set.refresh = false;
+  ReduceRightHandSides(sys, start, g.rhs);
+  if (g.ru > 0.0) OhmicPotential(g, sys, e, k);
+  Require(SolveSurface(sys, k.matrix, g.rhs, g.conc[0]));
+  BackSubstitute(sys, g.rhs, g.conc);
 }
 
 }  // namespace zorvan::digital

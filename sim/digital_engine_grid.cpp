@@ -333,6 +333,15 @@ void Prepare(Run& g, const ParameterSet& ps) {
       v->assign(static_cast<size_t>(N) + 2, SpeciesVector{});
   if (g.bdf2)
     for (auto* v : {&g.history, &g.combo, &g.predicted}) v->assign(static_cast<size_t>(N) + 2, g.c0);
+  // The classic setting forms every second-order step's reduction; a finer
+  // one keeps it over the steps it serves (SolveWithKeptReduction).
+  g.keepReduction = g.secondOrder && fine && g.acc.keepReduction;
+  if (g.keepReduction) {
+    g.iterate.assign(static_cast<size_t>(N) + 2, SpeciesVector{});
+    g.departure.assign(static_cast<size_t>(N) + 2, SmallMatrix{});
+    for (auto* set : {&g.full, &g.part, &g.fullBdf, &g.partBdf})
+      if (set->used) set->factored.assign(static_cast<size_t>(N) + 2, SmallMatrix{});
+  }
 }
 
 }  // namespace zorvan::digital

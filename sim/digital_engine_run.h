@@ -45,6 +45,12 @@ struct CoefficientSet {
   std::vector<SmallMatrix> base;     // blocks before the concentration-dependent entries
   std::array<double, 3> kf{}, kb{};  // dimensionless homogeneous rate constants, h = 1, 2
   bool used = false;
+  // A finer setting's second-order steps keep the reduction of sys over
+  // several steps: the blocks it was formed from, and whether sys.inverse
+  // and sys.surface still hold it.
+  std::vector<SmallMatrix> factored;
+  bool factorKept = false;
+  bool refresh = false;  // form it again at the next step
 };
 
 // The electrode kinetics at one potential: Butler-Volmer rate constants of
@@ -106,6 +112,14 @@ struct Run {
   // trial solution.
   std::vector<SpeciesVector> old, source, shifted, trial;
   long solves = 0, retaken = 0;
+  // A finer setting's second-order steps solved with a kept reduction (see
+  // SolveWithKeptReduction): whether they are, the array the iterates
+  // alternate with g.conc, the blocks' departure from the kept ones, and
+  // the reductions formed.
+  bool keepReduction = false;
+  std::vector<SpeciesVector> iterate;
+  std::vector<SmallMatrix> departure;
+  long reductions = 0;
 
   // The surface relations of the last potential (kept across sub-steps at
   // the same potential), and for mechanisms whose blocks do not follow the
@@ -184,6 +198,18 @@ double Lowest(const Run& g, const std::vector<SpeciesVector>& c);
 // g.conc by damped Newton steps; k holds the surface relations of the step's
 // potential.
 void SolveByNewton(Run& g, CoefficientSet& set, const Kinetics& k);
+
+// Solves the linearised step whose blocks Relinearise wrote into set.sys
+// (right-hand side `start`, linearised about `point`) into g.conc with the
+// reduction kept from an earlier step: iterates
+//   J C' = start - (B - J) C
+// from C = point, J the kept blocks and B the step's own, until the
+// residual bound |B - J| |C' - C| is below the Newton tolerance, and forms
+// the reduction again where the blocks moved too far from it or the
+// iteration does not settle. e is the applied potential (for the ohmic
+// drop); k holds the surface relations of the step.
+void SolveWithKeptReduction(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& start,
+                            const std::vector<SpeciesVector>& point, double e, Kinetics& k);
 
 // --- Ohmic drop (digital_engine_ohmic.cpp) --------------------------------
 

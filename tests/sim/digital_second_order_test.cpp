@@ -132,6 +132,55 @@ TEST(DigitalSecondOrder, FastChemistryNeverTurnsNegative) {
   }
 }
 
+// The finer settings keep a second-order step's reduction over several steps
+// and iterate each step until the residual bound of its iterate is below the
+// Newton tolerance (1e-12 Cmax). Steps that follow the same system to 1e-12
+// leave the curve within a few 1e-12 of the step's scale per step; over
+// 1000 steps of a cycle, 1e-8 of the largest current is far above that and
+// far below the fine setting's own error (1e-4 or more). The kept runs form
+// fewer reductions than it takes steps somewhere.
+// Cross reaction (16) and C = A + pD (17, p = 2) with the default rates and
+// with fast chemistry, in a cyclic sweep and a differential pulse.
+TEST(DigitalSecondOrder, KeptReductionFollowsTheRefactoredSteps) {
+  struct Case {
+    int mech, tech;
+    double kf, kb;
+  };
+  const Case cases[] = {{16, 1, 0, 0}, {17, 1, 0, 0}, {16, 1, 1e3, 1e2}, {17, 1, 1e3, 1e2}, {17, 4, 0, 0}};
+  long kept = 0, steps = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mechanism " + std::to_string(c.mech) + ", technique " + std::to_string(c.tech) + ", kf " +
+                 std::to_string(c.kf));
+    ParameterSet ps = DefaultParameters(c.mech, c.tech);
+    ps.CInit[3] = 1e-3;
+    ps.CInit[4] = 1e-3;
+    if (c.mech == 17) ps.PCoef[1] = 2;
+    if (c.kf > 0) {
+      ps.ForwardRate[1] = c.kf;
+      ps.BackwardRate[1] = c.kb;
+    }
+    AccuracyGrid keeping = AccuracyFor(1), formed = keeping;
+    formed.keepReduction = false;
+    DigitalRun a, b;
+    for (DigitalRun* run : {&a, &b}) {
+      run->ps = ps;
+      digital_test::SetProgram(run->ps, run->eData, 1.0);
+      DigitalSimulateOnGrid(run->ps, 0, run->eData, *run->work, run == &a ? keeping : formed, &run->info);
+    }
+    double largest = 0, deviation = 0;
+    for (int p = 1; p <= a.NData(); ++p) {
+      largest = std::fmax(largest, std::fabs(b.I(p)));
+      deviation = std::fmax(deviation, std::fabs(a.I(p) - b.I(p)));
+    }
+    ASSERT_GT(largest, 0);
+    EXPECT_LE(deviation, 1e-8 * largest);
+    EXPECT_GE(LowestRelative(a), -1e-9);
+    kept += a.info.reductions;
+    steps += a.info.solves;
+  }
+  EXPECT_LT(kept, steps);  // the reduction was kept somewhere
+}
+
 // The dissociation C = A + pD pre-equilibrated for the engine: with the
 // electrode switched off (ks = 0) nothing happens, every box keeps its start
 // to 1e-12. The molar equilibrium A D^p = K C instead starts a transient
