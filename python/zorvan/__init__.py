@@ -697,6 +697,13 @@ def _fit_result(summary, names, origin, report, messages, seconds):
 _CYCLES = {"first": "first complete cycle", "all": "all cycles"}
 
 
+def _ordinal(n: int) -> str:
+    """2 -> "2nd", 3 -> "3rd", 11 -> "11th": for messages that count points."""
+    if 10 <= n % 100 <= 20:
+        return f"{n}th"
+    return str(n) + {1: "st", 2: "nd", 3: "rd"}.get(n % 10, "th")
+
+
 def read_curve(
     path: Union[str, "os.PathLike[str]"],
     *,
@@ -743,9 +750,9 @@ def read_curve(
         if not thin:
             raise Error(
                 f"read_curve: {path} has {read} points, more than the program holds; "
-                f"read_curve(..., thin=True) keeps every {k}th point ({kept} points)"
+                f"read_curve(..., thin=True) keeps every {_ordinal(k)} point ({kept} points)"
             )
-        warnings.warn(f"read_curve: {path}: every {k}th of {read} points kept ({kept} points)", stacklevel=2)
+        warnings.warn(f"read_curve: {path}: every {_ordinal(k)} of {read} points kept ({kept} points)", stacklevel=2)
     session.menu("mnuImport", path)
     _raise_messages(session)
     E, I = session.curve()

@@ -123,7 +123,7 @@ def test_read_curve_thins_only_when_asked_and_says_so(tmp_path):
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
         c = zorvan.read_curve(path, thin=True)
-    assert [str(w.message) for w in caught] == [f"read_curve: {path}: every 2th of 5001 points kept (2501 points)"]
+    assert [str(w.message) for w in caught] == [f"read_curve: {path}: every 2nd of 5001 points kept (2501 points)"]
     assert len(c.E) == 2501 and c.E[1] == E[2]
     # A file that fits is read whole, without a warning.
     short = tmp_path / "short.csv"
