@@ -14,6 +14,7 @@
 #include "numerics/dense_block_solver.h"
 #include "sim/digital_engine.h"
 #include "sim/digital_engine_run.h"
+#include "sim/ohmic_root.h"
 #include "sim/potential_program.h"
 
 namespace zorvan {
@@ -614,16 +615,9 @@ MatrixStatus SolveSurface(Run& g, CoefficientSet& set, double* surface) {
 }
 
 // The electrode potential of an implicit step through the uncompensated
-// resistance (digital_engine_ohmic.cpp).
+// resistance (see OhmicRoot): each trial is one surface solve, taken no
+// further than the potentials at which every step's rate constants stay finite.
 double OhmicPotential(Run& g, CoefficientSet& set, double e) {
-  auto h = [&](double x) {
-    SetKinetics(g, x);
-    Require(SolveSurface(g, set, g.surfaceTrial.data()));
-    return x - e - g.ru * Current(g, g.surfaceTrial.data());
-  };
-  double a = e, fa = h(e);
-  if (fa == 0.0) return e;
-  const double far = Finite(e - fa);
   double lowest = -HUGE_VAL, highest = HUGE_VAL;
   for (int r = 0; r < g.nEl; ++r) {
     const double slope =
@@ -633,29 +627,11 @@ double OhmicPotential(Run& g, CoefficientSet& set, double e) {
     lowest = std::fmax(lowest, g.eFormal[r] - span);
     highest = std::fmin(highest, g.eFormal[r] + span);
   }
-  double b = lowest <= highest ? std::clamp(far, lowest, highest) : far, fb = h(b);
-  if (fb == 0.0) return b;
-  if ((fa < 0.0) == (fb < 0.0) && b != far) {
-    b = far;
-    fb = h(b);
-    if (fb == 0.0) return b;
-  }
-  if ((fa < 0.0) == (fb < 0.0)) return b;
-  const double tolerance = 1e-12 * (1.0 + std::fabs(e));
-  for (int i = 0; i < 100 && std::fabs(b - a) > tolerance && std::fabs(fb) > tolerance; ++i) {
-    const double c = b - fb * (b - a) / (fb - fa);
-    const double fc = h(c);
-    if (fc == 0.0) return c;
-    if ((fc < 0.0) != (fb < 0.0)) {
-      a = b;
-      fa = fb;
-    } else {
-      fa *= 0.5;
-    }
-    b = c;
-    fb = fc;
-  }
-  return b;
+  return digital::OhmicRoot(e, g.ru, lowest, highest, [&](double x) {
+    SetKinetics(g, x);
+    Require(SolveSurface(g, set, g.surfaceTrial.data()));
+    return Current(g, g.surfaceTrial.data());
+  });
 }
 
 // --- Nonlinear steps solved again -------------------------------------------
