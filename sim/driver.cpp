@@ -202,7 +202,7 @@ void RunProgram(ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, Wor
   } else {
     ComputeAnalyticalCurrents(ps, eData, work);
     sumTotals();
-    ApplyAnalyticalCorrections(ps, eData, work);
+    ApplyAnalyticalCorrections(ps, eData, work, options.program != nullptr);
   }
   control.CheckCancel();
   CheckPlausibleCurrents(ps, work);

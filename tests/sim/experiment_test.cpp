@@ -242,6 +242,26 @@ TEST(SimulateExperiment, OwnProgramIsRunAsGiven) {
   EXPECT_EQ(std::vector<double>(classic.current.begin(), classic.current.begin() + 40), part.current);
 }
 
+// A measured sweep's potentials jitter about a program sampled at even
+// times. Either simulator keeps the program's clock, so the peak stays the
+// closed form's: the analytical semi-derivative does not take its time step
+// from the first two potentials (here 1.4 mV apart on a 1 mV sweep, the
+// others within 0.03 mV of theirs).
+TEST(SimulateExperiment, JitteredOwnProgramKeepsTheClock) {
+  const double frt = kFaraday / (kGasConst * kTempK);
+  const double ip = 0.4463 * kFaraday * 1.0 * 1e-6 * std::sqrt(frt * 0.1 * 1e-5);
+  for (Simulator sim : {Simulator::Analytical, Simulator::Digital}) {
+    SCOPED_TRACE(sim == Simulator::Digital ? "digital" : "analytical");
+    Experiment x = ReversibleSweep(sim);
+    PotentialProgram own = Simulate(x).program;
+    for (size_t i = 0; i < own.points.size(); ++i)
+      own.points[i].potential += i == 1 ? -4e-4 : 3e-5 * std::sin(1.7 * static_cast<double>(i));
+    x.program = own;
+    const SimulationResult r = Simulate(x);
+    EXPECT_NEAR(*std::max_element(r.current.begin(), r.current.end()) / ip, 1.0, 0.01);
+  }
+}
+
 TEST(SimulateExperiment, ParameterSetBridgeKeepsEveryValue) {
   Experiment x = ReversibleSweep(Simulator::Digital);
   x.mechanism = 13;
