@@ -116,7 +116,7 @@ double CatalyticRoot(const ParameterSet& ps) { return Sqrt(Finite(ps.ForwardRate
 // The pulse of point p: reversed on the reverse sweeps of a cyclic program.
 double PulseOfPoint(const ParameterSet& ps, int p) {
   const int sp = AsInt(ps.SweepPoints);
-  return IsReverseSweep(p, sp) ? -ps.EPulse : double(ps.EPulse);
+  return IsReverseSweep(p, sp, ps.NCycles == 2.0) ? -ps.EPulse : double(ps.EPulse);
 }
 
 int PointCount(const ParameterSet& ps) {

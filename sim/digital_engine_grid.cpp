@@ -38,6 +38,7 @@ void ReadSelections(Run& g, const ParameterSet& ps, double ru, const AccuracyGri
   g.nHom = AsInt(ps.NHom);
   g.nData = AsInt(ps.NData);
   g.sweepPoints = AsInt(ps.SweepPoints);
+  g.twoCycles = ps.NCycles == 2.0;
   if (!IsMechanism(g.mech) || !IsTechnique(g.tech) || !IsElectrode(g.electrode))
     throw RuntimeError(err::kInvalidCall);
   g.technique = &TechniqueEntry(g.tech);

@@ -75,6 +75,7 @@ struct Run {
   bool cross = false;                        // its reaction is B + C = A + D
   int mech = 0, tech = 0, electrode = 0, species = 0, last = 0, nHet = 0, nHom = 0;
   int nData = 0, sweepPoints = 0;
+  bool twoCycles = false;  // a classic program of two cycles
   double ru = 0, frt = 0, eStart = 0, ePulse = 0, pCoef = 0;
   SpeciesVector c0{}, dcoef{}, rho{};
   std::array<double, 4> ks{}, alpha{}, nElec{}, eFormal{};

@@ -262,6 +262,39 @@ TEST(SimulateExperiment, JitteredOwnProgramKeepsTheClock) {
   }
 }
 
+// A measured cyclic differential pulse program whose way back is longer than
+// its way out: every point after the turn has the reversed pulse. With a new
+// drop at every point, the way back is a single sweep of the reversed pulse.
+TEST(SimulateExperiment, LongWayBackOfAnOwnPulseProgramKeepsTheReversedPulse) {
+  for (Simulator sim : {Simulator::Analytical, Simulator::Digital}) {
+    SCOPED_TRACE(sim == Simulator::Digital ? "digital" : "analytical");
+    Experiment x = ReversibleSweep(sim);
+    x.technique = Technique::DifferentialPulse;
+    x.settings.eStep = 0.005;
+    x.settings.pulseTime = 0.05;
+    x.settings.eStart = 0.195;
+    x.settings.eEnd = -0.1;
+    x.settings.pulseHeight = -0.05;
+    const SimulationResult back = Simulate(x);
+    ASSERT_EQ(back.size(), 60);
+    x.settings.pulseHeight = 0.05;
+    x.settings.eStart = 0.3;
+    x.settings.eEnd = 0.2;
+    PotentialProgram own = Simulate(x).program;
+    ASSERT_EQ(own.sweepPoints, 21);
+    for (const ProgramPoint& p : back.program.points) own.points.push_back(p);
+    x.program = own;
+    const SimulationResult r = Simulate(x);
+    ASSERT_EQ(r.size(), 81);
+    const double peak =
+        std::fabs(*std::max_element(back.current.begin(), back.current.end(),
+                                    [](double a, double b) { return std::fabs(a) < std::fabs(b); }));
+    ASSERT_GT(peak, 1e-6);
+    for (size_t i = 0; i < back.current.size(); ++i)
+      EXPECT_NEAR(r.current[21 + i], back.current[i], 1e-12 * peak) << i;
+  }
+}
+
 TEST(SimulateExperiment, ParameterSetBridgeKeepsEveryValue) {
   Experiment x = ReversibleSweep(Simulator::Digital);
   x.mechanism = 13;
