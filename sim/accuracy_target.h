@@ -24,7 +24,7 @@
 //
 //   kTimeError3 (zeta / rt)^3,
 //
-// a tenth of the second-order one and less at the steps the target takes;
+// a sixth of the second-order one at zeta / rt = 0.2 and less below;
 // its companion is 1.5 times as coarse in time (1.5^3 = 3.4, close to the
 // space part's 4), so that the difference stays about three times the
 // error whichever part leads.
