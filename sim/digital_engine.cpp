@@ -201,7 +201,7 @@ void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& wor
       g.historySet = nullptr;
     }
     // Differential pulse: the pulse is reversed on the reverse sweeps.
-    const double pulseHeight = IsReverseSweep(p, g.sweepPoints) ? -g.ePulse : g.ePulse;
+    const double pulseHeight = IsReverseSweep(p, g.sweepPoints, g.twoCycles) ? -g.ePulse : g.ePulse;
 
     SpeciesVector current{}, before{};
     for (int k = 1; k <= K; ++k) {

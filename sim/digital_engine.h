@@ -97,6 +97,10 @@ struct AccuracyGrid {
   // the steps whose blocks stay close to it, iterating each step to the
   // Newton tolerance (false forms it at every step).
   bool keepReduction = true;
+  // Second-order chemistry: form every step's reduction over the entries its
+  // blocks can hold, without pivot exchanges where the pivots allow
+  // (numerics/sparse_block_solver.h); takes precedence over keepReduction.
+  bool sparseReduction = true;
 };
 // The refinement of accuracy setting `level` (0 classic, 1 fine, 2 very
 // fine).

@@ -369,6 +369,16 @@ bool Iterate(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& star
 void SolveWithKeptReduction(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& start,
                             const std::vector<SpeciesVector>& point, double e, Kinetics& k) {
   BlockSystem& sys = set.sys;
+  if (g.direct) {
+    // The step's own reduction over the blocks' pattern.
+    set.factorKept = false;
+    Require(EliminateAndReduceSparse(sys, g.linkInverse, set.fold, g.pattern, start, g.rhs));
+    ++g.reductions;
+    if (g.ru > 0.0) OhmicPotential(g, sys, e, k);
+    Require(SolveSurface(sys, k.matrix, g.rhs, g.conc[0]));
+    BackSubstituteSparse(sys, g.pattern, g.rhs, g.conc);
+    return;
+  }
   if (set.factorKept && !set.refresh) {
     bool done = false;
     switch (g.species) {

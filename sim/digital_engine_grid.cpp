@@ -38,6 +38,7 @@ void ReadSelections(Run& g, const ParameterSet& ps, double ru, const AccuracyGri
   g.nHom = AsInt(ps.NHom);
   g.nData = AsInt(ps.NData);
   g.sweepPoints = AsInt(ps.SweepPoints);
+  g.twoCycles = ps.NCycles == 2.0;
   if (!IsMechanism(g.mech) || !IsTechnique(g.tech) || !IsElectrode(g.electrode))
     throw RuntimeError(err::kInvalidCall);
   g.technique = &TechniqueEntry(g.tech);
@@ -341,14 +342,30 @@ void Prepare(Run& g, const ParameterSet& ps) {
   if (g.bdf2)
     for (auto* v : {&g.history, &g.combo, &g.predicted}) v->assign(static_cast<size_t>(N) + 2, g.c0);
   if (g.bdf3) g.history2.assign(static_cast<size_t>(N) + 2, g.c0);
-  // The classic setting forms every second-order step's reduction; a finer
-  // one keeps it over the steps it serves (SolveWithKeptReduction).
-  g.keepReduction = g.secondOrder && fine && g.acc.keepReduction;
+  // The classic setting forms every second-order step's reduction with the
+  // dense kernels; a finer one forms it over the blocks' pattern or keeps it
+  // over the steps it serves (SolveWithKeptReduction).
+  g.keepReduction = g.secondOrder && fine && (g.acc.keepReduction || g.acc.sparseReduction);
   if (g.keepReduction) {
     g.iterate.assign(static_cast<size_t>(N) + 2, SpeciesVector{});
     g.departure.assign(static_cast<size_t>(N) + 2, SmallMatrix{});
     for (auto* set : {&g.full, &g.part, &g.fullBdf, &g.partBdf})
-      if (set->used) set->factored.assign(static_cast<size_t>(N) + 2, SmallMatrix{});
+      if (set->used) {
+        set->factored.assign(static_cast<size_t>(N) + 2, SmallMatrix{});
+        FoldCouplings(set->sys, set->fold);
+      }
+    // The pattern: the base blocks' entries and those the linearisation
+    // writes about a state with every concentration present (each is a rate
+    // constant times concentrations, so no other state adds one).
+    BlockPattern pattern = 0;
+    std::vector<SpeciesVector> present(static_cast<size_t>(N) + 2, SpeciesVector{1.0, 1.0, 1.0, 1.0});
+    for (auto* set : {&g.full, &g.part, &g.fullBdf, &g.partBdf}) {
+      if (!set->used) continue;
+      Relinearise(g, *set, present);
+      for (int j = 1; j <= N; ++j) pattern |= PatternOf(set->sys.blocks[j], g.last);
+    }
+    g.pattern = ClosedPattern(pattern, g.last);
+    g.direct = g.acc.sparseReduction;
   }
 }
 
