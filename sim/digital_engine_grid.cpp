@@ -70,7 +70,7 @@ void ReadSelections(Run& g, const ParameterSet& ps, double ru, const AccuracyGri
   g.pCoef = Member(ps.PCoef[1]);
   if (grid != nullptr) {
     if (!(grid->beta > 0.0 && grid->boxRefine > 0.0 && grid->stepParts >= 1 && grid->pulseParts >= 1 &&
-          grid->pointStride >= 1 && grid->stepParts <= kMaxSubSteps))
+          grid->pointStride >= 1 && grid->stepParts <= kMaxSubSteps && grid->order >= 2 && grid->order <= 3))
       throw RuntimeError(err::kInvalidCall);
     g.accuracy = 3;
     g.acc = *grid;
@@ -307,6 +307,11 @@ void Prepare(Run& g, const ParameterSet& ps) {
     build(g.fullBdf, 2.0 / 3.0 / g.stepParts);
     if (g.technique->Pulsed()) build(g.partBdf, 2.0 / 3.0 / g.pulseParts);
   }
+  g.bdf3 = fine && g.acc.order >= 3 && !g.secondOrder;
+  if (g.bdf3) {
+    build(g.fullBdf3, 6.0 / 11.0 / g.stepParts);
+    if (g.technique->Pulsed()) build(g.partBdf3, 6.0 / 11.0 / g.pulseParts);
+  }
 
   // Surface relation matrices: M_link is the identity plus the link entries
   // D_column / D_row; the kinetic rows of M_kin are written every sub-step.
@@ -325,6 +330,8 @@ void Prepare(Run& g, const ParameterSet& ps) {
     if (g.part.used) Require(EliminateBlocks(g.part.sys, g.linkInverse));
     if (g.fullBdf.used) Require(EliminateBlocks(g.fullBdf.sys, g.linkInverse));
     if (g.partBdf.used) Require(EliminateBlocks(g.partBdf.sys, g.linkInverse));
+    if (g.fullBdf3.used) Require(EliminateBlocks(g.fullBdf3.sys, g.linkInverse));
+    if (g.partBdf3.used) Require(EliminateBlocks(g.partBdf3.sys, g.linkInverse));
   }
 
   g.conc.assign(static_cast<size_t>(N) + 2, g.c0);
@@ -334,6 +341,7 @@ void Prepare(Run& g, const ParameterSet& ps) {
       v->assign(static_cast<size_t>(N) + 2, SpeciesVector{});
   if (g.bdf2)
     for (auto* v : {&g.history, &g.combo, &g.predicted}) v->assign(static_cast<size_t>(N) + 2, g.c0);
+  if (g.bdf3) g.history2.assign(static_cast<size_t>(N) + 2, g.c0);
   // The classic setting forms every second-order step's reduction with the
   // dense kernels; a finer one forms it over the blocks' pattern or keeps it
   // over the steps it serves (SolveWithKeptReduction).

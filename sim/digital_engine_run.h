@@ -110,6 +110,13 @@ struct Run {
   CoefficientSet fullBdf, partBdf;
   std::vector<SpeciesVector> history, combo, predicted;
   const CoefficientSet* historySet = nullptr;
+  // Third-order steps (BDF3, order 3): the blocks of 6/11 of each step
+  // length, the state two steps back, and how many steps of the history
+  // set are held (1: the last, 2: the last two).
+  bool bdf3 = false;
+  CoefficientSet fullBdf3, partBdf3;
+  std::vector<SpeciesVector> history2;
+  int depth = 0;
   double stepPotential = 0;  // the applied potential of the last sub-step
   std::vector<SpeciesVector> conc, rhs;
   // The cross reaction's work arrays: the state before the step, the
