@@ -6,6 +6,7 @@
 #include "numerics/sparse_block_solver.h"
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <stdexcept>
 #include <type_traits>
@@ -47,7 +48,7 @@ constexpr int RowCount(int s) {
 // out[s] = sum over t of m(s, t) v[t] for the entries of M, the products
 // summed in pairs.
 template <int S, unsigned M, int R>
-inline double RowProduct(const SmallMatrix& m, const double* v) {
+[[gnu::always_inline]] inline double RowProduct(const SmallMatrix& m, const double* v) {
   constexpr int K = RowCount<S, M>(R);
   double p[K > 0 ? K : 1];
   int k = 0;
@@ -60,35 +61,41 @@ inline double RowProduct(const SmallMatrix& m, const double* v) {
     return PairSum<K>(p);
 }
 
+template <int S, unsigned M, int... R>
+[[gnu::always_inline]] inline void ApplyRows(const SmallMatrix& m, const double* v, double* out,
+                                             std::integer_sequence<int, R...>) {
+  ((out[R] = RowProduct<S, M, R>(m, v)), ...);
+}
+
 template <int S, unsigned M>
-inline void Apply(const SmallMatrix& m, const double* v, double* out) {
-  [&]<int... R>(std::integer_sequence<int, R...>) { ((out[R] = RowProduct<S, M, R>(m, v)), ...); }
-  (std::make_integer_sequence<int, S>{});
+[[gnu::always_inline]] inline void Apply(const SmallMatrix& m, const double* v, double* out) {
+  ApplyRows<S, M>(m, v, out, std::make_integer_sequence<int, S>{});
 }
 
 // Gauss-Jordan stage L without exchanges on the entries of M; ok turns false
 // where the pivot is too small for it.
 template <int S, unsigned M, int L>
-inline void Stage(double (&m)[S][S], bool& ok) {
+[[gnu::always_inline]] inline void Stage(double (&m)[S][S], bool& ok) {
   const double size = std::fabs(m[L][L]);
-  ok = ok && size >= kSmallPivot;
+  ok &= size >= kSmallPivot;
 #pragma GCC unroll 4
   for (int i = L + 1; i < S; ++i)
-    if (On<M>(i, L)) ok = ok && std::fabs(m[i][L]) <= kGrowth * size;
+    if (On<M>(i, L)) ok &= std::fabs(m[i][L]) <= kGrowth * size;
+  // The products m(i, L) m(L, j) do not wait for the reciprocal.
   const double pivot = 1.0 / m[L][L];
-  m[L][L] = pivot;
-#pragma GCC unroll 4
-  for (int j = 0; j < S; ++j)
-    if (j != L && On<M>(L, j)) m[L][j] = m[L][j] * pivot;
 #pragma GCC unroll 4
   for (int i = 0; i < S; ++i) {
     if (i == L || !On<M>(i, L)) continue;
     const double ail = m[i][L];
 #pragma GCC unroll 4
     for (int j = 0; j < S; ++j)
-      if (j != L && On<M>(L, j)) m[i][j] = m[i][j] - ail * m[L][j];
+      if (j != L && On<M>(L, j)) m[i][j] = m[i][j] - ail * m[L][j] * pivot;
     m[i][L] = -ail * pivot;
   }
+  m[L][L] = pivot;
+#pragma GCC unroll 4
+  for (int j = 0; j < S; ++j)
+    if (j != L && On<M>(L, j)) m[L][j] = m[L][j] * pivot;
 }
 
 template <int S, unsigned M>
@@ -136,19 +143,18 @@ MatrixStatus EliminateReduce(BlockSystem& sys, const SmallMatrix& linkInverse,
         for (int t = 0; t < S; ++t) reduced[s][t] = m[s][t];
       MultiplyFixed<S>(reduced, linkInverse, sys.surface);
     }
-    double e[S][S];
-#pragma GCC unroll 4
-    for (int s = 0; s < S; ++s)
-#pragma GCC unroll 4
-      for (int t = 0; t < S; ++t) e[s][t] = m[s][t];
     if (InvertUnpivoted<S, M>(m)) {
 #pragma GCC unroll 4
       for (int s = 0; s < S; ++s)
 #pragma GCC unroll 4
         for (int t = 0; t < S; ++t) inv[s][t] = m[s][t];
     } else {
+      // E_j again (G_(j+1) is still there), inverted with exchanges.
       for (int s = 0; s < S; ++s)
-        for (int t = 0; t < S; ++t) inv[s][t] = e[s][t];
+        for (int t = 0; t < S; ++t)
+          inv[s][t] = !On<M>(s, t) ? 0.0
+                      : j == n     ? b[s][t]
+                                   : b[s][t] - fold[j][s][t] * sys.inverse[j + 1][s][t];
       const MatrixStatus status = InvertSmallFixed<S>(inv);
       if (status != MatrixStatus::kRegular) return status;
     }
@@ -205,6 +211,131 @@ constexpr unsigned Dense() {
   for (int s = 0; s < S; ++s)
     for (int t = 0; t < S; ++t) m |= 1u << (s * W + t);
   return m;
+}
+
+// --- Four coupled species: the rows in pairs of lanes ----------------------
+//
+// The dense four-species kernels form the reduced blocks and the products
+// with them on a row as two vectors of two doubles (GCC's vector extension;
+// SSE2 on x86-64, plain pairs elsewhere), so that every product and
+// difference of a row takes two instructions instead of four; a
+// matrix-vector product sums each row's products as (p0 + p2) + (p1 + p3).
+// The inversion stays scalar: its stages wait on one another, and moving
+// entries between lanes would lengthen that chain.
+
+using V2 = double __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline V2 Load2(const double* p) {
+  V2 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+[[gnu::always_inline]] inline void Store2(double* p, V2 v) { std::memcpy(p, &v, sizeof v); }
+
+struct Row4 {
+  V2 lo, hi;  // columns 0, 1 and 2, 3
+};
+
+// out = m v for the rows of a four-species block.
+[[gnu::always_inline]] inline void Apply4(const SmallMatrix& m, V2 vlo, V2 vhi, double* out) {
+  V2 sum[4];
+#pragma GCC unroll 4
+  for (int s = 0; s < 4; ++s) sum[s] = Load2(&m[s][0]) * vlo + Load2(&m[s][2]) * vhi;
+  const V2 first = {sum[0][0], sum[1][0]}, second = {sum[0][1], sum[1][1]};
+  const V2 third = {sum[2][0], sum[3][0]}, fourth = {sum[2][1], sum[3][1]};
+  Store2(out, first + second);
+  Store2(out + 2, third + fourth);
+}
+
+MatrixStatus EliminateReduce4(BlockSystem& sys, const SmallMatrix& linkInverse,
+                              const std::vector<BlockFold>& fold, const std::vector<SpeciesVector>& conc,
+                              std::vector<SpeciesVector>& rhs) {
+  const int n = sys.boxes;
+  const SpeciesVector* c = conc.data();
+  SpeciesVector* f = rhs.data();
+  const SpeciesVector* up = sys.upper.data();
+  for (int j = n; j >= 1; --j) {
+    const SmallMatrix& b = sys.blocks[j];
+    Row4 r[4];
+    if (j == n) {
+#pragma GCC unroll 4
+      for (int s = 0; s < 4; ++s) r[s] = {Load2(&b[s][0]), Load2(&b[s][2])};
+      Store2(&f[n][0], Load2(&c[n][0]) + Load2(&up[n][0]) * Load2(&c[n + 1][0]));
+      Store2(&f[n][2], Load2(&c[n][2]) + Load2(&up[n][2]) * Load2(&c[n + 1][2]));
+    } else {
+      const SmallMatrix& g = sys.inverse[j + 1];
+      const BlockFold& fo = fold[j];
+#pragma GCC unroll 4
+      for (int s = 0; s < 4; ++s)
+        r[s] = {Load2(&b[s][0]) - Load2(&fo[s][0]) * Load2(&g[s][0]),
+                Load2(&b[s][2]) - Load2(&fo[s][2]) * Load2(&g[s][2])};
+      double carried[4];
+      Apply4(g, Load2(&f[j + 1][0]), Load2(&f[j + 1][2]), carried);
+      Store2(&f[j][0], Load2(&c[j][0]) + Load2(&up[j][0]) * Load2(&carried[0]));
+      Store2(&f[j][2], Load2(&c[j][2]) + Load2(&up[j][2]) * Load2(&carried[2]));
+    }
+    SmallMatrix& inv = sys.inverse[j];
+    if (j == 1) {
+      SmallMatrix reduced{};
+      for (int s = 0; s < 4; ++s) {
+        Store2(&reduced[s][0], r[s].lo);
+        Store2(&reduced[s][2], r[s].hi);
+      }
+      MultiplyFixed<4>(reduced, linkInverse, sys.surface);
+    }
+    double m[4][4];
+#pragma GCC unroll 4
+    for (int s = 0; s < 4; ++s) {
+      Store2(&m[s][0], r[s].lo);
+      Store2(&m[s][2], r[s].hi);
+    }
+    if (InvertUnpivoted<4, Dense<4>()>(m)) {
+#pragma GCC unroll 4
+      for (int s = 0; s < 4; ++s) {
+        Store2(&inv[s][0], Load2(&m[s][0]));
+        Store2(&inv[s][2], Load2(&m[s][2]));
+      }
+    } else {
+      // E_j again (G_(j+1) is still there), inverted with exchanges.
+      for (int s = 0; s < 4; ++s)
+        for (int t = 0; t < 4; ++t)
+          inv[s][t] = j == n ? b[s][t] : b[s][t] - fold[j][s][t] * sys.inverse[j + 1][s][t];
+      const MatrixStatus status = InvertSmallFixed<4>(inv);
+      if (status != MatrixStatus::kRegular) return status;
+    }
+  }
+  return MatrixStatus::kRegular;
+}
+
+void Reduce4(const BlockSystem& sys, const std::vector<SpeciesVector>& conc,
+             std::vector<SpeciesVector>& rhs) {
+  const int n = sys.boxes;
+  if (n < 1) return;
+  const SpeciesVector* c = conc.data();
+  SpeciesVector* f = rhs.data();
+  const SpeciesVector* up = sys.upper.data();
+  const SmallMatrix* g = sys.inverse.data();
+  Store2(&f[n][0], Load2(&c[n][0]) + Load2(&up[n][0]) * Load2(&c[n + 1][0]));
+  Store2(&f[n][2], Load2(&c[n][2]) + Load2(&up[n][2]) * Load2(&c[n + 1][2]));
+  for (int j = n - 1; j >= 1; --j) {
+    double carried[4];
+    Apply4(g[j + 1], Load2(&f[j + 1][0]), Load2(&f[j + 1][2]), carried);
+    Store2(&f[j][0], Load2(&c[j][0]) + Load2(&up[j][0]) * Load2(&carried[0]));
+    Store2(&f[j][2], Load2(&c[j][2]) + Load2(&up[j][2]) * Load2(&carried[2]));
+  }
+}
+
+void Back4(const BlockSystem& sys, const std::vector<SpeciesVector>& rhs, std::vector<SpeciesVector>& conc) {
+  const int n = sys.boxes;
+  SpeciesVector* c = conc.data();
+  const SpeciesVector* f = rhs.data();
+  const SpeciesVector* low = sys.lower.data();
+  const SmallMatrix* g = sys.inverse.data();
+  for (int j = 1; j <= n; ++j) {
+    const V2 vlo = Load2(&f[j][0]) + Load2(&low[j][0]) * Load2(&c[j - 1][0]);
+    const V2 vhi = Load2(&f[j][2]) + Load2(&low[j][2]) * Load2(&c[j - 1][2]);
+    Apply4(g[j], vlo, vhi, c[j].data());
+  }
 }
 
 // Calls op with std::integral_constant<int, S> and
@@ -270,21 +401,36 @@ MatrixStatus EliminateAndReduceSparse(BlockSystem& sys, const SmallMatrix& linkI
                                       const std::vector<SpeciesVector>& conc,
                                       std::vector<SpeciesVector>& rhs) {
   return ByPattern(sys.last, pattern, [&](auto size, auto mask) {
-    return EliminateReduce<decltype(size)::value, decltype(mask)::value>(sys, linkInverse, fold, conc, rhs);
+    constexpr int S = decltype(size)::value;
+    constexpr unsigned M = decltype(mask)::value;
+    if constexpr (S == 4 && M == Dense<4>())
+      return EliminateReduce4(sys, linkInverse, fold, conc, rhs);
+    else
+      return EliminateReduce<S, M>(sys, linkInverse, fold, conc, rhs);
   });
 }
 
 void ReduceRightHandSidesSparse(const BlockSystem& sys, BlockPattern pattern,
                                 const std::vector<SpeciesVector>& conc, std::vector<SpeciesVector>& rhs) {
   ByPattern(sys.last, pattern, [&](auto size, auto mask) {
-    Reduce<decltype(size)::value, decltype(mask)::value>(sys, conc, rhs);
+    constexpr int S = decltype(size)::value;
+    constexpr unsigned M = decltype(mask)::value;
+    if constexpr (S == 4 && M == Dense<4>())
+      Reduce4(sys, conc, rhs);
+    else
+      Reduce<S, M>(sys, conc, rhs);
   });
 }
 
 void BackSubstituteSparse(const BlockSystem& sys, BlockPattern pattern, const std::vector<SpeciesVector>& rhs,
                           std::vector<SpeciesVector>& conc) {
   ByPattern(sys.last, pattern, [&](auto size, auto mask) {
-    Back<decltype(size)::value, decltype(mask)::value>(sys, rhs, conc);
+    constexpr int S = decltype(size)::value;
+    constexpr unsigned M = decltype(mask)::value;
+    if constexpr (S == 4 && M == Dense<4>())
+      Back4(sys, rhs, conc);
+    else
+      Back<S, M>(sys, rhs, conc);
   });
 }
 

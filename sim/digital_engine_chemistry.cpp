@@ -63,12 +63,15 @@ void AddFirstOrderTerms(const Run& g, const CoefficientSet& set, SmallMatrix& m)
 // each conserves what its reaction conserves.
 void Relinearise(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& point, Linearisation form) {
   const double kf = set.kf[1], kb = set.kb[1];
+  const HomogeneousStep& reaction = g.mechanism->Reaction(1);
+  const int x = reaction.from, y = reaction.to;
   for (int j = 1; j <= g.boxes; ++j) {
     SmallMatrix& m = set.sys.blocks[j];
-    m = set.base[j];  // entries beyond the species are the base's zeros either way
+    // The species' entries (beyond them both hold zeros).
+    const SmallMatrix& base = set.base[j];
+    for (int s = 0; s < kMaxSpecies; ++s)
+      for (int t = 0; t < kMaxSpecies; ++t) m[s][t] = base[s][t];
     const SpeciesVector& o = point[j];
-    const HomogeneousStep& reaction = g.mechanism->Reaction(1);
-    const int x = reaction.from, y = reaction.to;
     switch (reaction.kind) {
       case Homogeneous::Dimerisation:
         if (form != Linearisation::Newton) {

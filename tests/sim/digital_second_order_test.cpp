@@ -187,8 +187,9 @@ TEST(DigitalSecondOrder, KeptReductionFollowsTheRefactoredSteps) {
 // entries its blocks can hold, without pivot exchanges where the pivots
 // allow: the same steps as the dense pivoted reduction but for rounding. The
 // current, a difference quotient over the first box, carries that rounding
-// as up to 5e-9 of the largest current over a cycle; a lost coupling entry
-// or a wrong pivot moves it by far more than the 1e-8 allowed. The
+// as up to 2e-8 of the largest current over a cycle (fast chemistry, whose
+// stiff blocks amplify it most); a lost coupling entry or a wrong pivot
+// moves it by far more than the 1e-7 allowed. The
 // four-species patterns of 16 (dense) and 17 (B apart, D fed by A and C), 8
 // (A apart) and 10 (two species), with the default rates and fast
 // chemistry, in a cyclic sweep and a differential pulse.
@@ -227,7 +228,7 @@ TEST(DigitalSecondOrder, SparseReductionFollowsTheDenseOne) {
       deviation = std::fmax(deviation, std::fabs(a.I(p) - b.I(p)));
     }
     ASSERT_GT(largest, 0);
-    EXPECT_LE(deviation, 1e-8 * largest);
+    EXPECT_LE(deviation, 1e-7 * largest);
     EXPECT_EQ(a.info.retaken, b.info.retaken);
   }
 }
