@@ -46,7 +46,8 @@ std::string ReadSessionFile(const std::string& name) {
 // the peak table, the fit's work record and the curve counters keeps its
 // name and value.
 TEST(Session, EarlierFilesOpenAndSaveAsBefore) {
-  const std::pair<const char*, const char*> cases[] = {{"v2.json", "v2.json"}, {"v1.json", "v1_saved_again.json"}};
+  const std::pair<const char*, const char*> cases[] = {{"v2.json", "v2.json"},
+                                                       {"v1.json", "v1_saved_again.json"}};
   for (const auto& [file, expected] : cases) {
     SCOPED_TRACE(file);
     Program p;
