@@ -156,7 +156,7 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
       // The right-hand side's base, kept for a step solved again.
       std::copy(start->begin(), start->end(), g.old.begin());
     }
-    if (g.cross) {
+    if (g.cross && !g.direct) {  // (a direct solve adds the source itself)
       ShiftBySource(g, g.old);
       start = &g.shifted;
     }

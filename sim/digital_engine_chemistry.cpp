@@ -579,9 +579,11 @@ void SolveWithKeptReduction(Run& g, CoefficientSet& set, const std::vector<Speci
                             const std::vector<SpeciesVector>& point, double e, Kinetics& k) {
   BlockSystem& sys = set.sys;
   if (g.direct) {
-    // The step's own reduction over the blocks' pattern.
+    // The step's own reduction over the blocks' pattern; the cross
+    // reaction's source joins the right-hand side in its sweep.
     set.factorKept = false;
-    Require(EliminateAndReduceSparse(sys, g.linkInverse, set.fold, g.pattern, start, g.rhs));
+    Require(EliminateAndReduceSparse(sys, g.linkInverse, set.fold, g.pattern, start, g.rhs,
+                                     g.cross ? &g.source : nullptr));
     ++g.reductions;
     if (g.ru > 0.0) OhmicPotential(g, sys, e, k);
     Require(SolveSurface(sys, k.matrix, g.rhs, g.conc[0]));

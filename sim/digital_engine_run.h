@@ -265,7 +265,8 @@ bool SolveInParts(Run& g, CoefficientSet& set, const Kinetics& k);
 // the reduction again where the blocks moved too far from it or the
 // iteration does not settle. e is the applied potential (for the ohmic
 // drop); k holds the surface relations of the step. With g.direct every
-// step forms its own reduction over g.pattern instead.
+// step forms its own reduction over g.pattern instead, and `start` is not
+// shifted by the cross reaction's source (the solve adds it).
 void SolveWithKeptReduction(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& start,
                             const std::vector<SpeciesVector>& point, double e, Kinetics& k);
 
