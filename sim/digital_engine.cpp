@@ -127,17 +127,31 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
     CoefficientSet* use = &set;
     const std::vector<SpeciesVector>* start = &g.conc;
     const std::vector<SpeciesVector>* point = &g.conc;
+    // The steps of diagonal blocks form the backward difference formula's
+    // right-hand side w0 X0 + w1 X1 + w2 X2 in their reduction.
+    int terms = 1;
+    double w0 = 1.0, w1 = 0.0, w2 = 0.0;
     if (g.bdf2) {
       // The state before the step becomes the history; the solve writes
       // every node of g.conc but the bulk, which all the arrays hold.
       const bool same = g.historySet == &set;
       if (same && g.bdf3 && g.depth >= 2) {
         use = pulse ? &g.partBdf3 : &g.fullBdf3;
-        Bdf3Start(g);
+        if (use->diagonalSweep) {
+          terms = 3;
+          w0 = 18.0 / 11.0, w1 = -9.0 / 11.0, w2 = 2.0 / 11.0;
+        } else {
+          Bdf3Start(g);
+        }
         start = point = &g.combo;
       } else if (same) {
         use = pulse ? &g.partBdf : &g.fullBdf;
-        Bdf2Start(g, secondOrder);
+        if (use->diagonalSweep) {
+          terms = 2;
+          w0 = 4.0 / 3.0, w1 = -1.0 / 3.0;
+        } else {
+          Bdf2Start(g, secondOrder);
+        }
         start = &g.combo;
         point = &g.predicted;
       } else {
@@ -149,6 +163,10 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
       }
       std::swap(g.conc, g.history);
       g.historySet = &set;
+      // After the exchanges g.history holds C_n, and C_(n-1), C_(n-2) are
+      // in g.history2 and g.conc (without third-order steps C_(n-1) in
+      // g.conc).
+      if (terms > 1) start = &g.history;
     }
     if (secondOrder) {
       Relinearise(g, *use, *point);
@@ -167,13 +185,22 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
     if (g.keepReduction) {
       SolveWithKeptReduction(g, *use, *start, *point, e, k);
     } else {
-      ReduceRightHandSides(use->sys, *start, g.rhs);
+      if (use->diagonalSweep) {
+        const std::vector<SpeciesVector>* before = g.bdf3 ? &g.history2 : &g.conc;
+        ReduceDiagonal(use->diagonal, w0, *start, w1, terms >= 2 ? before : nullptr, w2,
+                       terms >= 3 ? &g.conc : nullptr, g.rhs);
+      } else {
+        ReduceRightHandSides(use->sys, *start, g.rhs);
+      }
       if (g.ru > 0.0) OhmicPotential(g, use->sys, e, k);
       if (fixedOperator)
         ApplySurfaceOperator(use->sys, g.surfaceOperator, g.rhs, g.conc[0]);
       else
         Require(SolveSurface(use->sys, k.matrix, g.rhs, g.conc[0]));
-      BackSubstitute(use->sys, g.rhs, g.conc);
+      if (use->diagonalSweep)
+        BackDiagonal(use->diagonal, g.rhs, g.conc);
+      else
+        BackSubstitute(use->sys, g.rhs, g.conc);
     }
     if (secondOrder && Lowest(g, g.conc) < -kNegligible) {
       // A second-order backward difference step is taken again as a

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "numerics/block_solver.h"
+#include "numerics/diagonal_sweep.h"
 #include "numerics/sparse_block_solver.h"
 #include "params/core.h"
 #include "params/parameter_set.h"
@@ -55,6 +56,11 @@ struct CoefficientSet {
   // The coupling of its reduction folded per box (FoldCouplings), for the
   // finer settings' second-order steps.
   std::vector<BlockFold> fold;
+  // A finer setting's first-order steps whose blocks are diagonal: the
+  // folded sweeps (FoldDiagonal), which also form the backward difference
+  // formula's right-hand side as they go.
+  DiagonalSweep diagonal;
+  bool diagonalSweep = false;
 };
 
 // The electrode kinetics at one potential: Butler-Volmer rate constants of
