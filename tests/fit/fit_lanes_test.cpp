@@ -99,7 +99,7 @@ TEST(FitLanes, ColumnsSideBySideGiveTheFitInOrder) {
     ASSERT_GT(report.size(), 5u);
     EXPECT_EQ(Report(sideBySide->platform), report);
     State &a = inOrder->st, &b = sideBySide->st;
-    EXPECT_EQ(b.ps.ObjectiveCount, a.ps.ObjectiveCount);
+    EXPECT_EQ(b.fitWork.ObjectiveCount, a.fitWork.ObjectiveCount);
     for (int slot = 1; slot <= 2; ++slot)
       EXPECT_EQ(testing::SlotValues(b.ps, b.cs, slot), testing::SlotValues(a.ps, a.cs, slot)) << slot;
     for (int i = 1; i <= a.lastFit.points; ++i) ASSERT_EQ(b.lastFit.residual(i), a.lastFit.residual(i)) << i;
