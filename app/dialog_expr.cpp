@@ -21,15 +21,12 @@
 #include "sim/experiment.h"
 #include "sim/mechanisms.h"
 #include "sim/pre_equilibrium.h"
-#include "sim/preconcentration.h"
 
 namespace zorvan {
 
 namespace {
 
 constexpr const char* kForm = "FormExpr";
-constexpr const char* kConcPattern = "0.###e-#";
-constexpr const char* kKeqPattern = "#.###e-#";
 
 // A derived value, or nothing when its computation failed.
 using Val = std::optional<double>;
@@ -53,12 +50,6 @@ Val Number(const Control& c) {
   return Calc([&c] { return FieldNumber(c); });
 }
 Val Number(State& st, const char* base, int i) { return Number(X(st, base, i)); }
-
-// Writes a caption or a field when the value exists.
-void Write(State& st, Control& c, const Val& v, const char* pattern) {
-  if (!v) return;
-  SetText(st.forms, c, pattern ? FormatPattern(*v, pattern) : PlainNumber(*v));
-}
 
 // Runs a step that calls into another module; a run-time error ends only
 // that step.
@@ -107,50 +98,9 @@ void UpdateFitBounds(State& st, int s) {
   X(st, "TextCmax", s).visible = ticked;
 }
 
-void UpdateAllInitialConcentrations(State& st) {
-  for (int k = 1; k <= 4; ++k) UpdateInitialConcentrations(st, k);
-}
-
-// F/RT from the loaded temperature. Before the first load of the parameter
-// set there is no TempK yet: the temperature field is used instead.
-void UpdateFRT(State& st) {
-  ParameterSet& ps = st.ps;
-  Val tempK = ps.TempK.Empty() ? Calc([&] { return Number(X(st, "txttemp")).value() + kKelvinOffset; })
-                               : Val(ps.TempK.v);
-  Val frt = Calc([&] { return Div(kFaraday, kGasConst * tempK.value()); });
-  if (frt) ps.FRT = *frt;
-}
-
-// The concentrations after equilibration at the start potential, by
-// mechanism (PreEquilibratedConcentrations); a caption whose value cannot be
-// computed keeps what it shows.
-void ApplyPreEquilibration(State& st) {
-  const ParameterSet& ps = st.ps;
-  PreEquilibriumInputs in;
-  for (int k = 1; k <= 4; ++k) in.bulk[static_cast<size_t>(k - 1)] = Number(st, "C", k);
-  for (int r = 1; r <= 3; ++r) {
-    in.electrons[static_cast<size_t>(r - 1)] = Number(st, "NEL", r);
-    in.eFormal[static_cast<size_t>(r - 1)] = Number(st, "Eze", r);
-  }
-  in.eStart = Number(X(st, "Estart"));
-  in.keq = Number(X(st, "LabelKeq", 1));
-  in.p = Number(st, "pl", 1);
-  if (!ps.FRT.Empty()) in.frt = ps.FRT.v;
-  const auto c = PreEquilibratedConcentrations(MechanismOf(ps), AsInt(ps.NHet), in);
-  for (int k = 1; k <= 4; ++k) Write(st, X(st, "Cinit", k), c[static_cast<size_t>(k - 1)], kConcPattern);
-}
+void UpdateAllInitialConcentrations(State& st) { UpdateInitialConcentrations(st, 1); }
 
 }  // namespace
-
-double PreconcentrationFactor(State& st) {
-  // A field that holds no number fails the computation.
-  PreconcentrationStep step;
-  step.transportConst = FieldNumber(X(st, "txtPconst"));
-  step.stirRpm = FieldNumber(X(st, "txtRStir"));
-  step.time = FieldNumber(X(st, "txtTPre"));
-  step.potential = FieldNumber(X(st, "txtEPre"));
-  return PreconcentrationFactor(st.ps, step);
-}
 
 double FieldNumber(const Control& c) {
   double v = 0;
@@ -158,23 +108,26 @@ double FieldNumber(const Control& c) {
   return v;
 }
 
-void UpdateInitialConcentrations(State& st, int k) {
-  UpdateFRT(st);
-  // The typed bulk value.
-  if (k >= 1 && k <= 4) Write(st, X(st, "Cinit", k), Number(st, "C", k), kConcPattern);
-  // Pre-equilibration at the start potential.
-  if (X(st, "CheckPreEqu").value) ApplyPreEquilibration(st);
-  // Preconcentration of A into the electrode as B.
-  if (X(st, "CheckPreCon").value) {
-    Val c1 = Number(st, "C", 1);
-    Write(st, X(st, "Cinit", 2), Calc([&] { return c1.value() * PreconcentrationFactor(st); }), kConcPattern);
+// The captions show what a run of the dialog's values starts from: the
+// experiment's initial concentrations, derived from the bulk ones by the
+// core (DeriveInitialState). Fields a run cannot read (a number past the
+// double range, a temperature of absolute zero) leave the captions as they
+// are.
+void UpdateInitialConcentrations(State& st, int) {
+  try {
+    const Experiment x = DialogExperiment(st);
+    for (int k = 1; k <= 4; ++k)
+      SetText(st.forms, X(st, "Cinit", k),
+              ConcentrationCaption(x.species[static_cast<size_t>(k - 1)].concentration));
+  } catch (const RuntimeError&) {
   }
 }
 
 void UpdateEquilibriumConstant(State& st, int h) {
   Val kf = Number(st, "kf", h), kb = Number(st, "kb", h);
   if (!kb || *kb == 0) return;
-  Write(st, X(st, "LabelKeq", h), Calc([&] { return Div(kf.value(), *kb); }), kKeqPattern);
+  const Val keq = Calc([&] { return Div(kf.value(), *kb); });
+  if (keq) SetText(st.forms, X(st, "LabelKeq", h), EquilibriumConstantCaption(*keq));
 }
 
 void ShowElectrodeFields(State& st, int e) {
@@ -267,11 +220,13 @@ bool HandleExprEvent(State& st, Control& c, ControlEvent e) {
         UpdatePulseTime(st);
       } else if (base == "radius" || base == "leng") {
         Step([&] { ComputeElectrodeGeometry(st); });
+        UpdateAllInitialConcentrations(st);
       } else if ((base == "kf" || base == "kb") && i >= 1 && i <= 3) {
         UpdateEquilibriumConstant(st, i);
       } else if (base == "C" && i >= 1 && i <= 4) {
         UpdateInitialConcentrations(st, i);
-      } else if (base == "Estart") {
+      } else if (base == "Estart" || base == "txttemp" || base == "ARE" || base == "TextVis" ||
+                 (base == "D" && i == 1)) {
         UpdateAllInitialConcentrations(st);
       } else if ((base == "Eze" && i >= 1 && i <= 3) || base == "txtEPre" || base == "txtRStir" ||
                  base == "txtTPre" || base == "txtTpreconst" || base == "txtPconst") {
@@ -295,6 +250,7 @@ bool HandleExprEvent(State& st, Control& c, ControlEvent e) {
     case ControlEvent::Click:
       if (base == "optElectrode" && i >= 1 && i <= 8) {
         ShowElectrodeFields(st, i);
+        UpdateAllInitialConcentrations(st);
       } else if (base == "CheckFitted" && i >= 1 && i <= 19) {
         UpdateFitBounds(st, i);
       } else if (base == "CheckPreEqu") {

@@ -42,13 +42,10 @@ void ApplyExperimentalDialog(State& st);
 void ShowElectrodeFields(State& st, int e);
 // LabelKeq(h) = kf(h)/kb(h) when kb(h) is not 0.
 void UpdateEquilibriumConstant(State& st, int h);
-// Recomputes the Cinit captions; k is the changed concentration field (1 when
-// the trigger is not a concentration field).
+// Recomputes the Cinit captions: the initial concentrations a run of the
+// dialog's values starts from (DialogExperiment, app/read_parameters.h); k,
+// the changed field's index, is not needed for that.
 void UpdateInitialConcentrations(State& st, int k);
-// The preconcentration factor of sim/preconcentration.h with the step read
-// from the pre-treatment fields (txtPconst, txtRStir, txtTPre, txtEPre);
-// raises RuntimeError("Type mismatch") when a field holds no number.
-double PreconcentrationFactor(State& st);
 // The CheckPreCon click handler: FramePre follows the box, ReadParameters,
 // then UpdateInitialConcentrations(1..4).
 void ApplyPreconcentrationBox(State& st);

@@ -3,6 +3,7 @@
 #include "app/fit_series.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -25,6 +26,8 @@
 #include "fit/fit_statistics.h"
 #include "params/number_text.h"
 #include "sim/driver.h"
+#include "sim/pre_equilibrium.h"
+#include "sim/simulation.h"
 
 namespace zorvan {
 
@@ -105,8 +108,10 @@ class SeriesModel {
  public:
   SeriesModel(const ParameterSet& base, std::vector<SeriesCurve>& curves,
               const std::vector<SeriesParam>& params, double ru, const RunControl& control,
-              std::optional<SchemeDialog> scheme = std::nullopt)
+              std::optional<SchemeDialog> scheme = std::nullopt,
+              std::optional<BulkSolution> bulk = std::nullopt)
       : scheme_(std::move(scheme)),
+        bulk_(std::move(bulk)),
         base_(std::make_unique<ParameterSet>(base)),
         ps_(std::make_unique<ParameterSet>()),
         e_(std::make_unique<Table<double, 0, kMaxPoints>>()),
@@ -128,6 +133,7 @@ class SeriesModel {
       ps_->ScanRate = c.rate;
       ps_->TDrop = Div(c.step, c.rate);
       double ru = ru_, offset = 0.0, slope = 0.0;
+      std::array<bool, 4> given{};
       for (size_t k = 0; k < params_.size(); ++k) {
         const SeriesParam& p = params_[k];
         if (p.curve >= 0 && p.curve != static_cast<int>(j)) continue;
@@ -135,6 +141,8 @@ class SeriesModel {
         switch (p.extra) {
           case Extra::None:
             FitSlotMember(*ps_, p.slot) = v;
+            if (FitSlotEntryOf(p.slot).param == FitParam::CInit)
+              given.at(static_cast<size_t>(FitSlotEntryOf(p.slot).index - 1)) = true;
             break;
           case Extra::Cdl:
             ps_->Cdl = v;
@@ -150,6 +158,7 @@ class SeriesModel {
             break;
         }
       }
+      RederiveInitialState(given);
       SimulationOptions options;
       options.program = &c.program;
       options.ru = ru;
@@ -173,7 +182,20 @@ class SeriesModel {
   }
 
  private:
+  // What follows from the trial's values (the equilibrium constants, the
+  // pre-equilibrated initial concentrations of the species not varied), as
+  // a single fit's trial derives it (WithFitTrial).
+  void RederiveInitialState(const std::array<bool, 4>& given) {
+    if (!bulk_) return;
+    Experiment x = ExperimentOf(*ps_, ru_);
+    x.bulk = bulk_;
+    DeriveInitialState(x, given);
+    for (int k = 1; k <= 4; ++k) ps_->CInit(k) = x.species[static_cast<size_t>(k - 1)].concentration;
+    for (int h = 1; h <= 3; ++h) ps_->EquilConst(h) = x.homogeneous[static_cast<size_t>(h - 1)].keq;
+  }
+
   std::optional<SchemeDialog> scheme_;
+  std::optional<BulkSolution> bulk_;
   std::unique_ptr<ParameterSet> base_, ps_;
   std::unique_ptr<Table<double, 0, kMaxPoints>> e_;
   std::unique_ptr<WorkTables> work_;
@@ -406,7 +428,7 @@ void FitSeriesCommand(State& st) {
     st.platform.Message(std::string(kPrefix) + e.what());
     return;
   }
-  SeriesModel series(ps, curves, params, ru, st.simulationControl, std::move(scheme));
+  SeriesModel series(ps, curves, params, ru, st.simulationControl, std::move(scheme), st.experiment.bulk);
   auto raw = std::make_shared<FitCurve>();
   ModelCurve model;
   model.points = [&series] { return series.Points(); };

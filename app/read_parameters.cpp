@@ -14,6 +14,7 @@
 #include "params/number_text.h"
 #include "params/parameter_file.h"
 #include "sim/electrodes.h"
+#include "sim/pre_equilibrium.h"
 #include "sim/simulation.h"
 
 namespace zorvan {
@@ -49,13 +50,19 @@ double GeometryNumber(State& st, std::string_view name) {
 // selected entry (the scan, the accuracy) keeps the loaded value.
 // A number too large for a double raises "Overflow" from the reading, and
 // a temperature of -273.14 °C makes F/RT a division by zero: the experiment
-// is then not built, and nothing is loaded.
-Experiment BuildExperiment(State& st) {
+// is then not built, and nothing is loaded. The initial concentrations and
+// the equilibrium constants are derived from the typed values by the core
+// (DeriveInitialState), never read back from the dialog's captions.
+Experiment DialogExperiment(State& st, std::string* ruRefusalOut) {
   const ParameterSet& ps = st.ps;
   Experiment x;
   x.technique = static_cast<Technique>(AsInt(ps.Technique));
   x.simulator = ps.DigitalSim != 0.0 ? Simulator::Digital : Simulator::Analytical;
   x.mechanism = AsInt(ps.Mechanism);
+  // Before the first load the selected option (a run loads it first).
+  if (!IsMechanism(x.mechanism))
+    for (int m = 1; m <= kMechanismCount; ++m)
+      if (st.forms.At("FormMech", Indexed("mech", m)).value == 1) x.mechanism = m;
 
   ProgramSettings& s = x.settings;
   switch (Expr(st, "ComboScan").listIndex) {
@@ -122,16 +129,35 @@ Experiment BuildExperiment(State& st) {
     HomogeneousValues& h = x.homogeneous[static_cast<size_t>(r - 1)];
     h.kf = Field(st, "kf", r);
     h.kb = Field(st, "kb", r);
-    h.keq = Field(st, "LabelKeq", r);
     h.p = ListNumber(st, "pl", r);
   }
+  BulkSolution bulk;
   for (int k = 1; k <= 4; ++k) {
     SpeciesValues& v = x.species[static_cast<size_t>(k - 1)];
     v.diffusion = Field(st, "D", k);
-    v.concentration = Field(st, "Cinit", k);
+    bulk.concentration[static_cast<size_t>(k - 1)] = Field(st, "C", k);
     v.conductivity = Field(st, "Cond", k - 1);
   }
+  bulk.preEquilibrium = Expr(st, "CheckPreEqu").value != 0;
+  if (Expr(st, "CheckPreCon").value != 0) {
+    PreconcentrationStep& step = bulk.preconcentration.emplace();
+    step.transportConst = Field(st, "txtPconst");
+    step.stirRpm = Field(st, "txtRStir");
+    step.time = Field(st, "txtTPre");
+    step.potential = Field(st, "txtEPre");
+  }
   FaradayOverRT(c.temperature);
+  // The initial concentrations and the equilibrium constants follow from
+  // the bulk solution (the dialog's captions show the same values).
+  x.bulk = bulk;
+  DeriveInitialState(x);
+  if (ruRefusalOut) *ruRefusalOut = ruRefusal;
+  return x;
+}
+
+Experiment BuildExperiment(State& st) {
+  std::string ruRefusal;
+  Experiment x = DialogExperiment(st, &ruRefusal);
   st.ruRefusal = ruRefusal;
   return x;
 }

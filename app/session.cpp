@@ -785,7 +785,9 @@ void OpenSessionCommand(State& st) {
       RestoreParameterFile(st, text);
     } else {
       RestoreSession(st, text);
-      // The report of the program before belongs to none of the session's curves.
+      // Neither the report nor the concentration profiles of the program
+      // before belong to the session's curves (a session keeps no run).
+      st.profiles.Forget();
       st.platform.ClearResults();
       // The restored curves are shown as they were.
       if (st.forms.At("MDIForm1", "mnuDisplay").enabled && st.ps.CurveCount >= 1) DrawPlot(st);

@@ -1,6 +1,10 @@
 // The fit parameter table: which parameter-set member each fit slot stands for.
 #include "fit/fit_model.h"
 
+#include <array>
+
+#include "sim/pre_equilibrium.h"
+
 namespace zorvan {
 
 FitSlotEntry FitSlotEntryOf(int slot) {
@@ -78,7 +82,16 @@ double FitSlotValue(const Experiment& x, int slot) { return SlotOf(x, slot); }
 
 Experiment WithFitTrial(const Experiment& base, const Table<Num, 0, 20>& slots, int n, const FitVector& q) {
   Experiment x = base;
-  for (int k = 1; k <= n; ++k) FitSlotValue(x, AsInt(slots(k))) = q(k);
+  std::array<bool, 4> given{};
+  for (int k = 1; k <= n; ++k) {
+    const int slot = AsInt(slots(k));
+    FitSlotValue(x, slot) = q(k);
+    const FitSlotEntry entry = FitSlotEntryOf(slot);
+    if (entry.param == FitParam::CInit) given.at(static_cast<size_t>(entry.index - 1)) = true;
+  }
+  // What follows from the varied values: the equilibrium constants and the
+  // pre-equilibrated initial concentrations of the species not varied.
+  DeriveInitialState(x, given);
   return x;
 }
 

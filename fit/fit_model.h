@@ -47,7 +47,10 @@ void WriteFitTrial(ParameterSet& ps, const FitVector& q);
 double& FitSlotValue(Experiment& x, int slot);
 double FitSlotValue(const Experiment& x, int slot);
 
-// The experiment with q(k) in slot slots(k), k = 1 .. n: a fit's trial.
+// The experiment with q(k) in slot slots(k), k = 1 .. n: a fit's trial,
+// with what follows from the varied values derived afresh
+// (DeriveInitialState: the equilibrium constants and the pre-equilibrated
+// initial concentrations; a varied concentration is the trial's).
 Experiment WithFitTrial(const Experiment& base, const Table<Num, 0, 20>& slots, int n, const FitVector& q);
 
 }  // namespace zorvan

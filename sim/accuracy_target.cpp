@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "sim/disc_engine.h"
+#include "sim/mechanisms.h"
 #include "sim/techniques.h"
 
 namespace zorvan {
@@ -21,6 +23,11 @@ constexpr double kRefineAim = 0.6;
 // expansion leaves the second-order regime and the estimate fails.
 constexpr double kRefinements[] = {0.7, 0.85, 1.0, 1.2, 1.4, 1.7, 2.0, 2.4,
                                    2.8, 3.4,  4.0, 4.8, 5.7, 6.7, 8.0};
+// The least space refinement of a grid with third-order steps: their time
+// error being small, the space error leads, and the companion of a coarser
+// grid leaves the second-order regime (its estimate is then several times
+// the error).
+constexpr double kThirdOrderRefinement = 1.0;
 // Refinements of a target run whose estimate was above its tolerance.
 constexpr int kMaxAttempts = 4;
 
@@ -42,6 +49,26 @@ double BoxCount(const ParameterSet& ps, double rx) {
   return std::ceil(std::log1p(std::expm1(beta) * reach) / beta);
 }
 
+// Whether the target takes third-order steps: along a sweep's ramp, for
+// chemistry of the first order (the second-order steps and the
+// two-dimensional disc keep BDF2).
+bool ThirdOrder(const ParameterSet& ps) {
+  return !UsesDiscModel(ps) && IsTechnique(AsInt(ps.Technique)) &&
+         TechniqueEntry(AsInt(ps.Technique)).sampling == Sampling::SweepPoint &&
+         IsMechanism(AsInt(ps.Mechanism)) && !Mechanism(AsInt(ps.Mechanism)).SecondOrder();
+}
+
+// The model's time error of steps zeta / rt long of the given order.
+double TimeError(double step, int order) {
+  return order >= 3 ? kTimeError3 * step * step * step : kTimeError * step * step;
+}
+
+// The sub-steps per point whose model time error is within `left`.
+double SubStepsFor(double zeta, double left, int order) {
+  const double coefficient = order >= 3 ? kTimeError3 : kTimeError;
+  return std::ceil(zeta * std::pow(coefficient / left, order >= 3 ? 1.0 / 3.0 : 0.5));
+}
+
 // nF |E step| / RT of the first electrode step.
 double PointStep(const ParameterSet& ps) {
   const double n = ps.NElec[1].v > 0 ? ps.NElec[1].v : 1.0;
@@ -50,39 +77,45 @@ double PointStep(const ParameterSet& ps) {
 
 }  // namespace
 
-AccuracyGrid RefinedGrid(double rx, int rt) { return {0.25 / rx, 2.0 * rx, rt, kPulseParts * rt, 1}; }
+AccuracyGrid RefinedGrid(double rx, int rt, int order) {
+  AccuracyGrid g{0.25 / rx, 2.0 * rx, rt, kPulseParts * rt, 1};
+  g.order = order;
+  return g;
+}
 
 double ModelError(const ParameterSet& ps, double rx, int rt) {
   const double zeta = PointStep(ps);
-  return kSpaceError * zeta / (rx * rx) + kTimeError * (zeta / rt) * (zeta / rt);
+  return kSpaceError * zeta / (rx * rx) + TimeError(zeta / rt, ThirdOrder(ps) ? 3 : 2);
 }
 
 AccuracyGrid ChooseTargetGrid(const ParameterSet& ps, double tolerance) {
   if (!IsTechnique(AsInt(ps.Technique)) ||
       TechniqueEntry(AsInt(ps.Technique)).sampling != Sampling::SweepPoint)
     return RefinedGrid(1.0, 2);
+  const int order = ThirdOrder(ps) ? 3 : 2;
   const double zeta = PointStep(ps), aim = kAim * tolerance;
-  AccuracyGrid best = RefinedGrid(kRefinements[std::size(kRefinements) - 1], 1);
+  AccuracyGrid best = RefinedGrid(kRefinements[std::size(kRefinements) - 1], 1, order);
   double bestCost = -1;
   for (double rx : kRefinements) {
+    if (order >= 3 && rx < kThirdOrderRefinement) continue;
     const double boxes = BoxCount(ps, rx);
     if (boxes > kMaxBoxes) break;
     const double left = aim - kSpaceError * zeta / (rx * rx);
     if (left <= 0) continue;
-    const double rt = std::max(1.0, std::ceil(zeta * std::sqrt(kTimeError / left)));
+    const double rt = std::max(1.0, SubStepsFor(zeta, left, order));
     if (rt > kMaxSubSteps) continue;
     const double cost = boxes * rt;
     if (bestCost < 0 || cost < bestCost) {
       bestCost = cost;
-      best = RefinedGrid(rx, static_cast<int>(rt));
+      best = RefinedGrid(rx, static_cast<int>(rt), order);
     }
   }
   if (bestCost < 0) {  // none within the limits: the finest grid the box limit allows
-    double rx = kRefinements[0];
+    double rx = order >= 3 ? kThirdOrderRefinement : kRefinements[0];
     for (double r : kRefinements)
-      if (BoxCount(ps, r) <= kMaxBoxes) rx = r;
-    const double rt = std::min<double>(kMaxSubSteps, std::ceil(zeta * std::sqrt(kTimeError / aim)) + 1);
-    best = RefinedGrid(rx, static_cast<int>(std::max(1.0, rt)));
+      if (r >= rx && BoxCount(ps, r) <= kMaxBoxes) rx = r;
+    const double rt = std::min<double>(kMaxSubSteps, SubStepsFor(zeta, aim, order) + 1);
+    best = RefinedGrid(rx, static_cast<int>(std::max(1.0, rt)), order);
   }
   return best;
 }
@@ -92,7 +125,14 @@ AccuracyGrid CompanionGrid(const AccuracyGrid& grid, int technique) {
   c.beta = 2.0 * grid.beta;
   c.boxRefine = grid.boxRefine / 2.0;
   c.pulseParts = std::max(1, grid.pulseParts / 2);
-  if (grid.stepParts % 2 == 0)
+  if (grid.order >= 3 && technique == 1) {
+    // Third-order steps 1.5 times as long (points in threes, in twice the
+    // sub-steps) err 1.5^3 = 3.4 times as much, close to the 4 times of the
+    // doubled space: the companion's difference is then about three times
+    // the run's error, whichever part leads.
+    c.pointStride = 3 * grid.pointStride;
+    c.stepParts = 2 * grid.stepParts;
+  } else if (grid.stepParts % 2 == 0)
     c.stepParts = grid.stepParts / 2;
   else if (technique == 1)
     c.pointStride = 2 * grid.pointStride;
@@ -164,7 +204,7 @@ void DigitalSimulateAtAccuracy(ParameterSet& ps, double ru, const Table<double, 
     double rx = SpaceOf(grid) * factor;
     while (rx > SpaceOf(grid) && BoxCount(ps, rx) > kMaxBoxes) rx = std::max(SpaceOf(grid), rx / 1.2);
     const double rt = std::min<double>(kMaxSubSteps, std::ceil(grid.stepParts * factor));
-    const AccuracyGrid finer = RefinedGrid(rx, static_cast<int>(rt));
+    const AccuracyGrid finer = RefinedGrid(rx, static_cast<int>(rt), grid.order);
     if (!trial) trial = std::make_unique<WorkTables>();
     if (!attempt(*trial, finer, info != nullptr ? &trialInfo : nullptr)) return;
     work.CurveWork = trial->CurveWork;

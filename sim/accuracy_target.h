@@ -18,6 +18,16 @@
 // for the grid of space refinement rx (first box 2 rx narrower than the
 // classic one, expansion e^(0.25 / rx)) and rt sub-steps per point. The
 // fine setting is rx = rt = 1, very fine rx = rt = 2.
+//
+// On a sweep with chemistry of the first order the target takes
+// third-order steps (BDF3) instead, whose time error is
+//
+//   kTimeError3 (zeta / rt)^3,
+//
+// a sixth of the second-order one at zeta / rt = 0.2 and less below;
+// its companion is 1.5 times as coarse in time (1.5^3 = 3.4, close to the
+// space part's 4), so that the difference stays about three times the
+// error whichever part leads.
 #pragma once
 
 #include <string>
@@ -32,13 +42,15 @@ namespace zorvan {
 // The coefficients of the measured error model (the largest of the cases).
 inline constexpr double kSpaceError = 9e-4;
 inline constexpr double kTimeError = 0.045;
+// The time part of third-order steps: kTimeError3 (zeta / rt)^3.
+inline constexpr double kTimeError3 = 0.035;
 // The tolerances a target may ask for.
 inline constexpr double kTightestTarget = 1e-7;
 inline constexpr double kLoosestTarget = 0.1;
 
 // The finer grid of space refinement rx and rt sub-steps per point (a pulse
-// sub-step in 20 rt parts).
-AccuracyGrid RefinedGrid(double rx, int rt);
+// sub-step in 20 rt parts), with backward difference steps up to `order`.
+AccuracyGrid RefinedGrid(double rx, int rt, int order = 2);
 // The model's error of that grid for the potential program of ps.
 double ModelError(const ParameterSet& ps, double rx, int rt);
 // The cheapest grid (boxes times implicit steps) whose model error is
@@ -48,7 +60,8 @@ double ModelError(const ParameterSet& ps, double rx, int rt);
 // refines it.
 AccuracyGrid ChooseTargetGrid(const ParameterSet& ps, double tolerance);
 // The companion of a grid: twice as coarse in space and time (a sweep of
-// one sub-step per point takes its points in pairs).
+// one sub-step per point takes its points in pairs); with third-order steps
+// on a sweep, 1.5 times as coarse in time (its points in threes).
 AccuracyGrid CompanionGrid(const AccuracyGrid& grid, int technique);
 // The estimated relative error of a run's current (the total of electrode
 // steps 1 .. nHet, points 1 .. n) from that of its companion on

@@ -116,7 +116,7 @@ double CatalyticRoot(const ParameterSet& ps) { return Sqrt(Finite(ps.ForwardRate
 // The pulse of point p: reversed on the reverse sweeps of a cyclic program.
 double PulseOfPoint(const ParameterSet& ps, int p) {
   const int sp = AsInt(ps.SweepPoints);
-  return IsReverseSweep(p, sp) ? -ps.EPulse : double(ps.EPulse);
+  return IsReverseSweep(p, sp, ps.NCycles == 2.0) ? -ps.EPulse : double(ps.EPulse);
 }
 
 int PointCount(const ParameterSet& ps) {
@@ -241,7 +241,7 @@ void ComputeAnalyticalCurrents(const ParameterSet& ps, const Table<double, 0, kM
 }
 
 void ApplyAnalyticalCorrections(const ParameterSet& ps, const Table<double, 0, kMaxPoints>& e,
-                                WorkTables& work) {
+                                WorkTables& work, bool ownProgram) {
   auto& w = work.CurveWork;
   const int n = PointCount(ps);
   const int nHet = AsInt(ps.NHet);
@@ -251,6 +251,7 @@ void ApplyAnalyticalCorrections(const ParameterSet& ps, const Table<double, 0, k
   const TechniqueInfo* tech = TechniqueOf(ps);
   const bool catalytic = MechanismOf(ps).CatalyticColumn();
   const double q = Scale(ps);
+  auto step = [&] { return ownProgram ? Finite(ps.TDrop * ps.ScanRate) : StepOfProgram(e); };
 
   // Linear sweep at the electrodes whose sweep is built on the planar
   // sampled current: the sweep current is the semi-derivative in time of
@@ -259,7 +260,7 @@ void ApplyAnalyticalCorrections(const ParameterSet& ps, const Table<double, 0, k
   // ScanRate / h), which does not depend on the potential step. (The
   // rotating disk's function is already the steady-state sweep current.)
   if ((form == AnalyticalForm::PlanarSweep || form == AnalyticalForm::SphericalSweep) && n >= 2) {
-    const double g = 2.0 * Sqrt(Div(Finite(ps.TDrop * ps.ScanRate), StepOfProgram(e)));
+    const double g = 2.0 * Sqrt(Div(Finite(ps.TDrop * ps.ScanRate), step()));
     for (int c = 1; c <= tc; ++c) SemiDifferentiateWorkColumn(work, c, n, g);
   }
 
@@ -281,7 +282,7 @@ void ApplyAnalyticalCorrections(const ParameterSet& ps, const Table<double, 0, k
 
   // Thin film: the current is the potential derivative of the charge.
   if (form == AnalyticalForm::ThinFilmSweep && n >= 2) {
-    const double h = StepOfProgram(e);
+    const double h = step();
     for (int c = 1; c <= tc; ++c) DifferentiateWorkColumn(work, c, n, h);
   }
 

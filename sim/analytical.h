@@ -37,8 +37,12 @@ void ComputeAnalyticalCurrents(const ParameterSet& ps, const Table<double, 0, kM
 // spherical sweep forms with the scale 2 sqrt(TDrop ScanRate / h); the
 // steady-state term of the spherical sweep; the thin-film sweep's
 // derivative; the catalytic term of mechanism 9. A program of a single point is left as computed.
+// h is the program's step: |e(2) - e(1)| for the classic program, and for a
+// program of the run's own (`ownProgram`, a measured curve's potentials) the
+// step its clock takes, TDrop * ScanRate, since measured potentials jitter
+// about a sweep sampled at even times.
 void ApplyAnalyticalCorrections(const ParameterSet& ps, const Table<double, 0, kMaxPoints>& e,
-                                WorkTables& work);
+                                WorkTables& work, bool ownProgram = false);
 
 // The column forms of the corrections on work.CurveWork, points 1..n: the
 // derivative with step h and the semi-derivative with scale g (see

@@ -40,6 +40,17 @@ void Bdf2Start(Run& g, bool secondOrder) {
   g.predicted[n + 1] = g.conc[n + 1];
 }
 
+// The start of a third-order step from C_n (g.conc), C_(n-1) (g.history)
+// and C_(n-2) (g.history2): the right-hand side
+// (18 C_n - 9 C_(n-1) + 2 C_(n-2)) / 11 into g.combo.
+void Bdf3Start(Run& g) {
+  const int n = g.boxes;
+  for (int j = 0; j <= n; ++j)
+    for (int s = 0; s <= g.last; ++s)
+      g.combo[j][s] = (18.0 * g.conc[j][s] - 9.0 * g.history[j][s] + 2.0 * g.history2[j][s]) / 11.0;
+  g.combo[n + 1] = g.conc[n + 1];
+}
+
 // One sub-step at the applied potential e; current(r) receives the current of
 // every electrode step after it. A pulse sub-step is taken as pulseParts
 // implicit steps of a pulseParts-th of its length (kPulseParts in the
@@ -74,13 +85,22 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
     if (g.bdf2) {
       // The state before the step becomes the history; the solve writes
       // every node of g.conc but the bulk, which all the arrays hold.
-      if (g.historySet == &set) {
+      const bool same = g.historySet == &set;
+      if (same && g.bdf3 && g.depth >= 2) {
+        use = pulse ? &g.partBdf3 : &g.fullBdf3;
+        Bdf3Start(g);
+        start = point = &g.combo;
+      } else if (same) {
         use = pulse ? &g.partBdf : &g.fullBdf;
         Bdf2Start(g, secondOrder);
         start = &g.combo;
         point = &g.predicted;
       } else {
         start = point = &g.history;
+      }
+      if (g.bdf3) {
+        std::swap(g.history2, g.history);
+        g.depth = same ? 2 : 1;
       }
       std::swap(g.conc, g.history);
       g.historySet = &set;
@@ -181,7 +201,7 @@ void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& wor
       g.historySet = nullptr;
     }
     // Differential pulse: the pulse is reversed on the reverse sweeps.
-    const double pulseHeight = IsReverseSweep(p, g.sweepPoints) ? -g.ePulse : g.ePulse;
+    const double pulseHeight = IsReverseSweep(p, g.sweepPoints, g.twoCycles) ? -g.ePulse : g.ePulse;
 
     SpeciesVector current{}, before{};
     for (int k = 1; k <= K; ++k) {

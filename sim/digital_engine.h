@@ -88,10 +88,19 @@ struct AccuracyGrid {
   int stepParts = 1;
   int pulseParts = kPulseParts;
   int pointStride = 1;
+  // The highest order of the backward difference steps (2 or 3): a grid of
+  // order 3 takes a step that follows two of the same length by the
+  // third-order formula (mechanisms whose chemistry is first order; the
+  // second-order ones stay at 2).
+  int order = 2;
   // Second-order chemistry: keep the reduction of the step's system over
   // the steps whose blocks stay close to it, iterating each step to the
   // Newton tolerance (false forms it at every step).
   bool keepReduction = true;
+  // Second-order chemistry: form every step's reduction over the entries its
+  // blocks can hold, without pivot exchanges where the pivots allow
+  // (numerics/sparse_block_solver.h); takes precedence over keepReduction.
+  bool sparseReduction = true;
 };
 // The refinement of accuracy setting `level` (0 classic, 1 fine, 2 very
 // fine).

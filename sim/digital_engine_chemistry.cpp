@@ -63,12 +63,15 @@ void AddFirstOrderTerms(const Run& g, const CoefficientSet& set, SmallMatrix& m)
 // each conserves what its reaction conserves.
 void Relinearise(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& point, Linearisation form) {
   const double kf = set.kf[1], kb = set.kb[1];
+  const HomogeneousStep& reaction = g.mechanism->Reaction(1);
+  const int x = reaction.from, y = reaction.to;
   for (int j = 1; j <= g.boxes; ++j) {
     SmallMatrix& m = set.sys.blocks[j];
-    m = set.base[j];  // entries beyond the species are the base's zeros either way
+    // The species' entries (beyond them both hold zeros).
+    const SmallMatrix& base = set.base[j];
+    for (int s = 0; s < kMaxSpecies; ++s)
+      for (int t = 0; t < kMaxSpecies; ++t) m[s][t] = base[s][t];
     const SpeciesVector& o = point[j];
-    const HomogeneousStep& reaction = g.mechanism->Reaction(1);
-    const int x = reaction.from, y = reaction.to;
     switch (reaction.kind) {
       case Homogeneous::Dimerisation:
         if (form != Linearisation::Newton) {
@@ -369,6 +372,16 @@ bool Iterate(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& star
 void SolveWithKeptReduction(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& start,
                             const std::vector<SpeciesVector>& point, double e, Kinetics& k) {
   BlockSystem& sys = set.sys;
+  if (g.direct) {
+    // The step's own reduction over the blocks' pattern.
+    set.factorKept = false;
+    Require(EliminateAndReduceSparse(sys, g.linkInverse, set.fold, g.pattern, start, g.rhs));
+    ++g.reductions;
+    if (g.ru > 0.0) OhmicPotential(g, sys, e, k);
+    Require(SolveSurface(sys, k.matrix, g.rhs, g.conc[0]));
+    BackSubstituteSparse(sys, g.pattern, g.rhs, g.conc);
+    return;
+  }
   if (set.factorKept && !set.refresh) {
     bool done = false;
     switch (g.species) {

@@ -38,6 +38,7 @@ void ReadSelections(Run& g, const ParameterSet& ps, double ru, const AccuracyGri
   g.nHom = AsInt(ps.NHom);
   g.nData = AsInt(ps.NData);
   g.sweepPoints = AsInt(ps.SweepPoints);
+  g.twoCycles = ps.NCycles == 2.0;
   if (!IsMechanism(g.mech) || !IsTechnique(g.tech) || !IsElectrode(g.electrode))
     throw RuntimeError(err::kInvalidCall);
   g.technique = &TechniqueEntry(g.tech);
@@ -69,7 +70,7 @@ void ReadSelections(Run& g, const ParameterSet& ps, double ru, const AccuracyGri
   g.pCoef = Member(ps.PCoef[1]);
   if (grid != nullptr) {
     if (!(grid->beta > 0.0 && grid->boxRefine > 0.0 && grid->stepParts >= 1 && grid->pulseParts >= 1 &&
-          grid->pointStride >= 1 && grid->stepParts <= kMaxSubSteps))
+          grid->pointStride >= 1 && grid->stepParts <= kMaxSubSteps && grid->order >= 2 && grid->order <= 3))
       throw RuntimeError(err::kInvalidCall);
     g.accuracy = 3;
     g.acc = *grid;
@@ -306,6 +307,11 @@ void Prepare(Run& g, const ParameterSet& ps) {
     build(g.fullBdf, 2.0 / 3.0 / g.stepParts);
     if (g.technique->Pulsed()) build(g.partBdf, 2.0 / 3.0 / g.pulseParts);
   }
+  g.bdf3 = fine && g.acc.order >= 3 && !g.secondOrder;
+  if (g.bdf3) {
+    build(g.fullBdf3, 6.0 / 11.0 / g.stepParts);
+    if (g.technique->Pulsed()) build(g.partBdf3, 6.0 / 11.0 / g.pulseParts);
+  }
 
   // Surface relation matrices: M_link is the identity plus the link entries
   // D_column / D_row; the kinetic rows of M_kin are written every sub-step.
@@ -324,6 +330,8 @@ void Prepare(Run& g, const ParameterSet& ps) {
     if (g.part.used) Require(EliminateBlocks(g.part.sys, g.linkInverse));
     if (g.fullBdf.used) Require(EliminateBlocks(g.fullBdf.sys, g.linkInverse));
     if (g.partBdf.used) Require(EliminateBlocks(g.partBdf.sys, g.linkInverse));
+    if (g.fullBdf3.used) Require(EliminateBlocks(g.fullBdf3.sys, g.linkInverse));
+    if (g.partBdf3.used) Require(EliminateBlocks(g.partBdf3.sys, g.linkInverse));
   }
 
   g.conc.assign(static_cast<size_t>(N) + 2, g.c0);
@@ -333,14 +341,31 @@ void Prepare(Run& g, const ParameterSet& ps) {
       v->assign(static_cast<size_t>(N) + 2, SpeciesVector{});
   if (g.bdf2)
     for (auto* v : {&g.history, &g.combo, &g.predicted}) v->assign(static_cast<size_t>(N) + 2, g.c0);
-  // The classic setting forms every second-order step's reduction; a finer
-  // one keeps it over the steps it serves (SolveWithKeptReduction).
-  g.keepReduction = g.secondOrder && fine && g.acc.keepReduction;
+  if (g.bdf3) g.history2.assign(static_cast<size_t>(N) + 2, g.c0);
+  // The classic setting forms every second-order step's reduction with the
+  // dense kernels; a finer one forms it over the blocks' pattern or keeps it
+  // over the steps it serves (SolveWithKeptReduction).
+  g.keepReduction = g.secondOrder && fine && (g.acc.keepReduction || g.acc.sparseReduction);
   if (g.keepReduction) {
     g.iterate.assign(static_cast<size_t>(N) + 2, SpeciesVector{});
     g.departure.assign(static_cast<size_t>(N) + 2, SmallMatrix{});
     for (auto* set : {&g.full, &g.part, &g.fullBdf, &g.partBdf})
-      if (set->used) set->factored.assign(static_cast<size_t>(N) + 2, SmallMatrix{});
+      if (set->used) {
+        set->factored.assign(static_cast<size_t>(N) + 2, SmallMatrix{});
+        FoldCouplings(set->sys, set->fold);
+      }
+    // The pattern: the base blocks' entries and those the linearisation
+    // writes about a state with every concentration present (each is a rate
+    // constant times concentrations, so no other state adds one).
+    BlockPattern pattern = 0;
+    std::vector<SpeciesVector> present(static_cast<size_t>(N) + 2, SpeciesVector{1.0, 1.0, 1.0, 1.0});
+    for (auto* set : {&g.full, &g.part, &g.fullBdf, &g.partBdf}) {
+      if (!set->used) continue;
+      Relinearise(g, *set, present);
+      for (int j = 1; j <= N; ++j) pattern |= PatternOf(set->sys.blocks[j], g.last);
+    }
+    g.pattern = ClosedPattern(pattern, g.last);
+    g.direct = g.acc.sparseReduction;
   }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "numerics/block_solver.h"
+#include "numerics/sparse_block_solver.h"
 #include "params/core.h"
 #include "params/parameter_set.h"
 #include "sim/digital_engine.h"
@@ -51,6 +52,9 @@ struct CoefficientSet {
   std::vector<SmallMatrix> factored;
   bool factorKept = false;
   bool refresh = false;  // form it again at the next step
+  // The coupling of its reduction folded per box (FoldCouplings), for the
+  // finer settings' second-order steps.
+  std::vector<BlockFold> fold;
 };
 
 // The electrode kinetics at one potential: Butler-Volmer rate constants of
@@ -71,6 +75,7 @@ struct Run {
   bool cross = false;                        // its reaction is B + C = A + D
   int mech = 0, tech = 0, electrode = 0, species = 0, last = 0, nHet = 0, nHom = 0;
   int nData = 0, sweepPoints = 0;
+  bool twoCycles = false;  // a classic program of two cycles
   double ru = 0, frt = 0, eStart = 0, ePulse = 0, pCoef = 0;
   SpeciesVector c0{}, dcoef{}, rho{};
   std::array<double, 4> ks{}, alpha{}, nElec{}, eFormal{};
@@ -105,6 +110,13 @@ struct Run {
   CoefficientSet fullBdf, partBdf;
   std::vector<SpeciesVector> history, combo, predicted;
   const CoefficientSet* historySet = nullptr;
+  // Third-order steps (BDF3, order 3): the blocks of 6/11 of each step
+  // length, the state two steps back, and how many steps of the history
+  // set are held (1: the last, 2: the last two).
+  bool bdf3 = false;
+  CoefficientSet fullBdf3, partBdf3;
+  std::vector<SpeciesVector> history2;
+  int depth = 0;
   double stepPotential = 0;  // the applied potential of the last sub-step
   std::vector<SpeciesVector> conc, rhs;
   // The cross reaction's work arrays: the state before the step, the
@@ -120,6 +132,11 @@ struct Run {
   std::vector<SpeciesVector> iterate;
   std::vector<SmallMatrix> departure;
   long reductions = 0;
+  // The entries the blocks of those steps can hold (closed under the
+  // reduction), and whether each step forms its own reduction over them
+  // rather than iterate with a kept one.
+  BlockPattern pattern = 0;
+  bool direct = false;
 
   // The surface relations of the last potential (kept across sub-steps at
   // the same potential), and for mechanisms whose blocks do not follow the
@@ -207,7 +224,8 @@ void SolveByNewton(Run& g, CoefficientSet& set, const Kinetics& k);
 // residual bound |B - J| |C' - C| is below the Newton tolerance, and forms
 // the reduction again where the blocks moved too far from it or the
 // iteration does not settle. e is the applied potential (for the ohmic
-// drop); k holds the surface relations of the step.
+// drop); k holds the surface relations of the step. With g.direct every
+// step forms its own reduction over g.pattern instead.
 void SolveWithKeptReduction(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& start,
                             const std::vector<SpeciesVector>& point, double e, Kinetics& k);
 

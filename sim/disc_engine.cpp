@@ -372,7 +372,7 @@ void Run(Disc& d, const Table<double, 0, kMaxPoints>& eData, WorkTables& work, c
           for (int s = 0; s < d.S; ++s) d.u[d.Cell(i, k, s)] = g.c0[s];
       d.historySet = nullptr;
     }
-    const double pulseHeight = IsReverseSweep(p, g.sweepPoints) ? -g.ePulse : g.ePulse;
+    const double pulseHeight = IsReverseSweep(p, g.sweepPoints, g.twoCycles) ? -g.ePulse : g.ePulse;
     SpeciesVector current{}, before{};
     for (int k = 1; k <= K; ++k) {
       double e = e0;

@@ -91,7 +91,7 @@ void AddChargingCurrent(const ParameterSet& ps, const Table<double, 0, kMaxPoint
     }
   } else if (ps.NCycles == 1.0 || ps.NCycles == 2.0) {
     for (int p = 1; p <= n; ++p) {
-      const bool reverse = ownProgram ? p > sp : IsReverseSweep(p, sp);
+      const bool reverse = IsReverseSweep(p, sp, !ownProgram && ps.NCycles == 2.0);
       const double sigma = reverse ? -ps.ScanSign : double(ps.ScanSign);
       w(p, tc) = Finite(w(p, tc) - sigma * ic);
     }
@@ -204,7 +204,7 @@ void RunProgram(ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, Wor
   } else {
     ComputeAnalyticalCurrents(ps, eData, work);
     sumTotals();
-    ApplyAnalyticalCorrections(ps, eData, work);
+    ApplyAnalyticalCorrections(ps, eData, work, options.program != nullptr);
   }
   control.CheckCancel();
   CheckPlausibleCurrents(ps, work);

@@ -83,7 +83,7 @@ PotentialProgram ClassicProgram(Technique t, const ProgramSettings& s) {
     point.potential = e[static_cast<size_t>(i)];
     point.time = period * i;
     point.rule = info.sampling;
-    point.reverse = IsReverseSweep(i, sp);
+    point.reverse = IsReverseSweep(i, sp, s.cycles == 2.0);
   }
   return program;
 }

@@ -100,6 +100,25 @@ struct PotentialProgram {
   int size() const { return static_cast<int>(points.size()); }
 };
 
+// The pre-treatment step that collects species A into the electrode as B
+// (the experimental dialog's preconcentration frame).
+struct PreconcentrationStep {
+  double transportConst = 0;  // P const
+  double stirRpm = 0;         // stirring rate, revolutions per minute
+  double time = 0;            // s
+  double potential = 0;       // V
+};
+
+// The solution the program starts from, before the electrode has touched
+// it: the typed (bulk) concentrations and the pre-treatments that turn them
+// into the initial ones (DeriveInitialState, sim/pre_equilibrium.h).
+struct BulkSolution {
+  std::array<double, 4> concentration{};  // C of A .. D, mol/L
+  bool preEquilibrium = false;            // equilibrated at E start
+  // A collected into the electrode as B (species B's initial concentration).
+  std::optional<PreconcentrationStep> preconcentration;
+};
+
 struct Experiment {
   Technique technique = Technique::LinearSweep;
   Simulator simulator = Simulator::Digital;
@@ -118,6 +137,10 @@ struct Experiment {
   // digital engine runs it instead of the catalogue mechanism, whose
   // species and reaction values it does not read.
   std::optional<CustomScheme> scheme;
+  // The bulk solution the initial concentrations and the equilibrium
+  // constants are derived from; without it the species' concentrations and
+  // the reactions' keq are taken as they are.
+  std::optional<BulkSolution> bulk;
 };
 
 // --- What follows from the typed values -----------------------------------

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "params/core.h"
+#include "params/number_text.h"
 #include "sim/digital_engine.h"
+#include "sim/preconcentration.h"
 
 namespace zorvan {
 
@@ -116,6 +118,57 @@ std::array<Val, 4> PreEquilibratedConcentrations(const MechanismInfo& info, int 
     }
   }
   return out;
+}
+
+std::string ConcentrationCaption(double c) { return FormatPattern(c, "0.###e-#"); }
+std::string EquilibriumConstantCaption(double k) { return FormatPattern(k, "#.###e-#"); }
+
+double ClassicConcentration(double c) { return ReadNumber(ConcentrationCaption(c)); }
+double ClassicEquilibriumConstant(double k) { return ReadNumber(EquilibriumConstantCaption(k)); }
+
+void DeriveInitialState(Experiment& x, const std::array<bool, 4>& given) {
+  if (!x.bulk) return;
+  const BulkSolution& bulk = *x.bulk;
+  // A derived value as the run takes it; a failed rounding (none for a
+  // finite value) keeps the value.
+  auto take = [](double v, double (*rule)(double)) { return Calc([&] { return rule(v); }).value_or(v); };
+
+  // Equilibrium constants of the mechanism's homogeneous reactions; the
+  // others are 0.
+  const bool mechanism = IsMechanism(x.mechanism);
+  const size_t nHom = mechanism ? static_cast<size_t>(std::clamp(Mechanism(x.mechanism).nHom, 0, 3)) : 0;
+  std::optional<double> keq1;
+  for (size_t h = 0; h < 3; ++h) {
+    HomogeneousValues& r = x.homogeneous[h];
+    std::optional<double> k;
+    if (h < nHom && r.kb != 0.0) k = Calc([&] { return Div(r.kf, r.kb); });
+    r.keq = k ? take(*k, ClassicEquilibriumConstant) : 0.0;
+    if (h == 0 && k) keq1 = r.keq;
+  }
+
+  std::array<double, 4> c = bulk.concentration;
+  if (bulk.preEquilibrium && mechanism) {
+    const MechanismInfo& info = Mechanism(x.mechanism);
+    PreEquilibriumInputs in;
+    for (size_t k = 0; k < 4; ++k) in.bulk[k] = bulk.concentration[k];
+    for (size_t r = 0; r < 3; ++r) {
+      in.electrons[r] = x.reactions[r].electrons;
+      in.eFormal[r] = x.reactions[r].eFormal;
+    }
+    in.eStart = x.settings.eStart;
+    in.keq = keq1;
+    in.p = x.homogeneous[0].p;
+    in.frt = Calc([&] { return FaradayOverRT(x.conditions.temperature); });
+    const auto equilibrated = PreEquilibratedConcentrations(info, info.nHet, in);
+    for (size_t k = 0; k < 4; ++k)
+      if (equilibrated[k]) c[k] = *equilibrated[k];
+  }
+  if (bulk.preconcentration && IsElectrode(static_cast<int>(x.electrode.kind))) {
+    const double a = bulk.concentration[0];
+    if (const Val b = Calc([&] { return a * PreconcentrationFactor(x, *bulk.preconcentration); })) c[1] = *b;
+  }
+  for (size_t k = 0; k < 4; ++k)
+    if (!given[k]) x.species[k].concentration = take(c[k], ClassicConcentration);
 }
 
 }  // namespace zorvan

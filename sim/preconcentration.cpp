@@ -17,13 +17,16 @@ double RealPow(double x, double y) {
 
 }  // namespace
 
-double PreconcentrationFactor(const ParameterSet& ps, const PreconcentrationStep& step) {
+double PreconcentrationFactor(const Experiment& x, const PreconcentrationStep& step) {
   const double pConst = step.transportConst, stirRpm = step.stirRpm, tPre = step.time, ePre = step.potential;
+  const ElectrodeReactionValues& r = x.reactions[0];
   // Mass transport to the stirred electrode.
-  double transport = pConst * RealPow(ps.DCoef(1), 2.0 / 3.0) * Div(ps.Area, ps.ElectrodeVolume) *
-                     Sqrt(stirRpm * 2 * kPi / 60) * RealPow(ps.Viscosity, -1.0 / 6.0) * tPre;
+  double transport = pConst * RealPow(x.species[0].diffusion, 2.0 / 3.0) *
+                     Div(ElectrodeArea(x.electrode), ElectrodeVolume(x.electrode)) *
+                     Sqrt(stirRpm * 2 * kPi / 60) * RealPow(x.electrode.viscosity, -1.0 / 6.0) * tPre;
   // The share of A reduced at the preconcentration potential.
-  double nernst = Exp(Div(Div((ePre - ps.EFormal(1)) * kFaraday * ps.NElec(1), ps.TempK), kGasConst));
+  double nernst =
+      Exp(Div(Div((ePre - r.eFormal) * kFaraday * r.electrons, x.conditions.temperature), kGasConst));
   return Div(Finite(transport), 1 + nernst);
 }
 

@@ -2,23 +2,15 @@
 // step collects into the electrode.
 #pragma once
 
-#include "params/parameter_set.h"
+#include "sim/experiment.h"
 
 namespace zorvan {
 
-// The pre-treatment step as the experimental dialog states it.
-struct PreconcentrationStep {
-  double transportConst = 0;  // txtPconst
-  double stirRpm = 0;         // txtRStir, revolutions per minute
-  double time = 0;            // txtTPre, s
-  double potential = 0;       // txtEPre, V
-};
-
 // The factor by which preconcentration multiplies the bulk concentration of
-// A, from the step and the loaded DCoef(1), Area, ElectrodeVolume,
-// Viscosity, EFormal(1), NElec(1) and TempK. Raises RuntimeError when the
-// arithmetic fails (for example an empty ElectrodeVolume or TempK: "Division
-// by zero").
-double PreconcentrationFactor(const ParameterSet& ps, const PreconcentrationStep& step);
+// A, from the step and the experiment's D of A, electrode area and volume,
+// viscosity, E0' and n of electrode reaction 1 and temperature. Raises
+// RuntimeError when the arithmetic fails (for example an electrode without
+// a volume or a temperature of 0 K: "Division by zero").
+double PreconcentrationFactor(const Experiment& x, const PreconcentrationStep& step);
 
 }  // namespace zorvan

@@ -72,6 +72,7 @@ enum class Form { Classic, Newton, Transfers };
 
 struct Run {
   int S = 0, nEl = 0, nHom = 0, tech = 0, electrode = 0, nData = 0, sweepPoints = 0;
+  bool twoCycles = false;
   const TechniqueInfo* technique = nullptr;  // the technique's entry
   const ElectrodeInfo* geometry = nullptr;   // the electrode's entry
   double ru = 0, frt = 0, eStart = 0, ePulse = 0;
@@ -124,6 +125,7 @@ void ReadSelections(Run& g, const ParameterSet& ps, const Scheme& scheme, const 
   g.electrode = AsInt(ps.Electrode);
   g.nData = AsInt(ps.NData);
   g.sweepPoints = AsInt(ps.SweepPoints);
+  g.twoCycles = ps.NCycles == 2.0;
   if (!IsTechnique(g.tech) || !IsElectrode(g.electrode)) throw RuntimeError(err::kInvalidCall);
   g.technique = &TechniqueEntry(g.tech);
   g.geometry = &ElectrodeEntry(g.electrode);
@@ -763,7 +765,7 @@ void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& wor
         for (int s = 0; s < g.S; ++s) g.conc[g.At(j, s)] = g.c0[s];
       g.historySet = nullptr;
     }
-    const double pulseHeight = IsReverseSweep(p, g.sweepPoints) ? -g.ePulse : g.ePulse;
+    const double pulseHeight = IsReverseSweep(p, g.sweepPoints, g.twoCycles) ? -g.ePulse : g.ePulse;
     double current = 0.0, before = 0.0;
     for (int k = 1; k <= K; ++k) {
       double e = e0;

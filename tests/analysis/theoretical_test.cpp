@@ -29,7 +29,11 @@ struct TheoryFixture : ::testing::Test {
   RecordingPlatform platform;
   State st{platform};
 
-  void SetUp() override { InitState(st); }
+  // The textbook forms take the bulk concentration: no pre-equilibration.
+  void SetUp() override {
+    InitState(st);
+    SetValue(st.forms, st.forms.At("FormExpr", "CheckPreEqu"), 0);
+  }
 
   void Field(const std::string& name, const std::string& text) {
     SetText(st.forms, st.forms.At("FormExpr", name), text);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "app/app_state.h"
 #include "app/dialogs.h"
 #include "app/plot.h"
+#include "app/read_parameters.h"
 #include "app/recording_platform.h"
 #include "app/state.h"
 #include "batch/batch_platform.h"
@@ -72,12 +74,24 @@ TEST_F(Dialogs, EditBeforeFirstLoadUsesTemperatureField) {
   Type("Estart", "0.30");
   EXPECT_EQ(Expr("Cinit", 1).text, "9.996e-4");
   EXPECT_CLOSE(Caption("Cinit", 2), 4.159e-7, kCaptionTol);
-  // The temperature field is not a number: the equilibrium captions stay.
+}
+
+TEST_F(Dialogs, CaptionsFollowTheTemperatureAsTheRunReadsIt) {
+  // The captions show what a run starts from: at 50 °C the Nernst ratio is
+  // exp(-0.2 F / (R 323.14)) = 7.5989e-4, B = 1e-3 x / (1 + x) = 7.5931e-7.
+  ShowForm(st, "FormExpr");
+  Type("txttemp", "50");
+  EXPECT_EQ(Expr("Cinit", 1).text, "9.992e-4");
+  EXPECT_EQ(Expr("Cinit", 2).text, "7.593e-7");
+  ApplyExperimentalDialog(st);
+  EXPECT_EQ(st.ps.CInit(2), 7.593e-7);
+  // A field a run reads leniently is read so here: "warm" is 0 °C.
   Type("txttemp", "warm");
-  st.ps.FRT.Clear();
-  Type("C(2)", "1e-4");
-  EXPECT_EQ(Expr("Cinit", 2).text, "1e-4");
-  EXPECT_EQ(Expr("Cinit", 1).text, "9.996e-4");
+  EXPECT_CLOSE(Caption("Cinit", 2), 1e-3 * std::exp(-0.2 * 96484.6 / (8.31441 * 273.14)), kCaptionTol);
+  // A field a run cannot read leaves the captions as they are.
+  const std::string shown = Expr("Cinit", 2).text;
+  Type("Estart", "1e999");
+  EXPECT_EQ(Expr("Cinit", 2).text, shown);
 }
 
 TEST_F(Dialogs, UntickingPreEquilibrationShowsTypedValues) {
@@ -89,15 +103,20 @@ TEST_F(Dialogs, UntickingPreEquilibrationShowsTypedValues) {
   EXPECT_EQ(Expr("Cinit", 3).text, "2.5e-3");
 }
 
-TEST_F(Dialogs, FailingStepLeavesItsCaption) {
+TEST_F(Dialogs, ConcentrationWithoutNumberIsReadAsARunReadsIt) {
+  // "abc" reads as 0, as in the run: nothing of A or B to equilibrate.
   ShowForm(st, "FormExpr");
   Type("C(1)", "abc");
-  EXPECT_EQ(Expr("Cinit", 1).text, "9.996e-4");
-  EXPECT_EQ(Expr("Cinit", 2).text, "4.159e-7");
-  // The next edit writes its own caption; the equilibrium step still fails.
+  EXPECT_EQ(Expr("Cinit", 1).text, "0e0");
+  EXPECT_EQ(Expr("Cinit", 2).text, "0e0");
+  // B alone is oxidised at E start until the couple is at equilibrium:
+  // A = 1e-4 / (1 + x), B = 1e-4 x / (1 + x), x = 4.161e-4.
   Type("C(2)", "1e-4");
-  EXPECT_EQ(Expr("Cinit", 2).text, "1e-4");
-  EXPECT_EQ(Expr("Cinit", 1).text, "9.996e-4");
+  EXPECT_EQ(Expr("Cinit", 1).text, "9.996e-5");
+  EXPECT_EQ(Expr("Cinit", 2).text, "4.159e-8");
+  ApplyExperimentalDialog(st);
+  EXPECT_EQ(st.ps.CInit(1), 9.996e-5);
+  EXPECT_EQ(st.ps.CInit(2), 4.159e-8);
 }
 
 // Every mechanism family at the formal potentials (E = E°(r) = 0, so every
@@ -207,21 +226,27 @@ TEST_F(Dialogs, PreconcentrationFactorAndCaption) {
   EXPECT_FALSE(Expr("FramePre").visible);
   Click("FormExpr", "CheckPreCon");
   EXPECT_TRUE(Expr("FramePre").visible);
-  EXPECT_CLOSE(PreconcentrationFactor(st), 1941.63, 1e-5);
+  EXPECT_CLOSE(PreconcentrationFactor(st.experiment, PreconcentrationStep{10, 100, 600, -0.3}), 1941.63,
+               1e-5);
   EXPECT_EQ(Expr("Cinit", 2).text, "1.942e0");
   // Pre-equilibration still sets A.
   EXPECT_EQ(Expr("Cinit", 1).text, "9.996e-4");
-  // A pre-treatment field without a number: the preconcentration step fails
-  // and B keeps what the pre-equilibration step wrote.
-  Type("txtTPre", "long");
-  EXPECT_EQ(Expr("Cinit", 2).text, "4.159e-7");
   Type("txtTPre", "300");
   EXPECT_EQ(Expr("Cinit", 2).text, "9.708e-1");
+  // The run takes what the caption shows (its four digits, the classic rule).
+  ApplyExperimentalDialog(st);
+  EXPECT_EQ(st.ps.CInit(2), 0.9708);
+  // The electrode's volume as the run has it: a film half as thick holds
+  // twice the concentration.
+  Click("FormExpr", "optElectrode(7)");
+  const double film = Caption("Cinit", 2);
+  Type("leng", "0.005");
+  EXPECT_CLOSE(Caption("Cinit", 2), 2 * film, kCaptionTol);
 }
 
-TEST_F(Dialogs, PreconcentrationWithoutLoadedVolumeFails) {
-  // Nothing loaded: ElectrodeVolume is empty, a division by zero.
-  EXPECT_THROW(PreconcentrationFactor(st), RuntimeError);
+TEST_F(Dialogs, PreconcentrationWithoutElectrodeVolumeFails) {
+  // Nothing loaded: no electrode volume, a division by zero.
+  EXPECT_THROW(PreconcentrationFactor(Experiment{}, PreconcentrationStep{10, 100, 600, -0.3}), RuntimeError);
 }
 
 // ---- Derived fields --------------------------------------------------------

@@ -111,6 +111,11 @@ TEST(BatchProfiles, RefusalsSayWhy) {
                 "from 1 to 121"},
            Case{Simulated(1, "classic") + "mnuExportProfiles " + Path("profiles.txt") + "\n",
                 "must end in .csv, .png, .svg or .pdf"},
+           // A session opened after a run has no run of its own to show.
+           Case{Simulated(1, "classic") + "mnuSaveSession " + Path("profiles_session.json") +
+                    "\nmnuOpenSession " + Path("profiles_session.json") + "\nmnuExportProfiles " + file +
+                    "\n",
+                "no digital simulation"},
        }) {
     std::remove(file.c_str());
     Batch b;

@@ -7,7 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "numerics/sparse_block_solver.h"
 
 namespace zorvan {
 namespace {
@@ -123,6 +128,74 @@ TEST(DigitalBlockSolver, ReductionIsReusedAcrossSolves) {
     split[0] = probe;
     BackSubstitute(c.sys, rhs, split);
     EXPECT_EQ(split, whole);
+  }
+}
+
+// The reduction over a block pattern: blocks holding only the pattern's
+// entries (the patterns with their own kernels, one served by the dense
+// kernel, and the dense ones) solve to rounding; a block whose pivot is zero
+// in natural order (the last box's, where the reduction starts) or small
+// against the entry below it (a box inside) goes to the pivoted inversion.
+TEST(DigitalBlockSolver, SparseReductionSolvesWithinItsPattern) {
+  auto bits = [](std::initializer_list<std::pair<int, int>> entries) {
+    BlockPattern p = 0;
+    for (const auto& e : entries) p |= PatternBit(e.first, e.second);
+    return p;
+  };
+  struct Pattern {
+    int last;
+    BlockPattern entries;
+  };
+  const Pattern patterns[] = {
+      {3, bits({{0, 2}, {2, 0}, {3, 0}, {3, 2}})},  // the second apart, the fourth fed by the first and third
+      {2, bits({{1, 2}, {2, 1}})},                  // the first apart
+      {3, bits({{0, 1}, {1, 2}, {2, 3}})},          // a chain, no kernel of its own
+      {0, DensePattern(0)},
+      {1, DensePattern(1)},
+      {2, DensePattern(2)},
+      {3, DensePattern(3)}};
+  Numbers rnd;
+  for (const Pattern& p : patterns) {
+    const BlockPattern closed = ClosedPattern(p.entries, p.last);
+    for (int boxes : {1, 2, 9, 30}) {
+      for (bool awkward : {false, true}) {
+        SCOPED_TRACE("species " + std::to_string(p.last + 1) + ", boxes " + std::to_string(boxes) +
+                     (awkward ? ", awkward pivots" : ""));
+        Case c = MakeCase(boxes, p.last, rnd);
+        if (p.last == 0) c.link[0][0] = c.kinetic[0][0] = 1.0;
+        c.linkInverse = c.link;
+        ASSERT_EQ(InvertSmallMatrix(c.linkInverse, p.last), MatrixStatus::kRegular);
+        for (int j = 1; j <= boxes; ++j)
+          for (int s = 0; s <= p.last; ++s)
+            for (int t = 0; t <= p.last; ++t)
+              if ((closed & PatternBit(s, t)) == 0) c.sys.blocks[j][s][t] = 0.0;
+        if (awkward && p.last > 0) {
+          // Regular blocks whose first pivot cannot serve: a swap of the
+          // first two rows of a dominant block.
+          for (int j : {boxes, (boxes + 1) / 2}) {
+            SmallMatrix& b = c.sys.blocks[j];
+            for (int t = 0; t <= p.last; ++t) {
+              b[0][t] = t == 1 ? (j == boxes ? 40.0 : 50.0) : 0.0;
+              b[1][t] = t == 0 ? 30.0 : t == 1 ? (j == boxes ? 0.0 : 2.0) : 0.0;
+            }
+          }
+        }
+        std::vector<BlockFold> fold;
+        FoldCouplings(c.sys, fold);
+        const BlockPattern used = awkward && p.last > 0 ? DensePattern(p.last) : closed;
+        std::vector<SpeciesVector> x = c.old, rhs(c.old.size());
+        ASSERT_EQ(EliminateAndReduceSparse(c.sys, c.linkInverse, fold, used, c.old, rhs),
+                  MatrixStatus::kRegular);
+        ASSERT_EQ(SolveSurface(c.sys, c.kinetic, rhs, x[0]), MatrixStatus::kRegular);
+        BackSubstituteSparse(c.sys, used, rhs, x);
+        EXPECT_LT(WorstResidual(c, x), 1e-13);
+        // The separate sweep gives the fused one's right-hand sides.
+        std::vector<SpeciesVector> again(c.old.size());
+        ReduceRightHandSidesSparse(c.sys, used, c.old, again);
+        for (int j = 1; j <= boxes; ++j)
+          for (int s = 0; s <= p.last; ++s) EXPECT_NEAR(again[j][s], rhs[j][s], 1e-13 * std::fabs(rhs[j][s]));
+      }
+    }
   }
 }
 

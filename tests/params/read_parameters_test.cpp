@@ -25,13 +25,6 @@ class ReadParametersTest : public testing::StartedState {
     EXPECT_TRUE(platform.messages.empty()) << platform.messages.front();
     return CrLfLines(ReadBytes(path));
   }
-  // The Cinit captions as the dialog shows them with pre-equilibration at the
-  // start potential; set directly so the test does not depend on the dialog's
-  // own computation.
-  void ShowInitialConcentrations() {
-    Expr("Cinit(1)").text = "9.996e-4";
-    Expr("Cinit(2)").text = "4.159e-7";
-  }
 };
 
 TEST_F(ReadParametersTest, ParameterFileRightAfterStartUpHoldsOnlyTheElectrode) {
@@ -78,7 +71,6 @@ const std::vector<std::string> kDefaultFile = {
     "n :", " 1 ", "E' :", "-.1 ", "Conductivity :", " 200 "};
 
 TEST_F(ReadParametersTest, ParameterFileAfterReadParametersHoldsTheDialogValues) {
-  ShowInitialConcentrations();
   ReadParameters(st);
   const std::vector<std::string> lines = SavedLines();
   ASSERT_EQ(lines.size(), 58u);
@@ -86,7 +78,6 @@ TEST_F(ReadParametersTest, ParameterFileAfterReadParametersHoldsTheDialogValues)
 }
 
 TEST_F(ReadParametersTest, ParameterFileAfterTheExperimentalDialogsOk) {
-  ShowInitialConcentrations();
   UserClick(st.forms, Expr("cmdOK"));
   EXPECT_EQ(SavedLines(), kDefaultFile);
 }
@@ -147,9 +138,10 @@ TEST_F(ReadParametersTest, FieldsAreReadLeniently) {
       {"TextRrate", "60", [](auto& p) { return p.Omega; }, 2 * 3.141592654, 1e-15},
       {"Cond(0)", "150", [](auto& p) { return p.SpeciesCond(1); }, 150, 0},
       {"Cond(3)", "400", [](auto& p) { return p.SpeciesCond(4); }, 400, 0},
-      {"LabelKeq(1)", "1e3", [](auto& p) { return p.EquilConst(1); }, 1000, 0},
-      {"LabelKeq(2)", "", [](auto& p) { return p.EquilConst(2); }, 0, 0},
-      {"Cinit(3)", "2.5e-4", [](auto& p) { return p.CInit(3); }, 2.5e-4, 0},
+      // The initial concentration follows the bulk one (species C is not in
+      // the couple, so pre-equilibration leaves it), to the caption's digits.
+      {"C(3)", "2.5e-4", [](auto& p) { return p.CInit(3); }, 2.5e-4, 0},
+      {"C(3)", "1.23456e-4x", [](auto& p) { return p.CInit(3); }, 1.235e-4, 0},
       {"kb(3)", "0.02", [](auto& p) { return p.BackwardRate(3); }, 0.02, 0},
       {"alph(2)", "0.3", [](auto& p) { return p.Alpha(2); }, 0.3, 0},
       {"D(4)", "2e-6", [](auto& p) { return p.DCoef(4); }, 2e-6, 0},

@@ -21,7 +21,8 @@ def test_scan_rate_example_plots_and_fits(tmp_path):
         capture_output=True, text=True, timeout=300, check=True,
     ).stdout
     assert plot.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
-    assert "'ks(1)': 0.000999" in out and "converged" in out
+    # The example fits its own simulated curve: the fit lands on its values.
+    assert "'ks(1)': 0.000999" in out and ("converged" in out or "exact fit" in out)
 
 
 @pytest.fixture

@@ -151,3 +151,17 @@ def test_the_stub_names_everything_the_compiled_part_has():
 
     missing = [n for n in public if not declared(n)]
     assert not missing, f"not in _core.pyi: {missing}"
+
+
+def test_a_fit_of_e0_rederives_the_pre_equilibrated_start():
+    # E start 0.1 V above E0': the start holds a share of B that follows E0'
+    # (pre-equilibration is on), so the fit's trials must derive it afresh.
+    settings = dict(scan="cycle", scan_rate=0.1, e_start=0.2, e_end=-0.2)
+    E, I = zorvan.simulate(**settings, e0=0.1)
+    noisy = I + np.random.default_rng(3).normal(0.0, 1e-3 * np.abs(I).max(), I.size)
+    r = zorvan.fit(E, noisy, fit=["E0(1)"], **settings, e0=0.12)
+    best = zorvan.simulate(**settings, e0=r.values["E0(1)"]).I
+    # The fitted curve is the simulation at the fitted value, to round-off,
+    # also at E start where the start's share of B shows.
+    assert np.allclose(r.best_fit, best, rtol=0, atol=1e-12 * np.abs(best).max())
+    assert abs(r.values["E0(1)"] - 0.1) < 4 * r.stderr["E0(1)"]

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "digital_fixture.h"
@@ -34,10 +35,10 @@ const Cycle kCycles[] = {
     {"sphere of 10 um", 1, 2, 1e4, 1e-3},
 };
 
-// A cycle from 0.4 V to -0.2 V and back in 5 mV steps.
-ParameterSet CycleParameters(const Cycle& c) {
+// A cycle from 0.4 V to -0.2 V and back in steps of eStep.
+ParameterSet CycleParameters(const Cycle& c, double eStep = 0.005) {
   ParameterSet ps = DefaultParameters(c.mechanism, 1, c.electrode);
-  SetSweep(ps, 0.4, -0.2, 0.005, 0.1);
+  SetSweep(ps, 0.4, -0.2, eStep, 0.1);
   ps.StdRate[1] = c.ks;
   if (c.radius > 0) {
     ps.Radius = c.radius;
@@ -87,6 +88,70 @@ double RelativeError(const std::vector<double>& i, const std::vector<double>& re
     worst = std::fmax(worst, std::fabs(i[p] - reference[p]));
   }
   return worst / largest;
+}
+
+// The largest deviation relative to the largest current.
+double LargestDifference(const std::vector<double>& a, const std::vector<double>& b) {
+  double largest = 0, worst = 0;
+  for (size_t p = 0; p < a.size(); ++p) {
+    largest = std::fmax(largest, std::fabs(a[p]));
+    worst = std::fmax(worst, std::fabs(a[p] - b[p]));
+  }
+  return worst / largest;
+}
+
+// The error of the forward sweep's peak current.
+double PeakError(const std::vector<double>& i, const std::vector<double>& reference) {
+  double peak = 0, referencePeak = 0;
+  for (size_t p = 0; p < reference.size() / 2; ++p) {
+    peak = std::fmax(peak, std::fabs(i[p]));
+    referencePeak = std::fmax(referencePeak, std::fabs(reference[p]));
+  }
+  return std::fabs(peak - referencePeak) / referencePeak;
+}
+
+std::vector<double> AtAccuracy(const ParameterSet& ps, int level, double target, double* estimate = nullptr) {
+  ParameterSet set = ps;
+  set.Accuracy = level;
+  set.AccuracyTarget = target;
+  auto run = Prepared(set);
+  DigitalSimulateAtAccuracy(run->ps, 0, run->eData, *run->work, true);
+  if (estimate != nullptr) *estimate = run->ps.EstimatedError.set ? run->ps.EstimatedError.v : -1.0;
+  return run->Current();
+}
+
+// Third-order steps: on one space grid, halving the time step divides the
+// change of the current by 8 (by 4 with second-order steps).
+TEST(AccuracyTarget, ThirdOrderStepsConvergeAtThirdOrder) {
+  const ParameterSet ps = CycleParameters(kCycles[0], 0.01);
+  for (const int order : {2, 3}) {
+    const auto a = OnGrid(ps, RefinedGrid(1, 2, order)), b = OnGrid(ps, RefinedGrid(1, 4, order)),
+               c = OnGrid(ps, RefinedGrid(1, 8, order));
+    const double ratio = LargestDifference(a, b) / LargestDifference(b, c);
+    SCOPED_TRACE("order " + std::to_string(order) + ": ratio " + std::to_string(ratio));
+    if (order == 3) {
+      EXPECT_GT(ratio, 6.5);
+      EXPECT_LT(ratio, 10.0);
+    } else {
+      EXPECT_GT(ratio, 3.2);
+      EXPECT_LT(ratio, 5.0);
+    }
+  }
+}
+
+// The reversible cycle's forward peak: a target of 3E-03 within 0.1 % and
+// one of 1E-03 within 0.02 %, at 10 mV steps and every finer step tried.
+TEST(AccuracyTarget, ReversiblePeakWithinTheTargetsShare) {
+  for (const double eStep : {0.0025, 0.005, 0.01}) {
+    const ParameterSet ps = CycleParameters(kCycles[0], eStep);
+    const auto reference = Reference(ps);
+    for (const auto& [target, peak] : {std::pair{3e-3, 1e-3}, std::pair{1e-3, 2e-4}}) {
+      const double error = PeakError(AtAccuracy(ps, 3, target), reference);
+      SCOPED_TRACE(std::to_string(eStep) + " V steps, target " + std::to_string(target) + ": peak error " +
+                   std::to_string(error));
+      EXPECT_LT(error, peak);
+    }
+  }
 }
 
 TEST(AccuracyTarget, MeetsTheToleranceAndEstimatesItsError) {

@@ -160,6 +160,8 @@ TEST(DigitalSecondOrder, KeptReductionFollowsTheRefactoredSteps) {
       ps.BackwardRate[1] = c.kb;
     }
     AccuracyGrid keeping = AccuracyFor(1), formed = keeping;
+    keeping.sparseReduction = false;
+    formed.sparseReduction = false;
     formed.keepReduction = false;
     DigitalRun a, b;
     for (DigitalRun* run : {&a, &b}) {
@@ -179,6 +181,56 @@ TEST(DigitalSecondOrder, KeptReductionFollowsTheRefactoredSteps) {
     steps += a.info.solves;
   }
   EXPECT_LT(kept, steps);  // the reduction was kept somewhere
+}
+
+// The finer settings form each second-order step's reduction over the
+// entries its blocks can hold, without pivot exchanges where the pivots
+// allow: the same steps as the dense pivoted reduction but for rounding. The
+// current, a difference quotient over the first box, carries that rounding
+// as up to 2e-8 of the largest current over a cycle (fast chemistry, whose
+// stiff blocks amplify it most); a lost coupling entry or a wrong pivot
+// moves it by far more than the 1e-7 allowed. The
+// four-species patterns of 16 (dense) and 17 (B apart, D fed by A and C), 8
+// (A apart) and 10 (two species), with the default rates and fast
+// chemistry, in a cyclic sweep and a differential pulse.
+TEST(DigitalSecondOrder, SparseReductionFollowsTheDenseOne) {
+  struct Case {
+    int mech, tech;
+    double kf, kb;
+  };
+  const Case cases[] = {{16, 1, 0, 0},     {17, 1, 0, 0}, {8, 1, 0, 0},      {10, 1, 0, 0}, {16, 1, 1e3, 1e2},
+                        {17, 1, 1e3, 1e2}, {8, 4, 0, 0},  {10, 1, 1e3, 1e2}, {17, 4, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mechanism " + std::to_string(c.mech) + ", technique " + std::to_string(c.tech) + ", kf " +
+                 std::to_string(c.kf));
+    ParameterSet ps = DefaultParameters(c.mech, c.tech);
+    if (c.mech >= 16) {
+      ps.CInit[3] = 1e-3;
+      ps.CInit[4] = 1e-3;
+    }
+    if (c.mech == 17) ps.PCoef[1] = 2;
+    if (c.kf > 0) {
+      ps.ForwardRate[1] = c.kf;
+      ps.BackwardRate[1] = c.kb;
+    }
+    AccuracyGrid sparse = AccuracyFor(1), dense = sparse;
+    dense.sparseReduction = false;
+    dense.keepReduction = false;
+    DigitalRun a, b;
+    for (DigitalRun* run : {&a, &b}) {
+      run->ps = ps;
+      digital_test::SetProgram(run->ps, run->eData, 1.0);
+      DigitalSimulateOnGrid(run->ps, 0, run->eData, *run->work, run == &a ? sparse : dense, &run->info);
+    }
+    double largest = 0, deviation = 0;
+    for (int p = 1; p <= a.NData(); ++p) {
+      largest = std::fmax(largest, std::fabs(b.I(p)));
+      deviation = std::fmax(deviation, std::fabs(a.I(p) - b.I(p)));
+    }
+    ASSERT_GT(largest, 0);
+    EXPECT_LE(deviation, 1e-7 * largest);
+    EXPECT_EQ(a.info.retaken, b.info.retaken);
+  }
 }
 
 // The dissociation C = A + pD pre-equilibrated for the engine: with the

@@ -264,7 +264,8 @@ TEST_F(DriverFixture, SimulateCurveRunsOnCopiesWithoutTheState) {
     EXPECT_EQ((*eData)(p), st.cs.EData(p));
   }
 
-  ps.CInit(1) = 0.0;  // nothing to reduce: the engine stops, the run completes
+  ps.CInit(1) = 0.0;  // nothing to reduce or oxidise: the engine stops, the run completes
+  ps.CInit(2) = 0.0;
   SimulateCurve(ps, *eData, *work, options);
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].rfind("CV Error: ", 0), 0u) << reports[0];

@@ -242,6 +242,59 @@ TEST(SimulateExperiment, OwnProgramIsRunAsGiven) {
   EXPECT_EQ(std::vector<double>(classic.current.begin(), classic.current.begin() + 40), part.current);
 }
 
+// A measured sweep's potentials jitter about a program sampled at even
+// times. Either simulator keeps the program's clock, so the peak stays the
+// closed form's: the analytical semi-derivative does not take its time step
+// from the first two potentials (here 1.4 mV apart on a 1 mV sweep, the
+// others within 0.03 mV of theirs).
+TEST(SimulateExperiment, JitteredOwnProgramKeepsTheClock) {
+  const double frt = kFaraday / (kGasConst * kTempK);
+  const double ip = 0.4463 * kFaraday * 1.0 * 1e-6 * std::sqrt(frt * 0.1 * 1e-5);
+  for (Simulator sim : {Simulator::Analytical, Simulator::Digital}) {
+    SCOPED_TRACE(sim == Simulator::Digital ? "digital" : "analytical");
+    Experiment x = ReversibleSweep(sim);
+    PotentialProgram own = Simulate(x).program;
+    for (size_t i = 0; i < own.points.size(); ++i)
+      own.points[i].potential += i == 1 ? -4e-4 : 3e-5 * std::sin(1.7 * static_cast<double>(i));
+    x.program = own;
+    const SimulationResult r = Simulate(x);
+    EXPECT_NEAR(*std::max_element(r.current.begin(), r.current.end()) / ip, 1.0, 0.01);
+  }
+}
+
+// A measured cyclic differential pulse program whose way back is longer than
+// its way out: every point after the turn has the reversed pulse. With a new
+// drop at every point, the way back is a single sweep of the reversed pulse.
+TEST(SimulateExperiment, LongWayBackOfAnOwnPulseProgramKeepsTheReversedPulse) {
+  for (Simulator sim : {Simulator::Analytical, Simulator::Digital}) {
+    SCOPED_TRACE(sim == Simulator::Digital ? "digital" : "analytical");
+    Experiment x = ReversibleSweep(sim);
+    x.technique = Technique::DifferentialPulse;
+    x.settings.eStep = 0.005;
+    x.settings.pulseTime = 0.05;
+    x.settings.eStart = 0.195;
+    x.settings.eEnd = -0.1;
+    x.settings.pulseHeight = -0.05;
+    const SimulationResult back = Simulate(x);
+    ASSERT_EQ(back.size(), 60);
+    x.settings.pulseHeight = 0.05;
+    x.settings.eStart = 0.3;
+    x.settings.eEnd = 0.2;
+    PotentialProgram own = Simulate(x).program;
+    ASSERT_EQ(own.sweepPoints, 21);
+    for (const ProgramPoint& p : back.program.points) own.points.push_back(p);
+    x.program = own;
+    const SimulationResult r = Simulate(x);
+    ASSERT_EQ(r.size(), 81);
+    const double peak =
+        std::fabs(*std::max_element(back.current.begin(), back.current.end(),
+                                    [](double a, double b) { return std::fabs(a) < std::fabs(b); }));
+    ASSERT_GT(peak, 1e-6);
+    for (size_t i = 0; i < back.current.size(); ++i)
+      EXPECT_NEAR(r.current[21 + i], back.current[i], 1e-12 * peak) << i;
+  }
+}
+
 TEST(SimulateExperiment, ParameterSetBridgeKeepsEveryValue) {
   Experiment x = ReversibleSweep(Simulator::Digital);
   x.mechanism = 13;
