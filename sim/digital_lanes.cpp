@@ -50,10 +50,10 @@ bool SameSystem(const BlockSystem& a, const BlockSystem& b) {
 bool SamePass(const LaneRun& a, const LaneRun& b) {
   const Run &x = a.g, &y = b.g;
   if (x.technique != y.technique || x.last != y.last || x.nHet != y.nHet || x.nData != y.nData ||
-      x.sweepPoints != y.sweepPoints || x.subSteps != y.subSteps || x.stepParts != y.stepParts ||
-      x.pulseParts != y.pulseParts || x.boxes != y.boxes || !SameBits(x.eStart, y.eStart) ||
-      !SameBits(x.ePulse, y.ePulse) || x.part.used != y.part.used || !SameSystem(x.full.sys, y.full.sys) ||
-      (x.part.used && !SameSystem(x.part.sys, y.part.sys)))
+      x.sweepPoints != y.sweepPoints || x.twoCycles != y.twoCycles || x.subSteps != y.subSteps ||
+      x.stepParts != y.stepParts || x.pulseParts != y.pulseParts || x.boxes != y.boxes ||
+      !SameBits(x.eStart, y.eStart) || !SameBits(x.ePulse, y.ePulse) || x.part.used != y.part.used ||
+      !SameSystem(x.full.sys, y.full.sys) || (x.part.used && !SameSystem(x.part.sys, y.part.sys)))
     return false;
   const auto& e = *a.lane->eData;
   const auto& f = *b.lane->eData;
@@ -106,7 +106,7 @@ class Pass {
     for (int p = 1; p <= g0_.nData; ++p) {
       const double e0 = eData(p);
       if (technique.newDropEachPoint) LoadInitial();
-      const double pulseHeight = IsReverseSweep(p, g0_.sweepPoints) ? -g0_.ePulse : g0_.ePulse;
+      const double pulseHeight = IsReverseSweep(p, g0_.sweepPoints, g0_.twoCycles) ? -g0_.ePulse : g0_.ePulse;
       for (auto& c : current_) c = SpeciesVector{};
       for (auto& c : before_) c = SpeciesVector{};
       for (int k = 1; k <= K; ++k) {
@@ -428,7 +428,7 @@ void DigitalSimulateLanes(std::vector<DigitalLane>& lanes, const RunControl& con
       continue;
     }
     const Run& g = r->g;
-    if (g.accuracy != 0 || g.secondOrder || g.cross || g.bdf2 || g.ramp || g.keepReduction ||
+    if (g.accuracy != 0 || g.secondOrder || g.cross || g.bdf2 || g.bdf3 || g.ramp || g.keepReduction ||
         !(g.ru <= 0.0) || g.boxes < 1 || g.last < 1 || g.last >= kMaxSpecies || g.nData < 0 ||
         g.nData > kMaxPoints)
       continue;

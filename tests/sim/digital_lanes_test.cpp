@@ -97,7 +97,7 @@ TEST(DigitalLanes, EveryTechniqueAndElectrodeGivesTheRunsAlone) {
   // parts, square-wave half-cycles; planar, spherical, cylindrical, thin
   // film and rotating disk.
   const Case kCases[] = {{1, 1, 1.0}, {1, 1, 2.0}, {2, 1, 0.5}, {3, 1, 0.5}, {4, 1, 0.5}, {5, 1, 0.5},
-                         {1, 2, 1.0}, {1, 4, 1.0}, {1, 7, 1.0}, {1, 8, 0.5}, {4, 2, 0.5}};
+                         {1, 2, 1.0}, {1, 4, 1.0}, {1, 7, 1.0}, {1, 8, 0.5}, {4, 2, 0.5}, {4, 1, 2.0}};
   for (const Case& c : kCases) {
     SCOPED_TRACE("technique " + std::to_string(c.technique) + ", electrode " + std::to_string(c.electrode));
     ParameterSet base = DefaultParameters(1, c.technique, c.electrode);
