@@ -109,7 +109,7 @@ inline bool InvertUnpivoted(double (&m)[S][S]) {
 template <int S, unsigned M>
 MatrixStatus EliminateReduce(BlockSystem& sys, const SmallMatrix& linkInverse,
                              const std::vector<BlockFold>& fold, const std::vector<SpeciesVector>& conc,
-                             std::vector<SpeciesVector>& rhs) {
+                             std::vector<SpeciesVector>& rhs, const SpeciesVector* add) {
   const int n = sys.boxes;
   const SpeciesVector* c = conc.data();
   SpeciesVector* f = rhs.data();
@@ -122,7 +122,7 @@ MatrixStatus EliminateReduce(BlockSystem& sys, const SmallMatrix& linkInverse,
       for (int s = 0; s < S; ++s) {
 #pragma GCC unroll 4
         for (int t = 0; t < S; ++t) m[s][t] = On<M>(s, t) ? b[s][t] : 0.0;
-        f[n][s] = c[n][s] + up[n][s] * c[n + 1][s];
+        f[n][s] = (add != nullptr ? c[n][s] + add[n][s] : c[n][s]) + up[n][s] * c[n + 1][s];
       }
     } else {
       const SmallMatrix& g = sys.inverse[j + 1];
@@ -134,7 +134,8 @@ MatrixStatus EliminateReduce(BlockSystem& sys, const SmallMatrix& linkInverse,
       double carried[S];
       Apply<S, M>(g, f[j + 1].data(), carried);
 #pragma GCC unroll 4
-      for (int s = 0; s < S; ++s) f[j][s] = c[j][s] + up[j][s] * carried[s];
+      for (int s = 0; s < S; ++s)
+        f[j][s] = (add != nullptr ? c[j][s] + add[j][s] : c[j][s]) + up[j][s] * carried[s];
     }
     SmallMatrix& inv = sys.inverse[j];
     if (j == 1) {
@@ -232,6 +233,12 @@ using V2 = double __attribute__((vector_size(16)));
 }
 [[gnu::always_inline]] inline void Store2(double* p, V2 v) { std::memcpy(p, &v, sizeof v); }
 
+// conc (plus add where given) of box j, species k and k + 1.
+[[gnu::always_inline]] inline V2 Start2(const SpeciesVector* c, const SpeciesVector* add, int j, int k) {
+  const V2 v = Load2(&c[j][k]);
+  return add != nullptr ? v + Load2(&add[j][k]) : v;
+}
+
 struct Row4 {
   V2 lo, hi;  // columns 0, 1 and 2, 3
 };
@@ -249,7 +256,7 @@ struct Row4 {
 
 MatrixStatus EliminateReduce4(BlockSystem& sys, const SmallMatrix& linkInverse,
                               const std::vector<BlockFold>& fold, const std::vector<SpeciesVector>& conc,
-                              std::vector<SpeciesVector>& rhs) {
+                              std::vector<SpeciesVector>& rhs, const SpeciesVector* add) {
   const int n = sys.boxes;
   const SpeciesVector* c = conc.data();
   SpeciesVector* f = rhs.data();
@@ -260,8 +267,8 @@ MatrixStatus EliminateReduce4(BlockSystem& sys, const SmallMatrix& linkInverse,
     if (j == n) {
 #pragma GCC unroll 4
       for (int s = 0; s < 4; ++s) r[s] = {Load2(&b[s][0]), Load2(&b[s][2])};
-      Store2(&f[n][0], Load2(&c[n][0]) + Load2(&up[n][0]) * Load2(&c[n + 1][0]));
-      Store2(&f[n][2], Load2(&c[n][2]) + Load2(&up[n][2]) * Load2(&c[n + 1][2]));
+      Store2(&f[n][0], Start2(c, add, n, 0) + Load2(&up[n][0]) * Load2(&c[n + 1][0]));
+      Store2(&f[n][2], Start2(c, add, n, 2) + Load2(&up[n][2]) * Load2(&c[n + 1][2]));
     } else {
       const SmallMatrix& g = sys.inverse[j + 1];
       const BlockFold& fo = fold[j];
@@ -271,8 +278,8 @@ MatrixStatus EliminateReduce4(BlockSystem& sys, const SmallMatrix& linkInverse,
                 Load2(&b[s][2]) - Load2(&fo[s][2]) * Load2(&g[s][2])};
       double carried[4];
       Apply4(g, Load2(&f[j + 1][0]), Load2(&f[j + 1][2]), carried);
-      Store2(&f[j][0], Load2(&c[j][0]) + Load2(&up[j][0]) * Load2(&carried[0]));
-      Store2(&f[j][2], Load2(&c[j][2]) + Load2(&up[j][2]) * Load2(&carried[2]));
+      Store2(&f[j][0], Start2(c, add, j, 0) + Load2(&up[j][0]) * Load2(&carried[0]));
+      Store2(&f[j][2], Start2(c, add, j, 2) + Load2(&up[j][2]) * Load2(&carried[2]));
     }
     SmallMatrix& inv = sys.inverse[j];
     if (j == 1) {
@@ -398,15 +405,16 @@ void FoldCouplings(const BlockSystem& sys, std::vector<BlockFold>& fold) {
 
 MatrixStatus EliminateAndReduceSparse(BlockSystem& sys, const SmallMatrix& linkInverse,
                                       const std::vector<BlockFold>& fold, BlockPattern pattern,
-                                      const std::vector<SpeciesVector>& conc,
-                                      std::vector<SpeciesVector>& rhs) {
+                                      const std::vector<SpeciesVector>& conc, std::vector<SpeciesVector>& rhs,
+                                      const std::vector<SpeciesVector>* source) {
+  const SpeciesVector* add = source != nullptr ? source->data() : nullptr;
   return ByPattern(sys.last, pattern, [&](auto size, auto mask) {
     constexpr int S = decltype(size)::value;
     constexpr unsigned M = decltype(mask)::value;
     if constexpr (S == 4 && M == Dense<4>())
-      return EliminateReduce4(sys, linkInverse, fold, conc, rhs);
+      return EliminateReduce4(sys, linkInverse, fold, conc, rhs, add);
     else
-      return EliminateReduce<S, M>(sys, linkInverse, fold, conc, rhs);
+      return EliminateReduce<S, M>(sys, linkInverse, fold, conc, rhs, add);
   });
 }
 

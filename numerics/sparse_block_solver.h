@@ -35,13 +35,15 @@ void FoldCouplings(const BlockSystem& sys, std::vector<BlockFold>& fold);
 
 // EliminateBlocks for blocks within the closed pattern `pattern`
 // (E_j = B_j - fold_j o G_(j+1)) together with ReduceRightHandSides of conc
-// into rhs, in one sweep from the bulk. A block whose pivot in natural order
+// (plus source in boxes 1 .. N where given) into rhs, in one sweep from the
+// bulk. A block whose pivot in natural order
 // is not at least a tenth of every entry below it in its column (or is
 // negligible, or not a number) is inverted with full pivoting instead.
 [[nodiscard]] MatrixStatus EliminateAndReduceSparse(BlockSystem& sys, const SmallMatrix& linkInverse,
                                                     const std::vector<BlockFold>& fold, BlockPattern pattern,
                                                     const std::vector<SpeciesVector>& conc,
-                                                    std::vector<SpeciesVector>& rhs);
+                                                    std::vector<SpeciesVector>& rhs,
+                                                    const std::vector<SpeciesVector>* source = nullptr);
 // ReduceRightHandSides and BackSubstitute for inverses within `pattern`.
 void ReduceRightHandSidesSparse(const BlockSystem& sys, BlockPattern pattern,
                                 const std::vector<SpeciesVector>& conc, std::vector<SpeciesVector>& rhs);

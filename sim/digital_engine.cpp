@@ -10,10 +10,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "params/number_text.h"
 #include "sim/digital_engine_run.h"
 #include "sim/disc_engine.h"
+#include "sim/plausibility.h"
 #include "sim/potential_program.h"
 
 namespace zorvan {
@@ -38,6 +41,48 @@ void Bdf2Start(Run& g, bool secondOrder) {
       g.predicted[j][s] = extrapolated > 0.0 ? extrapolated : 0.0;  // NaN too
     }
   g.predicted[n + 1] = g.conc[n + 1];
+}
+
+// x to three significant digits, for a message.
+double ThreeDigits(double x) {
+  if (!(std::isfinite(x) && x != 0.0)) return x;
+  const double scale = std::pow(10.0, 2 - static_cast<int>(std::floor(std::log10(std::fabs(x)))));
+  return std::round(x * scale) / scale;
+}
+
+// The first homogeneous reaction with its rate constants as typed.
+std::string ReactionWithRates(const Run& g) {
+  return std::string("the reaction ") + g.mechanism->Reaction(1).label +
+         " (kf(1) = " + PlainNumber(g.kfTyped) + ", kb(1) = " + PlainNumber(g.kbTyped) + ")";
+}
+
+// A second-order step whose implicit equations hold for no non-negative
+// concentrations, whole or in parts: the run stops and keeps no curve.
+[[noreturn]] void StopUnsolvable(const Run& g, double e) {
+  throw RunDiscarded("the implicit equations of a time step with " + ReactionWithRates(g) +
+                         " have no non-negative solution at E = " + PlainNumber(e) +
+                         " V, not even in parts of 1/" + std::to_string(1 << kMostHalvings) +
+                         " of the step; try smaller rate constants",
+                     false);
+}
+
+// A point's current past the plausibility limit in a run whose chemistry
+// makes more material at the electrode than it uses.
+[[noreturn]] void StopRunaway(const Run& g, double e, double current) {
+  const HomogeneousStep& reaction = g.mechanism->Reaction(1);
+  const std::string x(1, static_cast<char>('A' + reaction.from)), y(1, static_cast<char>('A' + reaction.to));
+  bool oxidised = false;
+  for (int r = 1; r <= g.nHet; ++r)
+    if (g.pair[r][0] == reaction.to && g.pair[r][1] == reaction.from) oxidised = true;
+  throw RunDiscarded(ReactionWithRates(g) + " runs away: " + y + " -> 2" + x + " in solution and each " + x +
+                         (oxidised ? " oxidised" : " reduced") + " back to " + y +
+                         " at the electrode make more of both than they use, and at E = " + PlainNumber(e) +
+                         " V the current reaches " + PlainNumber(ThreeDigits(current)) + " A, more than " +
+                         PlainNumber(kPlausibilityFactor) + " times the " +
+                         PlainNumber(ThreeDigits(g.currentLimit / kPlausibilityFactor)) +
+                         " A that the concentrations, area and time scale of this experiment can carry; "
+                         "try smaller rate constants",
+                     false);
 }
 
 // The start of a third-order step from C_n (g.conc), C_(n-1) (g.history)
@@ -111,7 +156,7 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
       // The right-hand side's base, kept for a step solved again.
       std::copy(start->begin(), start->end(), g.old.begin());
     }
-    if (g.cross) {
+    if (g.cross && !g.direct) {  // (a direct solve adds the source itself)
       ShiftBySource(g, g.old);
       start = &g.shifted;
     }
@@ -135,9 +180,15 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
       // backward Euler step from the state before it: its right-hand side
       // (4 C_n - C_(n-1)) / 3 may itself be negative where a concentration
       // falls steeply, and no solution of its equations is then
-      // non-negative.
+      // non-negative. A step whose Newton steps stall is solved by an
+      // active set, one without a solution in one piece in parts, and one
+      // without a solution even then stops the run.
       if (use != &set) std::copy(g.history.begin(), g.history.end(), g.old.begin());
-      SolveByNewton(g, set, k);
+      double residual = 0.0;
+      if (SolveByNewton(g, set, k, &residual) || SolveByActiveSet(g, set, k, &residual))
+        g.worstResidual = std::fmax(g.worstResidual, residual);
+      else if (!SolveInParts(g, set, k))
+        StopUnsolvable(g, e);
       ++g.retaken;
     }
     ++g.solves;
@@ -244,6 +295,11 @@ void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& wor
     for (int r = 1; r <= g.nHet; ++r)
       work.CurveWork(p, r) = difference ? Finite(current[r] - before[r]) : current[r];
     for (int s = 0; s <= g.last; ++s) work.SurfConc(p, s + 1) = Finite(g.conc[0][s] * g.cmax);
+    if (g.autocatalytic) {
+      double total = 0.0;
+      for (int r = 1; r <= g.nHet; ++r) total += work.CurveWork(p, r);
+      if (std::fabs(total) > g.currentLimit) StopRunaway(g, e0, total);
+    }
     if (capture != nullptr && capture->Wants(p)) capture->kept.push_back(Snapshot(g, p, e0));
     if (capture != nullptr && capture->Finished(p)) return;
     control.Progress(static_cast<double>(p) / g.nData);
@@ -271,6 +327,8 @@ void RunOn(const ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>
     info->subSteps = g.subSteps;
     info->solves = g.solves;
     info->retaken = g.retaken;
+    info->parts = g.parts;
+    info->worstResidual = g.worstResidual;
     info->reductions = g.reductions;
     info->dx = g.dx;
     info->dt = g.dt;

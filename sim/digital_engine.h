@@ -24,10 +24,15 @@ class SingularMatrixError : public RuntimeError {
 
 // The grid of a run as it stood at its end, for tests and benchmarks.
 struct DigitalRunInfo {
-  int boxes = 0;        // N
-  int subSteps = 0;     // K, sub-steps per data point
-  long solves = 0;      // implicit steps taken (pulse sub-steps count each of their parts)
-  long retaken = 0;     // second-order steps solved again by Newton steps
+  int boxes = 0;     // N
+  int subSteps = 0;  // K, sub-steps per data point
+  long solves = 0;   // implicit steps taken (pulse sub-steps count each of their parts)
+  long retaken = 0;  // second-order steps solved again by Newton steps
+  long parts = 0;    // parts of the steps solved again that were taken in parts
+  // The largest residual of the implicit equations of a step solved again
+  // (each equation's residual over 1 plus the sum of its terms' magnitudes,
+  // normalised concentrations).
+  double worstResidual = 0;
   long reductions = 0;  // reductions formed for finer second-order steps kept over several
   double dx = 0;        // first box width, cm
   double dt = 0;        // time step, s

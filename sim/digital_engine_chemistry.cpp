@@ -168,9 +168,12 @@ void Relinearise(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& 
 // form, which is not balanced between B and C; otherwise the state before
 // the step), Newton steps, each the step linearised about the latest
 // solution, shortened where they would carry a concentration below zero (at
-// most nine tenths of the way there). The result satisfies the fully
-// implicit equations of the step, so the reaction's balances hold and its
-// rate is limited by every reactant.
+// most nine tenths of the way there). The step counts as solved only where
+// the result satisfies the fully implicit equations of the step
+// (StepResidual), so that the reaction's balances hold and its rate is
+// limited by every reactant; where those steps stall or hold a
+// concentration at zero against its equation, the step is solved by an
+// active set (SolveByActiveSet) and failing that in parts (SolveInParts).
 
 namespace {
 
@@ -194,7 +197,48 @@ double Lowest(const Run& g, const std::vector<SpeciesVector>& c) {
   return lowest;
 }
 
-void SolveByNewton(Run& g, CoefficientSet& set, const Kinetics& k) {
+double StepResidual(Run& g, CoefficientSet& set, const Kinetics& k, const std::vector<SpeciesVector>& c,
+                    std::vector<SpeciesVector>* raw) {
+  // The step's equations at c: the Newton form linearised about c itself is
+  // the rate law at c (its constant part cancels the linearisation's), so
+  // B_j(c) c_j - a_j o c_(j-1) - b_j o c_(j+1) - (old_j + source_j(c)) is the
+  // residual of box j; the surface rows are M_link c_1 - M_kin c_0.
+  Relinearise(g, set, c, Linearisation::Newton);
+  const BlockSystem& sys = set.sys;
+  double worst = 0.0;
+  auto consider = [&worst](double residual, double size) {
+    const double r = std::fabs(residual) / (1.0 + size);
+    if (!(r <= worst)) worst = r;  // a NaN stays
+  };
+  for (int s = 0; s <= g.last; ++s) {
+    double residual = 0.0, size = 0.0;
+    for (int t = 0; t <= g.last; ++t) {
+      const double a = g.link[s][t] * c[1][t], b = k.matrix[s][t] * c[0][t];
+      residual += a - b;
+      size += std::fabs(a) + std::fabs(b);
+    }
+    consider(residual, size);
+  }
+  for (int j = 1; j <= g.boxes; ++j) {
+    const SmallMatrix& m = sys.blocks[j];
+    for (int s = 0; s <= g.last; ++s) {
+      const double below = sys.lower[j][s] * c[j - 1][s], above = sys.upper[j][s] * c[j + 1][s];
+      const double right = g.old[j][s] + g.source[j][s];
+      double residual = -below - above - right;
+      double size = std::fabs(below) + std::fabs(above) + std::fabs(right);
+      for (int t = 0; t <= g.last; ++t) {
+        const double term = m[s][t] * c[j][t];
+        residual += term;
+        size += std::fabs(term);
+      }
+      if (raw != nullptr) (*raw)[j][s] = residual;
+      consider(residual, size);
+    }
+  }
+  return worst;
+}
+
+bool SolveByNewton(Run& g, CoefficientSet& set, const Kinetics& k, double* residual) {
   BlockSystem& sys = set.sys;
   set.factorKept = false;  // the reductions below replace a kept one
   if (g.cross) {
@@ -230,6 +274,168 @@ void SolveByNewton(Run& g, CoefficientSet& set, const Kinetics& k) {
       }
     if (change <= kConverged) break;
   }
+  // A last step that held a concentration at zero, or stopped short of the
+  // linearised solution, may leave the equations unsatisfied however small
+  // it was (and concentrations far above Cmax may change by more than
+  // kConverged in rounding alone): the step counts as solved where they
+  // hold.
+  const double worst = StepResidual(g, set, k, g.conc);
+  if (residual != nullptr) *residual = worst;
+  return worst <= kResidualTolerance;
+}
+
+// --- Second-order steps by an active set -----------------------------------
+//
+// The damped Newton steps above stall where a concentration close to zero
+// shortens every step to a sliver. The step's equations F(C) = 0 with C >= 0
+// are then solved as the complementarity problem C >= 0, F(C) >= 0,
+// C F(C) = 0 (each F_i rising with its own C_i), by semismooth Newton steps
+// on min(C, F(C) / F_ii'): a box concentration is held at zero for a step
+// where its equation, at the latest iterate, pushes it there or below
+// (F_ii' C_i <= F_i: its row becomes C_i = 0), every other row is the Newton
+// linearisation, and the new iterate's box concentrations are not let below
+// zero. Where the iteration settles with every equation satisfied (no
+// concentration held at zero against its equation) the step is solved.
+
+namespace {
+
+constexpr int kActiveSetSteps = 40;     // semismooth Newton steps at most
+constexpr double kSettledShare = 1e-3;  // of the residual tolerance, where they stop
+
+}  // namespace
+
+bool SolveByActiveSet(Run& g, CoefficientSet& set, const Kinetics& k, double* residual) {
+  BlockSystem& sys = set.sys;
+  set.factorKept = false;
+  const int n = g.boxes;
+  if (g.raw.size() != g.old.size()) {
+    g.raw.assign(g.old.size(), SpeciesVector{});
+    g.keptLower.assign(g.old.size(), SpeciesVector{});
+    g.keptUpper.assign(g.old.size(), SpeciesVector{});
+  }
+  std::copy(sys.lower.begin(), sys.lower.end(), g.keptLower.begin());
+  std::copy(sys.upper.begin(), sys.upper.end(), g.keptUpper.begin());
+  for (int j = 1; j <= n; ++j)
+    for (int s = 0; s <= g.last; ++s) g.conc[j][s] = std::fmax(g.conc[j][s], 0.0);
+  double worst = HUGE_VAL;
+  for (int step = 0;; ++step) {
+    worst = StepResidual(g, set, k, g.conc, &g.raw);  // the Newton blocks at conc too
+    // Newton's convergence makes the residual fall far below the
+    // tolerance within a step or two of reaching it.
+    if (worst <= kSettledShare * kResidualTolerance || step == kActiveSetSteps) break;
+    ShiftBySource(g, g.old);
+    for (int j = 1; j <= n; ++j) {
+      SmallMatrix& m = sys.blocks[j];
+      for (int s = 0; s <= g.last; ++s) {
+        if (!(m[s][s] * g.conc[j][s] <= g.raw[j][s])) continue;
+        for (int t = 0; t <= g.last; ++t) m[s][t] = t == s ? 1.0 : 0.0;
+        sys.lower[j][s] = sys.upper[j][s] = 0.0;
+        g.shifted[j][s] = 0.0;
+      }
+    }
+    const MatrixStatus status = EliminateBlocks(sys, g.linkInverse);
+    if (status == MatrixStatus::kRegular) {
+      ReduceRightHandSides(sys, g.shifted, g.rhs);
+      if (SolveSurface(sys, k.matrix, g.rhs, g.trial[0]) != MatrixStatus::kRegular) break;
+      BackSubstitute(sys, g.rhs, g.trial);
+    }
+    std::copy(g.keptLower.begin(), g.keptLower.end(), sys.lower.begin());
+    std::copy(g.keptUpper.begin(), g.keptUpper.end(), sys.upper.begin());
+    if (status != MatrixStatus::kRegular) break;
+    double change = 0.0;
+    for (int s = 0; s <= g.last; ++s) {
+      change = std::fmax(change, std::fabs(g.trial[0][s] - g.conc[0][s]));
+      g.conc[0][s] = g.trial[0][s];
+    }
+    for (int j = 1; j <= n; ++j)
+      for (int s = 0; s <= g.last; ++s) {
+        const double next = std::fmax(Finite(g.trial[j][s]), 0.0);
+        change = std::fmax(change, std::fabs(next - g.conc[j][s]));
+        g.conc[j][s] = next;
+      }
+    if (!(change > 0.0)) break;  // settled where it is (a NaN too)
+  }
+  std::copy(g.keptLower.begin(), g.keptLower.end(), sys.lower.begin());
+  std::copy(g.keptUpper.begin(), g.keptUpper.end(), sys.upper.begin());
+  if (residual != nullptr) *residual = worst;
+  return worst <= kResidualTolerance && Lowest(g, g.conc) >= -kNegligible;
+}
+
+// --- Second-order steps in parts -------------------------------------------
+//
+// A step whose equations have no non-negative solution in one piece (the
+// chemistry's growth over the step beyond what one implicit step can follow,
+// or a damped Newton held at zero) is taken as consecutive implicit steps of
+// a half, a quarter, ... of its length, each solved as above: a part that
+// is not solved is halved, and after a solved one the part grows again, down
+// to 1 / 2^kMostHalvings of the step. The blocks of a part are those of the
+// step scaled to its length (every coefficient but the identity is
+// proportional to the time step).
+
+namespace {
+
+// set scaled to 1 / 2^level of its step length into g.split.
+void ScaleToPart(Run& g, const CoefficientSet& set, int level) {
+  CoefficientSet& split = g.split;
+  if (split.base.size() != set.base.size()) {
+    split.sys.Resize(g.boxes, g.last);
+    split.base.assign(set.base.size(), SmallMatrix{});
+    split.used = true;
+  }
+  const double f = std::ldexp(1.0, -level);
+  for (int h = 1; h <= g.nHom; ++h) {
+    split.kf[h] = set.kf[h] * f;
+    split.kb[h] = set.kb[h] * f;
+  }
+  for (int j = 1; j <= g.boxes; ++j) {
+    const SmallMatrix& from = set.base[j];
+    SmallMatrix& to = split.base[j];
+    for (int s = 0; s < kMaxSpecies; ++s) {
+      split.sys.lower[j][s] = set.sys.lower[j][s] * f;
+      split.sys.upper[j][s] = set.sys.upper[j][s] * f;
+      for (int t = 0; t < kMaxSpecies; ++t) to[s][t] = from[s][t] * f;
+      if (s <= g.last) to[s][s] += 1.0 - f;  // the identity stays
+    }
+  }
+  g.splitFrom = &set;
+  g.splitLevel = level;
+}
+
+}  // namespace
+
+bool SolveInParts(Run& g, CoefficientSet& set, const Kinetics& k) {
+  const int n = g.boxes;
+  if (g.start.size() != g.old.size()) g.start.resize(g.old.size());
+  std::copy(g.old.begin(), g.old.end(), g.start.begin());
+  // Time is counted in units of the smallest part; `at` of `whole` is done.
+  const long whole = 1L << kMostHalvings;
+  long at = 0;
+  int level = 1;
+  double worst = 0.0;
+  while (at < whole) {
+    // A part starts on a multiple of its own length, so none crosses the
+    // end of the step.
+    while (level < kMostHalvings && at % (whole >> level) != 0) ++level;
+    if (g.splitFrom != &set || g.splitLevel != level) ScaleToPart(g, set, level);
+    for (int j = 0; j <= n + 1; ++j) g.conc[j] = g.old[j];
+    double residual = 0.0;
+    if (SolveByActiveSet(g, g.split, k, &residual)) {
+      worst = std::fmax(worst, residual);
+      at += whole >> level;
+      std::copy(g.conc.begin(), g.conc.end(), g.old.begin());
+      if (level > 1) --level;
+      ++g.parts;
+      continue;
+    }
+    if (level == kMostHalvings) {
+      std::copy(g.start.begin(), g.start.end(), g.old.begin());
+      return false;
+    }
+    ++level;
+  }
+  std::copy(g.start.begin(), g.start.end(), g.old.begin());
+  g.worstResidual = std::fmax(g.worstResidual, worst);
+  return true;
 }
 
 // --- Second-order steps with a kept reduction ------------------------------
@@ -373,9 +579,11 @@ void SolveWithKeptReduction(Run& g, CoefficientSet& set, const std::vector<Speci
                             const std::vector<SpeciesVector>& point, double e, Kinetics& k) {
   BlockSystem& sys = set.sys;
   if (g.direct) {
-    // The step's own reduction over the blocks' pattern.
+    // The step's own reduction over the blocks' pattern; the cross
+    // reaction's source joins the right-hand side in its sweep.
     set.factorKept = false;
-    Require(EliminateAndReduceSparse(sys, g.linkInverse, set.fold, g.pattern, start, g.rhs));
+    Require(EliminateAndReduceSparse(sys, g.linkInverse, set.fold, g.pattern, start, g.rhs,
+                                     g.cross ? &g.source : nullptr));
     ++g.reductions;
     if (g.ru > 0.0) OhmicPotential(g, sys, e, k);
     Require(SolveSurface(sys, k.matrix, g.rhs, g.conc[0]));

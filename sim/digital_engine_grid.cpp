@@ -8,6 +8,7 @@
 
 #include "sim/digital_engine_run.h"
 #include "sim/mechanisms.h"
+#include "sim/plausibility.h"
 
 namespace zorvan::digital {
 
@@ -52,9 +53,17 @@ void ReadSelections(Run& g, const ParameterSet& ps, double ru, const AccuracyGri
   g.secondOrder = info.SecondOrder();
   g.cross = info.nHom >= 1 && info.Reaction(1).kind == Homogeneous::Cross;
   g.last = g.species - 1;
+  if (info.nHom >= 1) {
+    g.kfTyped = Member(ps.ForwardRate[1]);
+    g.kbTyped = Member(ps.BackwardRate[1]);
+  }
   for (int r = 1; r <= g.nHet; ++r) {
     const ElectrodeStep& step = info.Step(r);
     g.pair[r] = {step.ox, step.red};
+    if (info.nHom >= 1 && info.Reaction(1).kind == Homogeneous::Dimerisation) {
+      const int x = info.Reaction(1).from, y = info.Reaction(1).to;
+      if ((step.ox == x && step.red == y) || (step.ox == y && step.red == x)) g.autocatalytic = true;
+    }
     g.kineticRow[r] = step.kineticRow;
     if (g.pair[r][0] > g.last || g.pair[r][1] > g.last) throw RuntimeError(err::kSubscript);
     g.ks[r] = Member(ps.StdRate[r]);
@@ -267,6 +276,7 @@ void Prepare(Run& g, const ParameterSet& ps) {
     g.delta = g.dx * radius * LogRatio(c[1], radius);
   for (int s = 0; s < S; ++s) g.rho[s] = Div(g.delta, g.dcoef[s]);
   g.q = 0.001 * kFaraday * Member(ps.Area) * g.cmax;
+  if (g.autocatalytic) g.currentLimit = kPlausibilityFactor * CurrentScale(ps);
 
   // Box coefficients and blocks, for the full sub-step and, for the pulse
   // techniques, for the parts of a pulse sub-step.

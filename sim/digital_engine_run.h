@@ -73,6 +73,12 @@ struct Run {
   const ElectrodeInfo* geometry = nullptr;   // the electrode's entry
   bool secondOrder = false;                  // its blocks follow the concentrations
   bool cross = false;                        // its reaction is B + C = A + D
+  // Its reaction 2X = Y and an electrode step between X and Y make more of
+  // both than they use (Y -> 2X in solution, each X back to Y at the
+  // electrode): the run stops once a point's current passes currentLimit.
+  bool autocatalytic = false;
+  double currentLimit = 0;
+  double kfTyped = 0, kbTyped = 0;  // the first homogeneous step's rate constants as typed
   int mech = 0, tech = 0, electrode = 0, species = 0, last = 0, nHet = 0, nHom = 0;
   int nData = 0, sweepPoints = 0;
   bool twoCycles = false;  // a classic program of two cycles
@@ -124,6 +130,19 @@ struct Run {
   // trial solution.
   std::vector<SpeciesVector> old, source, shifted, trial;
   long solves = 0, retaken = 0;
+  // Second-order steps solved in parts (SolveInParts): the blocks of a part,
+  // the set and halving they were scaled from, the state at the start of
+  // the step, the parts solved and the largest residual of a step solved
+  // again (StepResidual).
+  CoefficientSet split;
+  const CoefficientSet* splitFrom = nullptr;
+  int splitLevel = 0;
+  std::vector<SpeciesVector> start;
+  // The active-set solve's residuals and the coupling coefficients it puts
+  // back.
+  std::vector<SpeciesVector> raw, keptLower, keptUpper;
+  long parts = 0;
+  double worstResidual = 0;
   // A finer setting's second-order steps solved with a kept reduction (see
   // SolveWithKeptReduction): whether they are, the array the iterates
   // alternate with g.conc, the blocks' departure from the kept ones, and
@@ -211,10 +230,31 @@ inline constexpr double kNegligible = 1e-9;
 void ShiftBySource(Run& g, const std::vector<SpeciesVector>& before);
 // The lowest concentration of nodes 0 .. N (0 when none is negative).
 double Lowest(const Run& g, const std::vector<SpeciesVector>& c);
+// The largest residual of the implicit equations of a second-order step
+// from g.old at the concentrations c (nodes 0 .. N + 1), every equation's
+// residual divided by 1 plus the sum of its terms' magnitudes; rewrites the
+// blocks of set and g.source. k holds the surface relations of the step.
+// raw, when given, receives every box equation's residual itself.
+double StepResidual(Run& g, CoefficientSet& set, const Kinetics& k, const std::vector<SpeciesVector>& c,
+                    std::vector<SpeciesVector>* raw = nullptr);
+// The residual below which a second-order step's equations hold.
+inline constexpr double kResidualTolerance = 1e-9;
 // Solves the implicit step of a second-order mechanism from g.old into
-// g.conc by damped Newton steps; k holds the surface relations of the step's
-// potential.
-void SolveByNewton(Run& g, CoefficientSet& set, const Kinetics& k);
+// g.conc by damped Newton steps, never below zero; k holds the surface
+// relations of the step's potential. True when the iteration settled and
+// the step's equations hold there (StepResidual, into *residual when
+// given).
+bool SolveByNewton(Run& g, CoefficientSet& set, const Kinetics& k, double* residual = nullptr);
+// Solves the same step from the concentrations in g.conc by semismooth
+// Newton steps with an active set of concentrations held at zero; true
+// when every equation holds and no concentration is below -kNegligible.
+bool SolveByActiveSet(Run& g, CoefficientSet& set, const Kinetics& k, double* residual = nullptr);
+// Solves the same step as consecutive implicit steps of a half, a quarter,
+// ... of its length, down to 1 / 2^kMostHalvings (each by SolveByActiveSet
+// from the state before it), into g.conc; false when a part of the
+// shortest length has no solution. g.old is as before.
+inline constexpr int kMostHalvings = 12;
+bool SolveInParts(Run& g, CoefficientSet& set, const Kinetics& k);
 
 // Solves the linearised step whose blocks Relinearise wrote into set.sys
 // (right-hand side `start`, linearised about `point`) into g.conc with the
@@ -225,7 +265,8 @@ void SolveByNewton(Run& g, CoefficientSet& set, const Kinetics& k);
 // the reduction again where the blocks moved too far from it or the
 // iteration does not settle. e is the applied potential (for the ohmic
 // drop); k holds the surface relations of the step. With g.direct every
-// step forms its own reduction over g.pattern instead.
+// step forms its own reduction over g.pattern instead, and `start` is not
+// shifted by the cross reaction's source (the solve adds it).
 void SolveWithKeptReduction(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& start,
                             const std::vector<SpeciesVector>& point, double e, Kinetics& k);
 

@@ -195,6 +195,8 @@ void RunProgram(ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, Wor
         // Shown by its own message; the points before it are not a curve.
         report(e.Description());
         throw RunDiscarded(e.Description(), true);
+      } catch (const RunDiscarded&) {
+        throw;  // a run the engine itself judged not a curve
       } catch (const RuntimeError& e) {
         if (control.Cancelled()) throw;  // not a failure of the engine
         report(kEnginePrefix + std::string(e.Description()) + kSimulationErrorTail);

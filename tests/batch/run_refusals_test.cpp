@@ -255,12 +255,17 @@ TEST(RunRefusals, AutoFitBoundsAndTrialsMeetTheInputChecks) {
 }
 
 // A run whose current lies far past what the experiment can carry, or that
-// ends in a singular matrix, stores nothing: the program is as before it, and
-// the message names the rate constant behind it. Fast but sound chemistry,
+// ends in a singular matrix, or whose chemistry runs away, stores nothing:
+// the program is as before it, and the message names the rate constants
+// behind it. Fast but sound chemistry,
 // small or rotating electrodes, thin films and short pulses still run.
 TEST(RunRefusals, AbsurdCurrentsAndSingularStopsStoreNoCurve) {
   const std::string mech15 = "click mech(15)\nclick Command1\nshow FormExpr\n";
   const std::string mech5 = "click mech(5)\nclick Command1\nshow FormExpr\n";
+  const std::string mech10Fast =
+      "click mech(10)\nclick Command1\nshow FormExpr\nset CheckPreEqu 0\nset D(1) 1e-5\nset D(2) 3e-5\n"
+      "set kf(1) 1e4\nset kb(1) 1e3\n";
+  const std::string runaway = "the reaction 2B=A (kf(1) = 10000, kb(1) = 1000) runs away";
   struct Absurd {
     std::string script;
     std::string message;
@@ -269,6 +274,11 @@ TEST(RunRefusals, AbsurdCurrentsAndSingularStopsStoreNoCurve) {
       {mech15 + "set ks(1) 1e20\n", "the largest rate constant, ks(1) = 1E+20, is the likely cause"},
       {mech15 + "set ks(1) 1e30\n", "the largest rate constant, ks(1) = 1E+30, is the likely cause"},
       {mech5 + "set ks(1) 1e30\n", "Error: inverse matrix D=0\n"},
+      // 2B = A whose loop with the electrode makes A out of nothing, in a
+      // cycle, normal pulse and square wave.
+      {mech10Fast, runaway},
+      {"click optTech(3)\nclick CmdOK\n" + mech10Fast, runaway},
+      {"click optTech(5)\nclick CmdOK\n" + mech10Fast, runaway},
   };
   for (const Absurd& c : absurd) {
     SCOPED_TRACE(c.script);

@@ -145,8 +145,11 @@ TEST(DigitalRobustness, NonsenseInputsNeverGiveNonFiniteNumbers) {
           ASSERT_LE(run->errors.size(), 1u) << what;
           if (!run->errors.empty()) {
             const std::string& m = run->errors.front();
+            // A second-order step whose equations no non-negative
+            // concentrations satisfy stops the run, naming its reaction.
             EXPECT_TRUE(m == err::kDivisionByZero || m == err::kOverflow || m == err::kSubscript ||
-                        m == err::kInvalidCall || m == kSingularMatrixMessage)
+                        m == err::kInvalidCall || m == kSingularMatrixMessage ||
+                        m.find("have no non-negative solution") != std::string::npos)
                 << what << ": " << m;
           }
           ExpectOutputsSound(*run, what);

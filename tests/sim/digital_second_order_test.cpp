@@ -51,9 +51,7 @@ struct FastCase {
   double perReduced;              // its change per A reduced at the electrode
 };
 
-// 2B = A with kf 1e4, kb 1e3 and D_B = 3 D_A (A and B pre-equilibrated at
-// the electrode only): the classic step reached -2.9 Cmax in a sweep and
-// -8.4e3 Cmax in differential pulse. C = A + D with C = 10 mM, D = 1 mM,
+// C = A + D with C = 10 mM, D = 1 mM,
 // kf 0.1, kb 10 and A = 10 mM (the molar pre-equilibration with A = 1 mM
 // typed): -16.6 Cmax in a sweep; its steps solved again keep what the
 // reaction conserves over a cycle, A + B + C and C + D (measured against the
@@ -62,14 +60,12 @@ struct FastCase {
 // so the classic step stands. The finer accuracy settings stay non-negative
 // too; their second-order backward difference steps may dip below zero even
 // with mild chemistry and are then taken again as backward Euler steps, so
-// the counts and balances above are those of the classic setting. Square
-// wave is left out for 2B = A with the fast back reaction: at potentials
-// that oxidise B the scheme is autocatalytic (A -> 2B -> 2A) and its amounts
-// grow without bound whatever the numerics.
+// the counts and balances above are those of the classic setting. (2B = A
+// with fast chemistry from an oxidising start runs away: see
+// RunawayDimerisationStopsNamingItsRateConstants.)
 TEST(DigitalSecondOrder, FastChemistryNeverTurnsNegative) {
   const double d = 1e-5;
   const FastCase cases[] = {
-      {"2B = A, fast", 10, {1e-3, 4e-7, 0, 0}, {d, 3 * d, d, d}, 1e4, 1e3, true, {}, 0},
       {"C = A + D, far from equilibrium",
        17,
        {1e-2, 0, 1e-2, 1e-3},
@@ -97,7 +93,6 @@ TEST(DigitalSecondOrder, FastChemistryNeverTurnsNegative) {
       for (int accuracy = 0; accuracy <= 2; ++accuracy) {
         SCOPED_TRACE(std::string(c.name) + ", technique " + std::to_string(tech) + ", accuracy " +
                      std::to_string(accuracy));
-        if (c.mech == 10 && c.retakes && tech == 5) continue;
         ParameterSet ps = DefaultParameters(c.mech, tech);
         ps.Accuracy = accuracy;
         for (int k = 1; k <= 4; ++k) {
@@ -127,6 +122,128 @@ TEST(DigitalSecondOrder, FastChemistryNeverTurnsNegative) {
                        std::fabs(c.cinit[0] / in.cmax - in.conc[static_cast<size_t>(j)][0]);
         ASSERT_GT(converted, 1.0);
         EXPECT_LT(std::fabs(AmountChange(*run, c.weights) - c.perReduced * reduced), 1e-5 * converted);
+      }
+    }
+  }
+}
+
+// The steps solved again satisfy their implicit equations: the largest
+// residual of any such step (each equation's residual over 1 plus its terms'
+// magnitudes) stays below 1e-9. Where the damped Newton steps stalled, or
+// held a concentration at zero against its equation, the step used to count
+// as solved all the same: 2B = A (kf 1e4, kb 1e3, D_B = 3 D_A, no
+// pre-equilibration) in a cyclic sweep from 0.05 V gave 0 A at the first
+// point and then a current turning up and down from point to point (18 and
+// 44 turns); B + C = A + D in DC polarography and normal pulse stalled on
+// the transfer form's unbalanced start (peaks 1-3 % off). Solved, the curves
+// are smooth: no three consecutive differences alternate in sign (each above
+// 1e-3 of the peak), second differences stay below half the peak (the
+// sweep's 20 mV steps and its turn: 0.29 and 0.36; the others 0.03-0.2), and
+// a change of kf by 1e-12 of itself moves them by at most 1e-9 of the peak
+// (measured 6e-13 to 8e-10). In the finer settings the steps solved again
+// hold their equations too.
+TEST(DigitalSecondOrder, StepsSolvedAgainSatisfyTheirEquations) {
+  struct Case {
+    const char* name;
+    int mech, tech;
+    double eStart, kf, kb;
+  };
+  const Case cases[] = {
+      {"2B = A from 0.05 V", 10, 1, 0.05, 1e4, 1e3},
+      {"2B = A from 0.05 V, kf 1e6", 10, 1, 0.05, 1e6, 1e3},
+      {"B + C = A + D, DC polarography", 16, 2, 0.3, 1e6, 1e4},
+      {"B + C = A + D, DC polarography, kf 1e9", 16, 2, 0.3, 1e9, 1e7},
+      {"B + C = A + D, normal pulse", 16, 3, 0.3, 1e9, 1e7},
+      {"B + C = A + D, differential pulse", 16, 4, 0.3, 1e6, 1e4},
+  };
+  auto make = [](const Case& c, int accuracy, double kfScale) {
+    ParameterSet ps = DefaultParameters(c.mech, c.tech);
+    ps.EStep = 0.02;
+    ps.EStart = c.eStart;
+    ps.Accuracy = accuracy;
+    if (c.mech == 10) {
+      ps.EEnd = -0.4;
+      ps.DCoef[2] = 3e-5;
+    } else {
+      ps.CInit[3] = 1e-3;
+    }
+    ps.ForwardRate[1] = c.kf * kfScale;
+    ps.BackwardRate[1] = c.kb;
+    return RunEngine(ps, 1.0);
+  };
+  for (const Case& c : cases) {
+    for (int accuracy = 0; accuracy <= 2; ++accuracy) {
+      SCOPED_TRACE(std::string(c.name) + ", accuracy " + std::to_string(accuracy));
+      const auto run = make(c, accuracy, 1.0);
+      ASSERT_TRUE(run->errors.empty()) << run->errors.front();
+      EXPECT_LE(run->info.worstResidual, 1e-9);
+      EXPECT_GE(LowestRelative(*run), -1e-9);
+      if (accuracy != 0) continue;
+      EXPECT_GT(run->info.retaken, 0);
+      const auto moved = make(c, accuracy, 1.0 + 1e-12);
+      ASSERT_TRUE(moved->errors.empty()) << moved->errors.front();
+      const int n = run->NData();
+      double peak = 0, shift = 0, bend = 0;
+      for (int p = 1; p <= n; ++p) {
+        peak = std::fmax(peak, std::fabs(run->I(p)));
+        shift = std::fmax(shift, std::fabs(moved->I(p) - run->I(p)));
+        if (p > 1 && p < n) bend = std::fmax(bend, std::fabs(run->I(p + 1) - 2 * run->I(p) + run->I(p - 1)));
+      }
+      ASSERT_GT(peak, 0);
+      EXPECT_LE(shift, 1e-9 * peak);
+      EXPECT_LE(bend, 0.5 * peak);
+      for (int p = 2; p + 2 <= n; ++p) {
+        const double d[3] = {run->I(p) - run->I(p - 1), run->I(p + 1) - run->I(p),
+                             run->I(p + 2) - run->I(p + 1)};
+        const bool large =
+            std::fabs(d[0]) > 1e-3 * peak && std::fabs(d[1]) > 1e-3 * peak && std::fabs(d[2]) > 1e-3 * peak;
+        EXPECT_FALSE(large && d[0] * d[1] < 0 && d[1] * d[2] < 0) << "point " << p;
+      }
+    }
+  }
+}
+
+// 2B = A with kf 1e4, kb 1e3, D_A = 1e-5 and D_B = 3e-5 cm2/s, 1 mM of A
+// and a start at 0.3 V, 0.2 V positive of E0: A -> 2B in solution, and each
+// B oxidised back to A at the electrode. The loop makes A out of nothing
+// (the chemistry keeps A + B/2, the electrode adds 1/2 for every B), and
+// its source grows as the surface concentration to the power 3/4: no
+// blow-up in finite time, but the surface A grows as t^2. A converged
+// solution of the equations (a 0.2 um first box, time steps of 2 and 10 us
+// agreeing to 1e-4) reaches 14 M at the surface and 17 A/cm2 at 0.5 s, the
+// first point of the sweep, 2 A/cm2 already at 0.1 s: the solution is
+// bounded at every time but beyond any experiment, past the plausibility
+// limit (5.3 A here) within the first point. Every technique and accuracy
+// setting, pre-equilibrated (B 4.2e-7 M) or not, stops within its first
+// points with a message naming the reaction and both rate constants; with
+// kf 10, kb 0.01 the same loop adds 7 % to the surface A over 20 s and the
+// runs go on.
+TEST(DigitalSecondOrder, RunawayDimerisationStopsNamingItsRateConstants) {
+  for (double b : {0.0, 4.159e-7}) {
+    for (int tech = 1; tech <= 5; ++tech) {
+      for (int accuracy = 0; accuracy <= 2; ++accuracy) {
+        SCOPED_TRACE("B " + std::to_string(b) + ", technique " + std::to_string(tech) + ", accuracy " +
+                     std::to_string(accuracy));
+        ParameterSet ps = DefaultParameters(10, tech);
+        ps.Accuracy = accuracy;
+        ps.CInit[2] = b;
+        ps.DCoef[2] = 3e-5;
+        ps.ForwardRate[1] = 10;
+        ps.BackwardRate[1] = 0.01;
+        const auto mild = RunEngine(ps, 1.0);
+        ASSERT_TRUE(mild->errors.empty()) << mild->errors.front();
+        ps.ForwardRate[1] = 1e4;
+        ps.BackwardRate[1] = 1e3;
+        const auto fast = RunEngine(ps, 1.0);
+        ASSERT_EQ(fast->errors.size(), 1u);
+        const std::string& m = fast->errors.front();
+        EXPECT_EQ(
+            m.rfind("the reaction 2B=A (kf(1) = 10000, kb(1) = 1000) runs away: A -> 2B in solution and "
+                    "each B oxidised back to A at the electrode",
+                    0),
+            0u)
+            << m;
+        EXPECT_LT(fast->info.solves, mild->info.solves / 20) << m;  // within its first points
       }
     }
   }
@@ -192,14 +309,16 @@ TEST(DigitalSecondOrder, KeptReductionFollowsTheRefactoredSteps) {
 // moves it by far more than the 1e-7 allowed. The
 // four-species patterns of 16 (dense) and 17 (B apart, D fed by A and C), 8
 // (A apart) and 10 (two species), with the default rates and fast
-// chemistry, in a cyclic sweep and a differential pulse.
+// chemistry, in a cyclic sweep and a differential pulse. (2B = A with
+// kb 1e2 runs away at the oxidising start of the cycle, so its fast case
+// takes kb 1.)
 TEST(DigitalSecondOrder, SparseReductionFollowsTheDenseOne) {
   struct Case {
     int mech, tech;
     double kf, kb;
   };
-  const Case cases[] = {{16, 1, 0, 0},     {17, 1, 0, 0}, {8, 1, 0, 0},      {10, 1, 0, 0}, {16, 1, 1e3, 1e2},
-                        {17, 1, 1e3, 1e2}, {8, 4, 0, 0},  {10, 1, 1e3, 1e2}, {17, 4, 0, 0}};
+  const Case cases[] = {{16, 1, 0, 0},     {17, 1, 0, 0}, {8, 1, 0, 0},    {10, 1, 0, 0}, {16, 1, 1e3, 1e2},
+                        {17, 1, 1e3, 1e2}, {8, 4, 0, 0},  {10, 1, 1e3, 1}, {17, 4, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE("mechanism " + std::to_string(c.mech) + ", technique " + std::to_string(c.tech) + ", kf " +
                  std::to_string(c.kf));
