@@ -331,7 +331,9 @@ void PrintDetails(State& st, const ModelCurve& model, FitRun& run, const FitVect
   std::string failure;
   if (run.n > 0) {
     try {
-      FinalJacobian(model, st.ps, run, kStatisticsStepFraction, held);
+      MarquardtWork work = LendFitWork(st.fitWork);
+      FinalJacobian(model, work, run, kStatisticsStepFraction, held);
+      KeepFitWork(st.fitWork, work);
       report.stats = FitUncertainties(run, points, run.S, held);
     } catch (const RuntimeError& e) {
       failure = e.Description();
@@ -411,7 +413,7 @@ void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
     const double t0 = st.platform.MonotonicSeconds();
     run->marq = 0;
     run->first = 0;
-    ps.ObjectiveCount = 0;
+    st.fitWork.ObjectiveCount = 0;
     ps.FitCount = 0;
     const int mechanism = AsInt(ps.Mechanism);
 
@@ -480,7 +482,7 @@ void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
     for (int i = 1; i <= m; ++i)
       if (inWindow(i)) squares += (y(i) - mean) * (y(i) - mean);
     run->var = Div(Finite(squares), counted);
-    ps.DataStdDev = Sqrt(run->var);
+    st.fitWork.DataStdDev = Sqrt(run->var);
 
     MarquardtOptions options = st.fitOptions;
     options.maxIterations = kMaxFitIterations;
@@ -488,7 +490,15 @@ void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
       Print(st, PrintLine() << "Least square = " << ',' << progress.leastSquare);
       if (st.fitOptions.progress) st.fitOptions.progress(progress);
     };
-    const MarquardtSummary summary = RunMarquardt(fitModel, ps, *run, options);
+    MarquardtWork work = LendFitWork(st.fitWork);
+    MarquardtSummary summary;
+    try {
+      summary = RunMarquardt(fitModel, work, *run, options);
+    } catch (const RuntimeError&) {
+      KeepFitWork(st.fitWork, work);
+      throw;
+    }
+    KeepFitWork(st.fitWork, work);
     const double elapsed = Finite(st.platform.MonotonicSeconds() - t0);
 
     Print(st, PrintLine() << "No." << ',' << "Initial value" << ',' << ',' << "Fitted value");
@@ -498,7 +508,7 @@ void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
     Print(st, PrintLine() << "Standard deviation^2 = " << ',' << run->var);
     Print(st, PrintLine() << "Convergence flag = " << ',' << run->flag);
     Print(st, PrintLine() << "No. of iteration = " << ',' << summary.iterations);
-    Print(st, PrintLine() << "No. of obj. fun. = " << ',' << ps.ObjectiveCount);
+    Print(st, PrintLine() << "No. of obj. fun. = " << ',' << st.fitWork.ObjectiveCount);
     Print(st, PrintLine() << "No. of MARQUARDS = " << ',' << run->marq);
     Print(st, PrintLine() << "Computation time (s) =" << ',' << elapsed);
     PrintDetails(st, fitModel, *run, start, summary, counted);

@@ -170,4 +170,28 @@ BENCHMARK(BM_DigitalAccuracyTargetCycle)
     ->ArgsProduct({{25, 50, 100}, {0, 1, 2, 3, 4, 5}})
     ->Unit(benchmark::kMicrosecond);
 
+// The same cycle in the target setting: range(0) the E step in tenths of a
+// mV, range(1) the tolerance in millionths, with the estimate; "boxes" and
+// "substeps" the grid of the run.
+void BM_DigitalAccuracyTargetTolerance(benchmark::State& state) {
+  ParameterSet ps = digital_test::DefaultParameters(1, 1, 1);
+  digital_test::SetSweep(ps, 0.4, -0.2, 1e-4 * static_cast<double>(state.range(0)), 0.1);
+  Table<double, 0, kMaxPoints> eData{};
+  digital_test::SetProgram(ps, eData, 1);
+  ps.Accuracy = 3;
+  ps.AccuracyTarget = 1e-6 * static_cast<double>(state.range(1));
+  auto work = std::make_unique<WorkTables>();
+  DigitalRunInfo info;
+  for (auto _ : state) {
+    DigitalSimulateAtAccuracy(ps, 0.0, eData, *work, true, &info);
+    benchmark::DoNotOptimize(work->CurveWork(1, 1));
+  }
+  state.counters["estimate"] = ps.EstimatedError.set ? ps.EstimatedError.v : 0.0;
+  state.counters["boxes"] = info.boxes;
+  state.counters["substeps"] = info.subSteps;
+}
+BENCHMARK(BM_DigitalAccuracyTargetTolerance)
+    ->ArgsProduct({{25, 50, 100, 200}, {3000, 1000, 500, 100}})
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace

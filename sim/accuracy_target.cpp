@@ -28,6 +28,10 @@ constexpr double kRefinements[] = {0.7, 0.85, 1.0, 1.2, 1.4, 1.7, 2.0, 2.4,
 // grid leaves the second-order regime (its estimate is then several times
 // the error).
 constexpr double kThirdOrderRefinement = 1.0;
+// A grid with third-order steps is refined when its estimate is above this
+// share of the tolerance: their estimates were measured at 0.65 to 1.2
+// times the error.
+constexpr double kThirdOrderAccept = 0.7;
 // Refinements of a target run whose estimate was above its tolerance.
 constexpr int kMaxAttempts = 4;
 
@@ -197,7 +201,8 @@ void DigitalSimulateAtAccuracy(ParameterSet& ps, double ru, const Table<double, 
     if (!attempt(*companion, coarse, nullptr)) return;
     const double error = EstimateError(work, *companion, nHet, n, coarse, tech);
     ps.EstimatedError = error;
-    if (level != 3 || error <= target || round == kMaxAttempts) return;
+    const double accept = grid.order >= 3 ? kThirdOrderAccept : 1.0;
+    if (level != 3 || error <= accept * target || round == kMaxAttempts) return;
     // Refine in proportion to the square root of the excess, the error
     // being second order in both the box widths and the time step.
     const double factor = std::clamp(std::sqrt(error / (kRefineAim * target)), 1.25, 4.0);

@@ -10,13 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 #include <vector>
 
-#include "params/number_text.h"
 #include "sim/digital_engine_run.h"
 #include "sim/disc_engine.h"
-#include "sim/plausibility.h"
 #include "sim/potential_program.h"
 
 namespace zorvan {
@@ -41,48 +38,6 @@ void Bdf2Start(Run& g, bool secondOrder) {
       g.predicted[j][s] = extrapolated > 0.0 ? extrapolated : 0.0;  // NaN too
     }
   g.predicted[n + 1] = g.conc[n + 1];
-}
-
-// x to three significant digits, for a message.
-double ThreeDigits(double x) {
-  if (!(std::isfinite(x) && x != 0.0)) return x;
-  const double scale = std::pow(10.0, 2 - static_cast<int>(std::floor(std::log10(std::fabs(x)))));
-  return std::round(x * scale) / scale;
-}
-
-// The first homogeneous reaction with its rate constants as typed.
-std::string ReactionWithRates(const Run& g) {
-  return std::string("the reaction ") + g.mechanism->Reaction(1).label +
-         " (kf(1) = " + PlainNumber(g.kfTyped) + ", kb(1) = " + PlainNumber(g.kbTyped) + ")";
-}
-
-// A second-order step whose implicit equations hold for no non-negative
-// concentrations, whole or in parts: the run stops and keeps no curve.
-[[noreturn]] void StopUnsolvable(const Run& g, double e) {
-  throw RunDiscarded("the implicit equations of a time step with " + ReactionWithRates(g) +
-                         " have no non-negative solution at E = " + PlainNumber(e) +
-                         " V, not even in parts of 1/" + std::to_string(1 << kMostHalvings) +
-                         " of the step; try smaller rate constants",
-                     false);
-}
-
-// A point's current past the plausibility limit in a run whose chemistry
-// makes more material at the electrode than it uses.
-[[noreturn]] void StopRunaway(const Run& g, double e, double current) {
-  const HomogeneousStep& reaction = g.mechanism->Reaction(1);
-  const std::string x(1, static_cast<char>('A' + reaction.from)), y(1, static_cast<char>('A' + reaction.to));
-  bool oxidised = false;
-  for (int r = 1; r <= g.nHet; ++r)
-    if (g.pair[r][0] == reaction.to && g.pair[r][1] == reaction.from) oxidised = true;
-  throw RunDiscarded(ReactionWithRates(g) + " runs away: " + y + " -> 2" + x + " in solution and each " + x +
-                         (oxidised ? " oxidised" : " reduced") + " back to " + y +
-                         " at the electrode make more of both than they use, and at E = " + PlainNumber(e) +
-                         " V the current reaches " + PlainNumber(ThreeDigits(current)) + " A, more than " +
-                         PlainNumber(kPlausibilityFactor) + " times the " +
-                         PlainNumber(ThreeDigits(g.currentLimit / kPlausibilityFactor)) +
-                         " A that the concentrations, area and time scale of this experiment can carry; "
-                         "try smaller rate constants",
-                     false);
 }
 
 // The start of a third-order step from C_n (g.conc), C_(n-1) (g.history)
@@ -127,17 +82,31 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
     CoefficientSet* use = &set;
     const std::vector<SpeciesVector>* start = &g.conc;
     const std::vector<SpeciesVector>* point = &g.conc;
+    // The steps of diagonal blocks form the backward difference formula's
+    // right-hand side w0 X0 + w1 X1 + w2 X2 in their reduction.
+    int terms = 1;
+    double w0 = 1.0, w1 = 0.0, w2 = 0.0;
     if (g.bdf2) {
       // The state before the step becomes the history; the solve writes
       // every node of g.conc but the bulk, which all the arrays hold.
       const bool same = g.historySet == &set;
       if (same && g.bdf3 && g.depth >= 2) {
         use = pulse ? &g.partBdf3 : &g.fullBdf3;
-        Bdf3Start(g);
+        if (use->diagonalSweep) {
+          terms = 3;
+          w0 = 18.0 / 11.0, w1 = -9.0 / 11.0, w2 = 2.0 / 11.0;
+        } else {
+          Bdf3Start(g);
+        }
         start = point = &g.combo;
       } else if (same) {
         use = pulse ? &g.partBdf : &g.fullBdf;
-        Bdf2Start(g, secondOrder);
+        if (use->diagonalSweep) {
+          terms = 2;
+          w0 = 4.0 / 3.0, w1 = -1.0 / 3.0;
+        } else {
+          Bdf2Start(g, secondOrder);
+        }
         start = &g.combo;
         point = &g.predicted;
       } else {
@@ -149,6 +118,10 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
       }
       std::swap(g.conc, g.history);
       g.historySet = &set;
+      // After the exchanges g.history holds C_n, and C_(n-1), C_(n-2) are
+      // in g.history2 and g.conc (without third-order steps C_(n-1) in
+      // g.conc).
+      if (terms > 1) start = &g.history;
     }
     if (secondOrder) {
       Relinearise(g, *use, *point);
@@ -167,28 +140,25 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
     if (g.keepReduction) {
       SolveWithKeptReduction(g, *use, *start, *point, e, k);
     } else {
-      ReduceRightHandSides(use->sys, *start, g.rhs);
+      if (use->diagonalSweep) {
+        const std::vector<SpeciesVector>* before = g.bdf3 ? &g.history2 : &g.conc;
+        ReduceDiagonal(use->diagonal, w0, *start, w1, terms >= 2 ? before : nullptr, w2,
+                       terms >= 3 ? &g.conc : nullptr, g.rhs);
+      } else {
+        ReduceRightHandSides(use->sys, *start, g.rhs);
+      }
       if (g.ru > 0.0) OhmicPotential(g, use->sys, e, k);
       if (fixedOperator)
         ApplySurfaceOperator(use->sys, g.surfaceOperator, g.rhs, g.conc[0]);
       else
         Require(SolveSurface(use->sys, k.matrix, g.rhs, g.conc[0]));
-      BackSubstitute(use->sys, g.rhs, g.conc);
+      if (use->diagonalSweep)
+        BackDiagonal(use->diagonal, g.rhs, g.conc);
+      else
+        BackSubstitute(use->sys, g.rhs, g.conc);
     }
     if (secondOrder && Lowest(g, g.conc) < -kNegligible) {
-      // A second-order backward difference step is taken again as a
-      // backward Euler step from the state before it: its right-hand side
-      // (4 C_n - C_(n-1)) / 3 may itself be negative where a concentration
-      // falls steeply, and no solution of its equations is then
-      // non-negative. A step whose Newton steps stall is solved by an
-      // active set, one without a solution in one piece in parts, and one
-      // without a solution even then stops the run.
-      if (use != &set) std::copy(g.history.begin(), g.history.end(), g.old.begin());
-      double residual = 0.0;
-      if (SolveByNewton(g, set, k, &residual) || SolveByActiveSet(g, set, k, &residual))
-        g.worstResidual = std::fmax(g.worstResidual, residual);
-      else if (!SolveInParts(g, set, k))
-        StopUnsolvable(g, e);
+      SolveAgain(g, set, use != &set, k, e);
       ++g.retaken;
     }
     ++g.solves;

@@ -342,6 +342,9 @@ void Prepare(Run& g, const ParameterSet& ps) {
     if (g.partBdf.used) Require(EliminateBlocks(g.partBdf.sys, g.linkInverse));
     if (g.fullBdf3.used) Require(EliminateBlocks(g.fullBdf3.sys, g.linkInverse));
     if (g.partBdf3.used) Require(EliminateBlocks(g.partBdf3.sys, g.linkInverse));
+    if (fine && !g.cross)
+      for (auto* set : {&g.full, &g.part, &g.fullBdf, &g.partBdf, &g.fullBdf3, &g.partBdf3})
+        if (set->used) set->diagonalSweep = FoldDiagonal(set->sys, set->diagonal);
   }
 
   g.conc.assign(static_cast<size_t>(N) + 2, g.c0);

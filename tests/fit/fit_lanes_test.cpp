@@ -85,7 +85,7 @@ void ExpectSameFit(Program& b, Program& a, const Case& c) {
   ASSERT_GT(report.size(), 5u);
   EXPECT_EQ(Report(b.platform), report);
   State &x = a.st, &y = b.st;
-  EXPECT_EQ(y.ps.ObjectiveCount, x.ps.ObjectiveCount);
+  EXPECT_EQ(y.fitWork.ObjectiveCount, x.fitWork.ObjectiveCount);
   for (int slot = 1; slot <= 2; ++slot)
     EXPECT_EQ(testing::SlotValues(y.ps, y.cs, slot), testing::SlotValues(x.ps, x.cs, slot)) << slot;
   ASSERT_EQ(y.lastFit.points, x.lastFit.points);

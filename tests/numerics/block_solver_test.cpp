@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "numerics/diagonal_sweep.h"
 #include "numerics/sparse_block_solver.h"
 
 namespace zorvan {
@@ -197,6 +198,56 @@ TEST(DigitalBlockSolver, SparseReductionSolvesWithinItsPattern) {
       }
     }
   }
+}
+
+// The folded sweeps of diagonal blocks: the right-hand side a weighted sum
+// of up to three states, the box and surface equations hold to rounding;
+// coupled blocks are refused.
+TEST(DigitalBlockSolver, DiagonalSweepSolvesUncoupledSpecies) {
+  Numbers rnd;
+  for (int last : {0, 1, 3}) {
+    for (int boxes : {1, 2, 25}) {
+      for (int terms : {1, 2, 3}) {
+        SCOPED_TRACE("species " + std::to_string(last + 1) + ", boxes " + std::to_string(boxes) + ", terms " +
+                     std::to_string(terms));
+        Case c = MakeCase(boxes, last, rnd);
+        if (last == 0) c.link[0][0] = c.kinetic[0][0] = 1.0;
+        c.linkInverse = c.link;
+        ASSERT_EQ(InvertSmallMatrix(c.linkInverse, last), MatrixStatus::kRegular);
+        for (int j = 1; j <= boxes; ++j)
+          for (int s = 0; s <= last; ++s)
+            for (int t = 0; t <= last; ++t)
+              if (s != t) c.sys.blocks[j][s][t] = 0.0;
+        ASSERT_EQ(EliminateBlocks(c.sys, c.linkInverse), MatrixStatus::kRegular);
+        DiagonalSweep sweep;
+        ASSERT_TRUE(FoldDiagonal(c.sys, sweep));
+        // The states combined; the bulk node of the first is the system's.
+        std::vector<SpeciesVector> x0 = c.old, x1 = c.old, x2 = c.old;
+        for (int j = 0; j <= boxes; ++j)
+          for (int s = 0; s <= last; ++s) {
+            x1[j][s] = rnd.Next(0.0, 1.0);
+            x2[j][s] = rnd.Next(0.0, 1.0);
+          }
+        const double w0 = terms == 1 ? 1.0 : 18.0 / 11.0, w1 = -9.0 / 11.0, w2 = 2.0 / 11.0;
+        for (int j = 0; j <= boxes; ++j)
+          for (int s = 0; s <= last; ++s)
+            c.old[j][s] =
+                w0 * x0[j][s] + (terms >= 2 ? w1 * x1[j][s] : 0.0) + (terms >= 3 ? w2 * x2[j][s] : 0.0);
+        std::vector<SpeciesVector> x = c.old, rhs(c.old.size());
+        ReduceDiagonal(sweep, w0, x0, w1, terms >= 2 ? &x1 : nullptr, w2, terms >= 3 ? &x2 : nullptr, rhs);
+        ASSERT_EQ(SolveSurface(c.sys, c.kinetic, rhs, x[0]), MatrixStatus::kRegular);
+        BackDiagonal(sweep, rhs, x);
+        EXPECT_EQ(x[boxes + 1], c.old[boxes + 1]);
+        EXPECT_LT(WorstResidual(c, x), 1e-13);
+      }
+    }
+  }
+  Numbers other;
+  Case coupled = MakeCase(5, 1, other);
+  ASSERT_EQ(EliminateBlocks(coupled.sys, coupled.linkInverse), MatrixStatus::kRegular);
+  DiagonalSweep sweep;
+  EXPECT_FALSE(FoldDiagonal(coupled.sys, sweep));
+  EXPECT_EQ(sweep.boxes, 0);
 }
 
 }  // namespace
