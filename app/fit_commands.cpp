@@ -278,6 +278,7 @@ ModelCurve WindowedModel(const ModelCurve& model, const FitWindow& window, const
                          std::shared_ptr<FitCurve> unmasked) {
   ModelCurve w;
   w.points = model.points;
+  w.prepare = model.prepare;
   w.evaluate = [model, in = window.in, &y, unmasked](const FitVector& q, FitCurve& yc) {
     model.evaluate(q, yc);
     const int m = model.points();
@@ -330,7 +331,9 @@ void PrintDetails(State& st, const ModelCurve& model, FitRun& run, const FitVect
   std::string failure;
   if (run.n > 0) {
     try {
-      FinalJacobian(model, st.ps, run, kStatisticsStepFraction, held);
+      MarquardtWork work = LendFitWork(st.fitWork);
+      FinalJacobian(model, work, run, kStatisticsStepFraction, held);
+      KeepFitWork(st.fitWork, work);
       report.stats = FitUncertainties(run, points, run.S, held);
     } catch (const RuntimeError& e) {
       failure = e.Description();
@@ -368,6 +371,16 @@ void FitModel(State& st, const FitVector& q, FitCurve& yc) {
   // Every trial meets the checks a Simulate of the dialog's values meets.
   if (const auto refused = CheckRunInputs(trial))
     throw RuntimeError("the trial value " + RefusalText(*refused, PlainNumber(refused->value)));
+  // The engine run of this evaluation may have been taken beforehand.
+  struct Expecting {
+    FitEngineRuns* runs;
+    Expecting(FitEngineRuns* r, const FitVector& q) : runs(r) {
+      if (runs) runs->Expect(&q);
+    }
+    ~Expecting() {
+      if (runs) runs->Expect(nullptr);
+    }
+  } expecting(st.fitRuns, q);
   SimulateExperiment(st, trial);
   st.simulationControl.CheckCancel();
   // The fit's curve slot; a simulation that failed leaves what the slot held.
@@ -379,6 +392,9 @@ ModelCurve SimulationModel(State& st) {
   ModelCurve model;
   model.evaluate = [&st](const FitVector& q, FitCurve& yc) { FitModel(st, q, yc); };
   model.points = [&st] { return AsInt(st.ps.NData); };
+  model.prepare = [&st](const std::vector<FitVector>& q) {
+    if (st.fitRuns != nullptr && st.fitOptions.engineLanes) st.fitRuns->Prepare(q);
+  };
   return model;
 }
 
@@ -387,6 +403,8 @@ void FitParameters(State& st, const FitCurve& y) { FitParameters(st, y, LanedSim
 void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
   ParameterSet& ps = st.ps;
   auto run = std::make_unique<FitRun>();
+  // The digital engine's runs of the fit, side by side where they can be.
+  FitEngineRunsScope engineRuns(st);
   st.lastFit.points = 0;
   st.lastFit.report = FitReport{};
   try {
@@ -395,7 +413,7 @@ void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
     const double t0 = st.platform.MonotonicSeconds();
     run->marq = 0;
     run->first = 0;
-    ps.ObjectiveCount = 0;
+    st.fitWork.ObjectiveCount = 0;
     ps.FitCount = 0;
     const int mechanism = AsInt(ps.Mechanism);
 
@@ -464,7 +482,7 @@ void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
     for (int i = 1; i <= m; ++i)
       if (inWindow(i)) squares += (y(i) - mean) * (y(i) - mean);
     run->var = Div(Finite(squares), counted);
-    ps.DataStdDev = Sqrt(run->var);
+    st.fitWork.DataStdDev = Sqrt(run->var);
 
     MarquardtOptions options = st.fitOptions;
     options.maxIterations = kMaxFitIterations;
@@ -472,7 +490,15 @@ void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
       Print(st, PrintLine() << "Least square = " << ',' << progress.leastSquare);
       if (st.fitOptions.progress) st.fitOptions.progress(progress);
     };
-    const MarquardtSummary summary = RunMarquardt(fitModel, ps, *run, options);
+    MarquardtWork work = LendFitWork(st.fitWork);
+    MarquardtSummary summary;
+    try {
+      summary = RunMarquardt(fitModel, work, *run, options);
+    } catch (const RuntimeError&) {
+      KeepFitWork(st.fitWork, work);
+      throw;
+    }
+    KeepFitWork(st.fitWork, work);
     const double elapsed = Finite(st.platform.MonotonicSeconds() - t0);
 
     Print(st, PrintLine() << "No." << ',' << "Initial value" << ',' << ',' << "Fitted value");
@@ -482,7 +508,7 @@ void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
     Print(st, PrintLine() << "Standard deviation^2 = " << ',' << run->var);
     Print(st, PrintLine() << "Convergence flag = " << ',' << run->flag);
     Print(st, PrintLine() << "No. of iteration = " << ',' << summary.iterations);
-    Print(st, PrintLine() << "No. of obj. fun. = " << ',' << ps.ObjectiveCount);
+    Print(st, PrintLine() << "No. of obj. fun. = " << ',' << st.fitWork.ObjectiveCount);
     Print(st, PrintLine() << "No. of MARQUARDS = " << ',' << run->marq);
     Print(st, PrintLine() << "Computation time (s) =" << ',' << elapsed);
     PrintDetails(st, fitModel, *run, start, summary, counted);

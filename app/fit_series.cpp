@@ -411,8 +411,8 @@ void FitSeriesCommand(State& st) {
   for (int k = 1; k <= total; ++k)
     if (in[static_cast<size_t>(k)]) squares += (run->y(k) - mean) * (run->y(k) - mean);
   run->var = squares / counted;
-  ps.DataStdDev = Sqrt(run->var);
-  ps.ObjectiveCount = 0;
+  st.fitWork.DataStdDev = Sqrt(run->var);
+  st.fitWork.ObjectiveCount = 0;
 
   for (size_t j = 0; j < curves.size(); ++j) {
     const SeriesCurve& c = curves[j];
@@ -440,6 +440,13 @@ void FitSeriesCommand(State& st) {
     }
   };
 
+  // The fit's work record, lent for the command and kept also when it fails.
+  MarquardtWork work = LendFitWork(st.fitWork);
+  struct Keep {
+    FitWorkKept& kept;
+    MarquardtWork& work;
+    ~Keep() { KeepFitWork(kept, work); }
+  } keep{st.fitWork, work};
   try {
     MarquardtOptions options = st.fitOptions;
     options.maxIterations = kMaxFitIterations;
@@ -448,7 +455,7 @@ void FitSeriesCommand(State& st) {
       if (st.fitOptions.progress) st.fitOptions.progress(progress);
     };
     st.ps.FitActive = 1.0;
-    const MarquardtSummary summary = RunMarquardt(model, ps, *run, options);
+    const MarquardtSummary summary = RunMarquardt(model, work, *run, options);
 
     FitReport report;
     report.summary = summary;
@@ -461,7 +468,7 @@ void FitSeriesCommand(State& st) {
     }
     report.rows = rows;
     if (n > 0) {
-      FinalJacobian(model, ps, *run, kStatisticsStepFraction, held);
+      FinalJacobian(model, work, *run, kStatisticsStepFraction, held);
       report.stats = FitUncertainties(*run, counted, run->S, held);
     } else {
       model.evaluate(run->p, run->uMinus);

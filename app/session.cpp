@@ -104,10 +104,14 @@ void FromJson(const Json& j, Table2<T, R0, R1, C0, C1>& t, const std::string& wh
 
 // ---- The parameter set, member by member ----------------------------------
 
-// Calls f(name, member) for every member of the parameter set.
-template <class PS, class F>
-void ForEachMember(PS& ps, F&& f) {
+// The key table of the session's "parameters" object: calls f(key, field)
+// for every member of the parameter set and for the fields of the
+// application's records that files have always stored among them, under the
+// same keys (the fit's work record).
+template <class PS, class FW, class F>
+void ForEachMember(PS& ps, FW& fitWork, F&& f) {
 #define ZORVAN_MEMBER(m) f(#m, ps.m)
+#define ZORVAN_KEY(key, field) f(key, field)
   ZORVAN_MEMBER(EStart);
   ZORVAN_MEMBER(EEnd);
   ZORVAN_MEMBER(EStep);
@@ -172,11 +176,12 @@ void ForEachMember(PS& ps, F&& f) {
   ZORVAN_MEMBER(FitActive);
   ZORVAN_MEMBER(FitSlots);
   ZORVAN_MEMBER(FitCount);
-  ZORVAN_MEMBER(DataStdDev);
-  ZORVAN_MEMBER(ObjectiveCount);
-  ZORVAN_MEMBER(FitWork.TrialParams);
-  ZORVAN_MEMBER(FitWork.StepVector);
-  ZORVAN_MEMBER(FitWork.Lambda);
+  ZORVAN_KEY("DataStdDev", fitWork.DataStdDev);
+  ZORVAN_KEY("ObjectiveCount", fitWork.ObjectiveCount);
+  ZORVAN_KEY("FitWork.TrialParams", fitWork.TrialParams);
+  ZORVAN_KEY("FitWork.StepVector", fitWork.StepVector);
+  ZORVAN_KEY("FitWork.Lambda", fitWork.Lambda);
+#undef ZORVAN_KEY
 #undef ZORVAN_MEMBER
 }
 
@@ -508,7 +513,7 @@ std::string SessionText(const State& st) {
   j["forms"] = std::move(forms);
 
   Json ps = Json::object();
-  ForEachMember(st.ps, [&ps](const char* name, const auto& m) { ps[name] = ToJson(m); });
+  ForEachMember(st.ps, st.fitWork, [&ps](const char* name, const auto& m) { ps[name] = ToJson(m); });
   j["parameters"] = std::move(ps);
 
   const int last = LastUsedPoint(st);
@@ -567,6 +572,7 @@ void RestoreSession(State& st, const std::string& text) {
   // Everything is read into copies first; the state changes only once the
   // whole file has been read.
   auto ps = std::make_unique<ParameterSet>(st.ps);
+  auto fitWork = std::make_unique<FitWorkKept>(st.fitWork);
   auto cs = std::make_unique<CurveStore>(st.cs);
   auto work = std::make_unique<WorkTables>(st.work);
   std::vector<Control> controls = st.forms.controls;
@@ -589,7 +595,7 @@ void RestoreSession(State& st, const std::string& text) {
     const Json& p = j["parameters"];
     if (!p.is_object()) Fail("parameters is not an object");
     std::set<std::string> known;
-    ForEachMember(*ps, [&p, &known](const char* name, auto& m) {
+    ForEachMember(*ps, *fitWork, [&p, &known](const char* name, auto& m) {
       known.insert(name);
       if (p.contains(name)) FromJson(p[name], m, "parameters " + std::string(name));
     });
@@ -661,6 +667,7 @@ void RestoreSession(State& st, const std::string& text) {
   if (version >= 2 && j.contains("curveList")) list = CurveListFromJson(j["curveList"]);
 
   st.ps = *ps;
+  st.fitWork = *fitWork;
   st.cs = *cs;
   st.work = *work;
   st.forms.controls = std::move(controls);

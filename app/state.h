@@ -19,6 +19,35 @@
 namespace zorvan {
 
 struct OwnProgram;
+class FitEngineRuns;
+
+// The fit's work record as the application keeps it from one fit to the
+// next (zeros at program start; DataStdDev and ObjectiveCount empty until a
+// fit sets them). Each fit command lends it to the iteration as a
+// MarquardtWork (fit/marquardt.h) and keeps what the iteration leaves.
+struct FitWorkKept {
+  Table<double, 0, 20> TrialParams{};
+  Table<double, 0, 20> StepVector{};
+  double Lambda = 0.0;
+  Num DataStdDev, ObjectiveCount;
+};
+
+// The record lent to the iteration, and what it leaves taken back.
+inline MarquardtWork LendFitWork(const FitWorkKept& kept) {
+  MarquardtWork w;
+  w.trialParams = kept.TrialParams;
+  w.stepVector = kept.StepVector;
+  w.lambda = kept.Lambda;
+  w.objectiveCount = kept.ObjectiveCount;
+  w.dataStdDev = kept.DataStdDev;
+  return w;
+}
+inline void KeepFitWork(FitWorkKept& kept, const MarquardtWork& w) {
+  kept.TrialParams = w.trialParams;
+  kept.StepVector = w.stepVector;
+  kept.Lambda = w.lambda;
+  if (!kept.ObjectiveCount.Empty() || w.objectiveCount != 0.0) kept.ObjectiveCount = w.objectiveCount;
+}
 
 struct State {
   explicit State(Platform& p) : platform(p) {}
@@ -53,9 +82,13 @@ struct State {
   // runs the command on a worker thread sets cancel and progress (the
   // iteration limit is the command's own).
   MarquardtOptions fitOptions;
+  FitWorkKept fitWork;
   // While a fit command runs on a measured curve: the curve's own potential
   // program, which every simulation of the command then runs (not owned).
   const OwnProgram* fitProgram = nullptr;
+  // While a fit runs: the digital engine's runs of its evaluations, taken
+  // side by side where they can be (not owned).
+  FitEngineRuns* fitRuns = nullptr;
   // The residual curve (measured - fitted) of the last Manual or Auto Fit on
   // its potentials (points = 0 before the first fit), and the last Auto
   // Fit's report.

@@ -67,9 +67,9 @@ void Freeze(NormalMatrix& a, int n, int i) {
 // it was taken so. A step that is no number stops the gathering there, as it
 // stops the columns in order: the columns before it are taken, then it
 // raises.
-bool JacobianAside(const ModelCurve& model, ParameterSet& ps, FitRun& run, double fraction,
+bool JacobianAside(const ModelCurve& model, MarquardtWork& work, FitRun& run, double fraction,
                    const Table<int, 0, 20>* skip) {
-  FitVector& trial = ps.FitWork.TrialParams;
+  FitVector& trial = work.trialParams;
   std::vector<FitVector> q;
   std::vector<int> column;
   std::vector<double> twoH;
@@ -78,7 +78,7 @@ bool JacobianAside(const ModelCurve& model, ParameterSet& ps, FitRun& run, doubl
     if (skip && (*skip)(j) != 0) continue;
     const double x = trial(j);
     double h = fraction * std::fabs(x);
-    if (h == 0.0) h = ps.DataStdDev;
+    if (h == 0.0) h = work.dataStdDev;
     const bool forward = x == 0.0 && run.lower(j) >= 0.0;
     const double plus = x + h, minus = forward ? x : x - h, step = forward ? h : 2.0 * h;
     if (!std::isfinite(plus) || !std::isfinite(minus) || !std::isfinite(step)) {
@@ -115,10 +115,28 @@ bool JacobianAside(const ModelCurve& model, ParameterSet& ps, FitRun& run, doubl
   return !raise;
 }
 
-void Jacobian(const ModelCurve& model, ParameterSet& ps, FitRun& run, double fraction = kStepFraction,
+void Jacobian(const ModelCurve& model, MarquardtWork& work, FitRun& run, double fraction = kStepFraction,
               const Table<int, 0, 20>* skip = nullptr) {
-  FitVector& trial = ps.FitWork.TrialParams;
-  if (model.evaluateAside && JacobianAside(model, ps, run, fraction, skip)) return;
+  FitVector& trial = work.trialParams;
+  if (model.evaluateAside && JacobianAside(model, work, run, fraction, skip)) return;
+  if (model.prepare) {
+    // The trials of the columns below, up to one that is no number.
+    std::vector<FitVector> q;
+    for (int j = 1; j <= run.n; ++j) {
+      if (skip && (*skip)(j) != 0) continue;
+      const double x = trial(j);
+      double h = fraction * std::fabs(x);
+      if (h == 0.0) h = work.dataStdDev;
+      const bool forward = x == 0.0 && run.lower(j) >= 0.0;
+      const double plus = x + h, minus = forward ? x : x - h;
+      if (!std::isfinite(plus) || !std::isfinite(minus)) break;
+      q.push_back(trial);
+      q.back()(j) = plus;
+      q.push_back(trial);
+      q.back()(j) = minus;
+    }
+    if (!q.empty()) model.prepare(q);
+  }
   for (int j = 1; j <= run.n; ++j) {
     if (skip && (*skip)(j) != 0) {
       for (int k = 1; k <= kMaxPoints; ++k) run.J.at(k, j) = 0.0;
@@ -126,7 +144,7 @@ void Jacobian(const ModelCurve& model, ParameterSet& ps, FitRun& run, double fra
     }
     const double x = trial(j);
     double h = fraction * std::fabs(x);
-    if (h == 0.0) h = ps.DataStdDev;
+    if (h == 0.0) h = work.dataStdDev;
     const bool forward = x == 0.0 && run.lower(j) >= 0.0;
     trial(j) = Finite(x + h);
     model.evaluate(trial, run.uPlus);
@@ -140,12 +158,12 @@ void Jacobian(const ModelCurve& model, ParameterSet& ps, FitRun& run, double fra
 }
 
 // FitObjective, noting which step components the bounds shortened.
-void BoundedTrial(const ModelCurve& model, ParameterSet& ps, FitRun& run, FitVector& step, double& sNew) {
+void BoundedTrial(const ModelCurve& model, MarquardtWork& work, FitRun& run, FitVector& step, double& sNew) {
   for (int i = 1; i <= run.n; ++i) {
     const double t = run.p(i) + step(i);
     run.boundRefused(i) = t > run.upper(i) ? 1 : (t < run.lower(i) ? -1 : 0);
   }
-  FitObjective(model, ps, run.n, run.p, step, sNew, run.yc, run.y, run.lower, run.upper);
+  FitObjective(model, work, run.n, run.p, step, sNew, run.yc, run.y, run.lower, run.upper);
 }
 
 }  // namespace
@@ -153,10 +171,10 @@ void BoundedTrial(const ModelCurve& model, ParameterSet& ps, FitRun& run, FitVec
 double MaxOf(double a, double b) { return a > b ? a : b; }
 double MinOf(double a, double b) { return a < b ? a : b; }
 
-void FitObjective(const ModelCurve& model, ParameterSet& ps, int n, const FitVector& p, FitVector& step,
+void FitObjective(const ModelCurve& model, MarquardtWork& work, int n, const FitVector& p, FitVector& step,
                   double& sNew, FitCurve& yc, const FitCurve& y, const FitVector& lower,
                   const FitVector& upper) {
-  FitVector& trial = ps.FitWork.TrialParams;
+  FitVector& trial = work.trialParams;
   for (int i = 1; i <= n; ++i) {
     double t = p(i) + step(i);
     if (lower(i) > upper(i))
@@ -176,15 +194,15 @@ void FitObjective(const ModelCurve& model, ParameterSet& ps, int n, const FitVec
     s += d * d;
   }
   sNew = Finite(s);
-  ps.ObjectiveCount = ps.ObjectiveCount + 1.0;
+  work.objectiveCount = work.objectiveCount + 1.0;
 }
 
-void MarquardtIteration(const ModelCurve& model, ParameterSet& ps, FitRun& run) {
+void MarquardtIteration(const ModelCurve& model, MarquardtWork& work, FitRun& run) {
   const int n = run.n;
   if (n < 0 || n > 20) throw RuntimeError(err::kSubscript);
-  FitVector& trial = ps.FitWork.TrialParams;
-  FitVector& step = ps.FitWork.StepVector;
-  double& lambda = ps.FitWork.Lambda;
+  FitVector& trial = work.trialParams;
+  FitVector& step = work.stepVector;
+  double& lambda = work.lambda;
   const double sMin = kExactFit * run.var;
   double sNew = run.S;  // the value of the last objective evaluation
   run.dampingExhausted = false;
@@ -199,7 +217,7 @@ void MarquardtIteration(const ModelCurve& model, ParameterSet& ps, FitRun& run) 
   if (run.first == 0) {
     for (int i = 1; i <= n; ++i) trial(i) = run.p(i);
     step.Fill(0.0);
-    BoundedTrial(model, ps, run, step, sNew);
+    BoundedTrial(model, work, run, step, sNew);
     run.S = sNew;
     if (run.S < sMin) {
       run.flag = kFlagExactFit;
@@ -210,7 +228,7 @@ void MarquardtIteration(const ModelCurve& model, ParameterSet& ps, FitRun& run) 
   }
 
   // Jacobian by central differences around the current point.
-  Jacobian(model, ps, run);
+  Jacobian(model, work, run);
 
   // Normal equations: A = J'J (upper triangle), gradient J'(y - yc).
   NormalMatrix a{};
@@ -255,7 +273,7 @@ void MarquardtIteration(const ModelCurve& model, ParameterSet& ps, FitRun& run) 
     // Solve, unscale, and evaluate the bounded trial.
     Eliminate(b, n);
     for (int i = 1; i <= n; ++i) step(i) = Div(b.at(i, n + 1), a.at(i, n + 2));
-    BoundedTrial(model, ps, run, step, sNew);
+    BoundedTrial(model, work, run, step, sNew);
 
     // An exact fit at the point this iteration started from.
     if (run.S < sMin) {
@@ -304,11 +322,11 @@ const char* FitStopText(FitStop reason) {
   return "";
 }
 
-MarquardtSummary RunMarquardt(const ModelCurve& model, ParameterSet& ps, FitRun& run,
+MarquardtSummary RunMarquardt(const ModelCurve& model, MarquardtWork& work, FitRun& run,
                               const MarquardtOptions& options) {
   MarquardtSummary summary;
   for (;;) {
-    MarquardtIteration(model, ps, run);
+    MarquardtIteration(model, work, run);
     ++summary.iterations;
     if (options.progress) options.progress(FitProgress{summary.iterations, run.S});
     if (run.flag == kFlagExactFit) {
@@ -330,18 +348,18 @@ MarquardtSummary RunMarquardt(const ModelCurve& model, ParameterSet& ps, FitRun&
   }
   summary.flag = run.flag;
   summary.marq = run.marq;
-  summary.objectiveCount = ps.ObjectiveCount;
+  summary.objectiveCount = work.objectiveCount;
   return summary;
 }
 
-void FinalJacobian(const ModelCurve& model, ParameterSet& ps, FitRun& run, double stepFraction,
+void FinalJacobian(const ModelCurve& model, MarquardtWork& work, FitRun& run, double stepFraction,
                    const Table<int, 0, 20>& skip) {
   int columns = 0;
   for (int i = 1; i <= run.n; ++i) columns += skip(i) == 0 ? 1 : 0;
   if (columns == 0) return;
-  FitVector& trial = ps.FitWork.TrialParams;
+  FitVector& trial = work.trialParams;
   for (int i = 1; i <= run.n; ++i) trial(i) = run.p(i);
-  Jacobian(model, ps, run, stepFraction, &skip);
+  Jacobian(model, work, run, stepFraction, &skip);
   model.evaluate(trial, run.uMinus);
 }
 

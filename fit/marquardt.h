@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "params/core.h"
-#include "params/parameter_set.h"
 
 namespace zorvan {
 
@@ -32,10 +31,16 @@ using FitCurve = Table<double, 0, kMaxPoints>;
 // Jacobian's columns are taken this way, then evaluate runs once more at the
 // last of them, so that the results and the state left are those of the
 // evaluations in order.
+//
+// prepare, when given, is told the trials q(k) that evaluate is about to be
+// called at one after another (the Jacobian's columns), so that the model
+// may compute them together beforehand; what each evaluate then gives and
+// leaves behind is what it would have been without.
 struct ModelCurve {
   std::function<void(const FitVector& q, FitCurve& yc)> evaluate;
   std::function<int()> points;
   std::function<bool(const std::vector<FitVector>& q, std::vector<FitCurve>& yc)> evaluateAside;
+  std::function<void(const std::vector<FitVector>& q)> prepare;
 };
 
 // One fit's values, passed from the driver to every iteration: the
@@ -67,6 +72,19 @@ struct FitRun {
   FitCurve uPlus{}, uMinus{};
 };
 
+// The fit's work record: the trial, the step and the damping are kept from
+// one iteration to the next and from one fit to the next (zeros at program
+// start: the caller keeps the record between fits); the objective
+// evaluations are counted in objectiveCount; dataStdDev, the data's
+// standard deviation, is the derivative step of a parameter at 0.
+struct MarquardtWork {
+  FitVector trialParams{};
+  FitVector stepVector{};
+  double lambda = 0.0;
+  double objectiveCount = 0.0;
+  double dataStdDev = 0.0;
+};
+
 // Convergence flags.
 inline constexpr int kFlagIterate = 1;     // relative decrease at least 0.0002
 inline constexpr int kFlagExactFit = -1;   // least square below 1e-10 var
@@ -78,18 +96,18 @@ double MinOf(double a, double b);
 // Evaluates the bounded trial p + step: a component that would leave
 // [lower, upper] is shortened in step so that the trial lands on the bound
 // it would cross (with reversed bounds the component is 0).
-// The trial goes into ps.FitWork.TrialParams, the model curve at it into yc
-// and its least-square value into sNew; counts the call in ObjectiveCount.
-void FitObjective(const ModelCurve& model, ParameterSet& ps, int n, const FitVector& p, FitVector& step,
+// The trial goes into work.trialParams, the model curve at it into yc
+// and its least-square value into sNew; counts the call in work.objectiveCount.
+void FitObjective(const ModelCurve& model, MarquardtWork& work, int n, const FitVector& p, FitVector& step,
                   double& sNew, FitCurve& yc, const FitCurve& y, const FitVector& lower,
                   const FitVector& upper);
 
 // One iteration on run (n, p, yc, S, first, flag, marq change). Uses and
-// keeps ps.FitWork (TrialParams, StepVector, Lambda), ps.DataStdDev as the
+// keeps work's trialParams, stepVector and lambda, work.dataStdDev as the
 // derivative step of a parameter at 0, and counts objective evaluations in
-// ps.ObjectiveCount. Arithmetic failures raise RuntimeError; the model's own
+// work.objectiveCount. Arithmetic failures raise RuntimeError; the model's own
 // failures are the model's business.
-void MarquardtIteration(const ModelCurve& model, ParameterSet& ps, FitRun& run);
+void MarquardtIteration(const ModelCurve& model, MarquardtWork& work, FitRun& run);
 
 // Why a fit stopped.
 enum class FitStop {
@@ -120,6 +138,10 @@ struct MarquardtOptions {
   // hardware thread, at most 8; 1: one after another). The results are the
   // same to the last bit either way.
   int threads = 0;
+  // The simulations of the Jacobian's columns taken together in one pass of
+  // the digital engine's lanes where they can be (false: each on its own).
+  // The results are the same to the last bit either way.
+  bool engineLanes = true;
   const std::atomic<bool>* cancel = nullptr;
   std::function<void(const FitProgress&)> progress;
 };
@@ -137,7 +159,7 @@ struct MarquardtSummary {
 // 0): iterations until the flag says stop, the iteration limit is passed or
 // the cancel flag is raised. Arithmetic failures raise RuntimeError as in
 // MarquardtIteration.
-MarquardtSummary RunMarquardt(const ModelCurve& model, ParameterSet& ps, FitRun& run,
+MarquardtSummary RunMarquardt(const ModelCurve& model, MarquardtWork& work, FitRun& run,
                               const MarquardtOptions& options);
 
 // The Jacobian at run.p into run.J by central differences with the step
@@ -147,7 +169,7 @@ MarquardtSummary RunMarquardt(const ModelCurve& model, ParameterSet& ps, FitRun&
 // and the curve store) is again the state at p. run.yc and the objective
 // count are left alone. Columns j with skip(j) != 0 are set to zero without
 // evaluating; when every column is skipped nothing is evaluated.
-void FinalJacobian(const ModelCurve& model, ParameterSet& ps, FitRun& run, double stepFraction,
+void FinalJacobian(const ModelCurve& model, MarquardtWork& work, FitRun& run, double stepFraction,
                    const Table<int, 0, 20>& skip);
 
 // The step fraction for the Jacobian behind the standard errors: small

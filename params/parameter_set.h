@@ -12,14 +12,6 @@ namespace zorvan {
 
 using ParamTable = Table<Num, 0, 5>;
 
-// The fit's persistent work record: kept from one iteration to the next and
-// from one fit to the next; zeros at program start.
-struct FitWorkRecord {
-  Table<double, 0, 20> TrialParams{};
-  Table<double, 0, 20> StepVector{};
-  double Lambda = 0.0;
-};
-
 struct ParameterSet {
   // Loaded from the experimental dialog by ReadParameters.
   Num EStart, EEnd, EStep, ScanRate, TPulse, TDrop, EPulse, NoisePct, Cdl, TempK, NCycles;
@@ -48,8 +40,7 @@ struct ParameterSet {
   Num FitActive;
   // Fit state.
   Table<Num, 0, 20> FitSlots;
-  Num FitCount, DataStdDev, ObjectiveCount;
-  FitWorkRecord FitWork;
+  Num FitCount;
 };
 
 // Whole-number view of a member that holds a count or an index (empty -> 0).

@@ -210,7 +210,7 @@ py::object FitSummary(zorvan::Session& s) {
   d["evaluations"] = static_cast<long long>(report.summary.objectiveCount);
   d["stop_reason"] = zorvan::FitStopText(report.summary.reason);
   // The measured curve's variance (the report's "Standard deviation^2").
-  d["data_variance"] = st.ps.DataStdDev.v * st.ps.DataStdDev.v;
+  d["data_variance"] = st.fitWork.DataStdDev.v * st.fitWork.DataStdDev.v;
   return d;
 }
 

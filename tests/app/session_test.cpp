@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_state.h"
@@ -33,6 +35,28 @@ struct Program {
   void Click(const char* form, const char* name) { UserClick(st.forms, st.forms.At(form, name)); }
   void Run(const char* item) { ASSERT_EQ(RunMenuCommand(st, item), CommandResult::Done) << item; }
 };
+
+std::string ReadSessionFile(const std::string& name) {
+  std::ifstream in(std::string(ZORVAN_TEST_DATA) + "/sessions/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Files written by an earlier build open and save again byte for byte as
+// that build saved them: every key of the parameter set, the plot state,
+// the peak table, the fit's work record and the curve counters keeps its
+// name and value.
+TEST(Session, EarlierFilesOpenAndSaveAsBefore) {
+  const std::pair<const char*, const char*> cases[] = {{"v2.json", "v2.json"},
+                                                       {"v1.json", "v1_saved_again.json"}};
+  for (const auto& [file, expected] : cases) {
+    SCOPED_TRACE(file);
+    Program p;
+    const std::string text = ReadSessionFile(file);
+    ASSERT_FALSE(text.empty());
+    RestoreSession(p.st, text);
+    EXPECT_EQ(SessionText(p.st), ReadSessionFile(expected));
+  }
+}
 
 // The session holds everything the next simulation depends on: the program
 // that opened it simulates, fits and overlays exactly as the one that saved it.

@@ -175,7 +175,7 @@ TEST_F(DriverFixture, ReportNamesTheParametersWithErrorsFromTheFinalJacobian) {
   EXPECT_EQ(added[added.size() - 3], "Correlation          ks(1)   E\xC2\xB0\xE2\x80\xB2(1)");
   // The parameter set and the store are left at the fitted values by the
   // extra evaluations.
-  EXPECT_EQ(evaluated.back()(1), st.ps.FitWork.TrialParams(1));
+  EXPECT_EQ(evaluated.back()(1), st.fitWork.TrialParams(1));
 }
 
 TEST_F(DriverFixture, ParametersOnlyTheirSumReachesAreNamedNotGivenNumbers) {
@@ -272,8 +272,8 @@ TEST_F(DriverFixture, ParameterWithoutInfluenceKeepsItsStartValue) {
   Fit();
   EXPECT_EQ(Expr("CheckFitted", 5).text, "2e-2");
   EXPECT_EQ(Expr("CheckFitted", 11).text, "1.5e-1");
-  EXPECT_EQ(st.ps.FitWork.TrialParams(1), 0.02);
-  EXPECT_CLOSE(st.ps.FitWork.TrialParams(2), 0.15, 1e-9);
+  EXPECT_EQ(st.fitWork.TrialParams(1), 0.02);
+  EXPECT_CLOSE(st.fitWork.TrialParams(2), 0.15, 1e-9);
 }
 
 TEST_F(DriverFixture, StopsAfter51IterationsOnAConstantMeasuredCurve) {
@@ -297,7 +297,7 @@ TEST_F(DriverFixture, StopsAfter51IterationsOnAConstantMeasuredCurve) {
   for (const auto& line : platform.results)
     if (line.rfind("Least square = ", 0) == 0) ++iterationLines;
   EXPECT_EQ(iterationLines, 51 + 1);  // one per iteration and the report's
-  EXPECT_GT(st.ps.FitWork.TrialParams(1), 40.0);
+  EXPECT_GT(st.fitWork.TrialParams(1), 40.0);
 }
 
 TEST_F(DriverFixture, ParameterAtZeroOnAConstantCurveEndsWithFitError) {

@@ -32,7 +32,7 @@ std::vector<double> Errors(const FitStatistics& st, int n) {
 
 // The statistics of a NIST fit as the Auto Fit report computes them.
 FitStatistics Statistics(NistFit& fit) {
-  FinalJacobian(fit.model, *fit.ps, *fit.run, kStatisticsStepFraction, Table<int, 0, 20>{});
+  FinalJacobian(fit.model, *fit.work, *fit.run, kStatisticsStepFraction, Table<int, 0, 20>{});
   return FitUncertainties(*fit.run, fit.m, fit.run->S, Table<int, 0, 20>{});
 }
 

@@ -95,7 +95,7 @@ TEST(MarquardtNist, CorrectDigitsAgainstTheCertifiedValues) {
 // set of its own.
 struct SmallFit : ::testing::Test {
   std::unique_ptr<FitRun> run = std::make_unique<FitRun>();
-  std::unique_ptr<ParameterSet> ps = std::make_unique<ParameterSet>();
+  std::unique_ptr<MarquardtWork> work = std::make_unique<MarquardtWork>();
   ModelCurve model;
   int m = 0;
   int evaluations = 0;
@@ -124,9 +124,9 @@ struct SmallFit : ::testing::Test {
       run->y(k) = y[static_cast<size_t>(k - 1)];
       run->var += (run->y(k) - mean) * (run->y(k) - mean) / m;
     }
-    ps->DataStdDev = std::sqrt(run->var);
+    work->dataStdDev = std::sqrt(run->var);
   }
-  void Iterate() { MarquardtIteration(model, *ps, *run); }
+  void Iterate() { MarquardtIteration(model, *work, *run); }
 };
 
 TEST_F(SmallFit, NoParameterDampsUntilTheCeilingAndStops) {
@@ -135,20 +135,20 @@ TEST_F(SmallFit, NoParameterDampsUntilTheCeilingAndStops) {
   // later failure doubles it (S'/S = 1, so the factor is 2): after 25 trials
   // it is 0.0001 * 2^24 = 1677.7 > 1000, and the acceptance halves it.
   Set([](const FitVector&, int) { return 0.0; }, {1, 2, 3, 4}, {});
-  ps->FitWork.Lambda = 500.0;  // left by an earlier fit
+  work->lambda = 500.0;  // left by an earlier fit
   Iterate();
   EXPECT_EQ(run->flag, kFlagConverged);
   EXPECT_EQ(run->marq, 25);
-  EXPECT_EQ(ps->ObjectiveCount, 26.0);
+  EXPECT_EQ(work->objectiveCount, 26.0);
   EXPECT_EQ(run->S, 30.0);
-  EXPECT_DOUBLE_EQ(ps->FitWork.Lambda, 0.0001 * (1 << 24) / 2);
+  EXPECT_DOUBLE_EQ(work->lambda, 0.0001 * (1 << 24) / 2);
 
   // The next iteration starts undamped, then damps from the Lambda left
   // behind: 838.9 (solved), 1677.7 (beyond the ceiling), halved again.
   Iterate();
   EXPECT_EQ(run->marq, 27);
-  EXPECT_EQ(ps->ObjectiveCount, 28.0);
-  EXPECT_DOUBLE_EQ(ps->FitWork.Lambda, 0.0001 * (1 << 24) / 2);
+  EXPECT_EQ(work->objectiveCount, 28.0);
+  EXPECT_DOUBLE_EQ(work->lambda, 0.0001 * (1 << 24) / 2);
 }
 
 TEST_F(SmallFit, LinearModelIsSolvedInOneStepThenStopsAsExact) {
@@ -160,7 +160,7 @@ TEST_F(SmallFit, LinearModelIsSolvedInOneStepThenStopsAsExact) {
   EXPECT_EQ(run->flag, kFlagIterate);
   EXPECT_EQ(run->first, 1);
   EXPECT_EQ(run->marq, 0);
-  EXPECT_EQ(ps->ObjectiveCount, 2.0);
+  EXPECT_EQ(work->objectiveCount, 2.0);
   EXPECT_EQ(evaluations, 2 + 2 * 2);
   EXPECT_CLOSE(run->p(1), 1.0, 1e-12);
   EXPECT_CLOSE(run->p(2), 2.0, 1e-12);
@@ -168,8 +168,8 @@ TEST_F(SmallFit, LinearModelIsSolvedInOneStepThenStopsAsExact) {
   EXPECT_EQ(run->flag, kFlagExactFit);
   // The point taken over is the last evaluated trial, and the fit state
   // holds it.
-  EXPECT_EQ(run->p(1), ps->FitWork.TrialParams(1));
-  EXPECT_EQ(run->p(2), ps->FitWork.TrialParams(2));
+  EXPECT_EQ(run->p(1), work->trialParams(1));
+  EXPECT_EQ(run->p(2), work->trialParams(2));
 }
 
 TEST_F(SmallFit, ExactStartStopsAtOnce) {
@@ -177,7 +177,7 @@ TEST_F(SmallFit, ExactStartStopsAtOnce) {
   Iterate();
   EXPECT_EQ(run->flag, kFlagExactFit);
   EXPECT_EQ(run->first, 0);
-  EXPECT_EQ(ps->ObjectiveCount, 1.0);
+  EXPECT_EQ(work->objectiveCount, 1.0);
   EXPECT_EQ(evaluations, 1);
   EXPECT_EQ(run->p(1), 2.0);
 }
@@ -227,7 +227,7 @@ TEST_F(SmallFit, RateStartedTenfoldHighIsNotFrozenByItsLowerBound) {
   Set([](const FitVector& q, int k) { return k * std::log10(q(1)) + q(2) * c[k - 1]; }, y, {0.05, 0.0}, 1e-6,
       1.0);
   MarquardtOptions options;
-  RunMarquardt(model, *ps, *run, options);
+  RunMarquardt(model, *work, *run, options);
   EXPECT_CLOSE(run->p(1), q1, 1e-3);
   EXPECT_CLOSE(run->p(2), q2, 1e-3);
   EXPECT_EQ(run->boundRefused(1), 0);
@@ -239,26 +239,26 @@ TEST_F(SmallFit, TrialBeyondABoundLandsOnIt) {
   p(1) = 1.0;
   step(1) = 1.0;
   double s = 0;
-  FitObjective(model, *ps, 1, p, step, s, run->yc, run->y, run->lower, run->upper);
+  FitObjective(model, *work, 1, p, step, s, run->yc, run->y, run->lower, run->upper);
   EXPECT_EQ(step(1), 1.0);
-  EXPECT_EQ(ps->FitWork.TrialParams(1), 2.0);
+  EXPECT_EQ(work->trialParams(1), 2.0);
   EXPECT_EQ(s, 0.0);
   step(1) = 5.0;
-  FitObjective(model, *ps, 1, p, step, s, run->yc, run->y, run->lower, run->upper);
+  FitObjective(model, *work, 1, p, step, s, run->yc, run->y, run->lower, run->upper);
   EXPECT_EQ(step(1), 1.0);
-  EXPECT_EQ(ps->FitWork.TrialParams(1), 2.0);
+  EXPECT_EQ(work->trialParams(1), 2.0);
   step(1) = -3.0;
-  FitObjective(model, *ps, 1, p, step, s, run->yc, run->y, run->lower, run->upper);
+  FitObjective(model, *work, 1, p, step, s, run->yc, run->y, run->lower, run->upper);
   EXPECT_EQ(step(1), -1.0);
-  EXPECT_EQ(ps->FitWork.TrialParams(1), 0.0);
+  EXPECT_EQ(work->trialParams(1), 0.0);
   EXPECT_EQ(s, 4.0 + 16.0 + 36.0);
   // Reversed bounds leave no room: the parameter stays where it is.
   run->lower(1) = 3.0;
   step(1) = 1.0;
-  FitObjective(model, *ps, 1, p, step, s, run->yc, run->y, run->lower, run->upper);
+  FitObjective(model, *work, 1, p, step, s, run->yc, run->y, run->lower, run->upper);
   EXPECT_EQ(step(1), 0.0);
-  EXPECT_EQ(ps->FitWork.TrialParams(1), 1.0);
-  EXPECT_EQ(ps->ObjectiveCount, 4.0);
+  EXPECT_EQ(work->trialParams(1), 1.0);
+  EXPECT_EQ(work->objectiveCount, 4.0);
 }
 
 TEST_F(SmallFit, JacobianByCentralDifferencesGivesTheGaussNewtonStep) {
@@ -280,7 +280,7 @@ TEST_F(SmallFit, JacobianByCentralDifferencesGivesTheGaussNewtonStep) {
   EXPECT_CLOSE(run->p(1), 2.5, 1e-12);
   EXPECT_CLOSE(run->S, 10.125, 1e-12);
   EXPECT_EQ(run->flag, kFlagIterate);
-  EXPECT_EQ(ps->ObjectiveCount, 2.0);
+  EXPECT_EQ(work->objectiveCount, 2.0);
 }
 
 TEST_F(SmallFit, NearZeroPivotIsReplacedByThePositiveFloor) {
@@ -340,7 +340,7 @@ TEST_F(SmallFit, SecondFitStartsFromItsOwnStartValues) {
   // The first objective evaluation of a fit uses a zero step, whatever the
   // last step of an earlier fit was.
   Set([](const FitVector& q, int k) { return q(1) * k; }, {2, 4, 6}, {3});
-  ps->FitWork.StepVector(1) = 0.75;
+  work->stepVector(1) = 0.75;
   std::vector<double> seen;
   auto inner = model.evaluate;
   model.evaluate = [&](const FitVector& q, FitCurve& yc) {
@@ -367,26 +367,26 @@ TEST_F(SmallFit, WholeFitNamesWhyItStopped) {
   std::vector<FitProgress> seen;
   MarquardtOptions options;
   options.progress = [&seen](const FitProgress& p) { seen.push_back(p); };
-  MarquardtSummary s = RunMarquardt(model, *ps, *run, options);
+  MarquardtSummary s = RunMarquardt(model, *work, *run, options);
   EXPECT_EQ(s.reason, FitStop::ExactFit);
   EXPECT_EQ(s.flag, kFlagExactFit);
   EXPECT_EQ(s.iterations, 2);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].iteration, 2);
   EXPECT_EQ(seen[1].leastSquare, run->S);
-  EXPECT_EQ(s.objectiveCount, ps->ObjectiveCount);
+  EXPECT_EQ(s.objectiveCount, work->objectiveCount);
 
   // Converged: y = exp(q k) on noisy values has no exact fit.
   run = std::make_unique<FitRun>();
   Set([](const FitVector& q, int k) { return std::exp(q(1) * k); }, {1.2, 1.4, 1.9, 2.1}, {0.1});
-  s = RunMarquardt(model, *ps, *run, MarquardtOptions{});
+  s = RunMarquardt(model, *work, *run, MarquardtOptions{});
   EXPECT_EQ(s.reason, FitStop::Converged);
   EXPECT_EQ(s.flag, kFlagConverged);
 
   // Damping limit: without parameters no trial lowers S.
   run = std::make_unique<FitRun>();
   Set([](const FitVector&, int) { return 0.0; }, {1, 2}, {});
-  s = RunMarquardt(model, *ps, *run, MarquardtOptions{});
+  s = RunMarquardt(model, *work, *run, MarquardtOptions{});
   EXPECT_EQ(s.reason, FitStop::DampingLimit);
   EXPECT_EQ(s.flag, kFlagConverged);
   EXPECT_EQ(s.iterations, 1);
@@ -399,7 +399,7 @@ TEST_F(SmallFit, IterationLimitAndCancelStopBetweenIterations) {
   Set(endless, {0, 0, 0}, {0.5});
   MarquardtOptions options;
   options.maxIterations = 3;
-  MarquardtSummary s = RunMarquardt(model, *ps, *run, options);
+  MarquardtSummary s = RunMarquardt(model, *work, *run, options);
   EXPECT_EQ(s.reason, FitStop::IterationLimit);
   EXPECT_EQ(s.iterations, 4);
   EXPECT_EQ(s.flag, kFlagIterate);
@@ -419,7 +419,7 @@ TEST_F(SmallFit, IterationLimitAndCancelStopBetweenIterations) {
       sAt2 = p.leastSquare;
     }
   };
-  s = RunMarquardt(model, *ps, *run, options);
+  s = RunMarquardt(model, *work, *run, options);
   EXPECT_EQ(s.reason, FitStop::Cancelled);
   EXPECT_EQ(s.iterations, 2);
   EXPECT_EQ(run->S, sAt2);

@@ -162,7 +162,7 @@ struct NistFit {
   NistProblem prob;
   int m = 0, n = 0;
   std::unique_ptr<FitRun> run = std::make_unique<FitRun>();
-  std::unique_ptr<ParameterSet> ps = std::make_unique<ParameterSet>();
+  std::unique_ptr<MarquardtWork> work = std::make_unique<MarquardtWork>();
   ModelCurve model;
 
   NistFit(const NistCase& c, int start) : prob(ReadNist(c.name)) {
@@ -185,10 +185,10 @@ struct NistFit {
       mean += run->y(k) / m;
     }
     for (int k = 1; k <= m; ++k) run->var += (run->y(k) - mean) * (run->y(k) - mean) / m;
-    ps->DataStdDev = std::sqrt(run->var);
+    work->dataStdDev = std::sqrt(run->var);
   }
   // Iterations until the flag says stop or 51 have run.
-  MarquardtSummary Run() { return RunMarquardt(model, *ps, *run, MarquardtOptions{}); }
+  MarquardtSummary Run() { return RunMarquardt(model, *work, *run, MarquardtOptions{}); }
 };
 
 }  // namespace zorvan::testing
