@@ -29,13 +29,19 @@ namespace {
 // linearised.
 void Bdf2Start(Run& g, bool secondOrder) {
   const int n = g.boxes;
-  for (int j = 0; j <= n; ++j)
-    for (int s = 0; s <= g.last; ++s) g.combo[j][s] = (4.0 * g.conc[j][s] - g.history[j][s]) / 3.0;
   g.combo[n + 1] = g.conc[n + 1];
-  if (!secondOrder) return;
+  if (!secondOrder) {
+    for (int j = 0; j <= n; ++j)
+      for (int s = 0; s <= g.last; ++s) g.combo[j][s] = (4.0 * g.conc[j][s] - g.history[j][s]) / 3.0;
+    return;
+  }
+  // Second-order chemistry: both in one pass, the third as a product.
+  constexpr double kThird = 1.0 / 3.0;
   for (int j = 0; j <= n; ++j)
-    for (int s = 0; s <= g.last; ++s) {
-      const double extrapolated = 2.0 * g.conc[j][s] - g.history[j][s];
+    for (int s = 0; s < kMaxSpecies; ++s) {  // (the species beyond hold zeros)
+      const double now = g.conc[j][s], before = g.history[j][s];
+      g.combo[j][s] = (4.0 * now - before) * kThird;
+      const double extrapolated = 2.0 * now - before;
       g.predicted[j][s] = extrapolated > 0.0 ? extrapolated : 0.0;  // NaN too
     }
   g.predicted[n + 1] = g.conc[n + 1];
