@@ -10,13 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 #include <vector>
 
-#include "params/number_text.h"
 #include "sim/digital_engine_run.h"
 #include "sim/disc_engine.h"
-#include "sim/plausibility.h"
 #include "sim/potential_program.h"
 
 namespace zorvan {
@@ -31,58 +28,22 @@ namespace {
 // linearised.
 void Bdf2Start(Run& g, bool secondOrder) {
   const int n = g.boxes;
-  for (int j = 0; j <= n; ++j)
-    for (int s = 0; s <= g.last; ++s) g.combo[j][s] = (4.0 * g.conc[j][s] - g.history[j][s]) / 3.0;
   g.combo[n + 1] = g.conc[n + 1];
-  if (!secondOrder) return;
+  if (!secondOrder) {
+    for (int j = 0; j <= n; ++j)
+      for (int s = 0; s <= g.last; ++s) g.combo[j][s] = (4.0 * g.conc[j][s] - g.history[j][s]) / 3.0;
+    return;
+  }
+  // Second-order chemistry: both in one pass, the third as a product.
+  constexpr double kThird = 1.0 / 3.0;
   for (int j = 0; j <= n; ++j)
-    for (int s = 0; s <= g.last; ++s) {
-      const double extrapolated = 2.0 * g.conc[j][s] - g.history[j][s];
+    for (int s = 0; s < kMaxSpecies; ++s) {  // (the species beyond hold zeros)
+      const double now = g.conc[j][s], before = g.history[j][s];
+      g.combo[j][s] = (4.0 * now - before) * kThird;
+      const double extrapolated = 2.0 * now - before;
       g.predicted[j][s] = extrapolated > 0.0 ? extrapolated : 0.0;  // NaN too
     }
   g.predicted[n + 1] = g.conc[n + 1];
-}
-
-// x to three significant digits, for a message.
-double ThreeDigits(double x) {
-  if (!(std::isfinite(x) && x != 0.0)) return x;
-  const double scale = std::pow(10.0, 2 - static_cast<int>(std::floor(std::log10(std::fabs(x)))));
-  return std::round(x * scale) / scale;
-}
-
-// The first homogeneous reaction with its rate constants as typed.
-std::string ReactionWithRates(const Run& g) {
-  return std::string("the reaction ") + g.mechanism->Reaction(1).label +
-         " (kf(1) = " + PlainNumber(g.kfTyped) + ", kb(1) = " + PlainNumber(g.kbTyped) + ")";
-}
-
-// A second-order step whose implicit equations hold for no non-negative
-// concentrations, whole or in parts: the run stops and keeps no curve.
-[[noreturn]] void StopUnsolvable(const Run& g, double e) {
-  throw RunDiscarded("the implicit equations of a time step with " + ReactionWithRates(g) +
-                         " have no non-negative solution at E = " + PlainNumber(e) +
-                         " V, not even in parts of 1/" + std::to_string(1 << kMostHalvings) +
-                         " of the step; try smaller rate constants",
-                     false);
-}
-
-// A point's current past the plausibility limit in a run whose chemistry
-// makes more material at the electrode than it uses.
-[[noreturn]] void StopRunaway(const Run& g, double e, double current) {
-  const HomogeneousStep& reaction = g.mechanism->Reaction(1);
-  const std::string x(1, static_cast<char>('A' + reaction.from)), y(1, static_cast<char>('A' + reaction.to));
-  bool oxidised = false;
-  for (int r = 1; r <= g.nHet; ++r)
-    if (g.pair[r][0] == reaction.to && g.pair[r][1] == reaction.from) oxidised = true;
-  throw RunDiscarded(ReactionWithRates(g) + " runs away: " + y + " -> 2" + x + " in solution and each " + x +
-                         (oxidised ? " oxidised" : " reduced") + " back to " + y +
-                         " at the electrode make more of both than they use, and at E = " + PlainNumber(e) +
-                         " V the current reaches " + PlainNumber(ThreeDigits(current)) + " A, more than " +
-                         PlainNumber(kPlausibilityFactor) + " times the " +
-                         PlainNumber(ThreeDigits(g.currentLimit / kPlausibilityFactor)) +
-                         " A that the concentrations, area and time scale of this experiment can carry; "
-                         "try smaller rate constants",
-                     false);
 }
 
 // The start of a third-order step from C_n (g.conc), C_(n-1) (g.history)
@@ -203,19 +164,7 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
         BackSubstitute(use->sys, g.rhs, g.conc);
     }
     if (secondOrder && Lowest(g, g.conc) < -kNegligible) {
-      // A second-order backward difference step is taken again as a
-      // backward Euler step from the state before it: its right-hand side
-      // (4 C_n - C_(n-1)) / 3 may itself be negative where a concentration
-      // falls steeply, and no solution of its equations is then
-      // non-negative. A step whose Newton steps stall is solved by an
-      // active set, one without a solution in one piece in parts, and one
-      // without a solution even then stops the run.
-      if (use != &set) std::copy(g.history.begin(), g.history.end(), g.old.begin());
-      double residual = 0.0;
-      if (SolveByNewton(g, set, k, &residual) || SolveByActiveSet(g, set, k, &residual))
-        g.worstResidual = std::fmax(g.worstResidual, residual);
-      else if (!SolveInParts(g, set, k))
-        StopUnsolvable(g, e);
+      SolveAgain(g, set, use != &set, k, e);
       ++g.retaken;
     }
     ++g.solves;

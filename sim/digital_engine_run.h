@@ -260,6 +260,19 @@ bool SolveByActiveSet(Run& g, CoefficientSet& set, const Kinetics& k, double* re
 // from the state before it), into g.conc; false when a part of the
 // shortest length has no solution. g.old is as before.
 inline constexpr int kMostHalvings = 12;
+// The step just taken with the blocks of set (or, fromHistory, a
+// second-order backward difference step whose backward Euler blocks are
+// set, from g.history) left a concentration below -kNegligible: solves it
+// again from g.old (SolveByNewton, SolveByActiveSet, SolveInParts), and
+// stops the run with RunDiscarded, naming the reaction and its rate
+// constants, where no non-negative solution exists. e is the applied
+// potential.
+void SolveAgain(Run& g, CoefficientSet& set, bool fromHistory, const Kinetics& k, double e);
+// Stops a run whose chemistry makes more material at the electrode than it
+// uses (g.autocatalytic) at a point whose current, at applied potential e,
+// lies past g.currentLimit: RunDiscarded naming the reaction, its rate
+// constants and the loop.
+[[noreturn]] void StopRunaway(const Run& g, double e, double current);
 bool SolveInParts(Run& g, CoefficientSet& set, const Kinetics& k);
 
 // Solves the linearised step whose blocks Relinearise wrote into set.sys
