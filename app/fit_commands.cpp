@@ -278,6 +278,7 @@ ModelCurve WindowedModel(const ModelCurve& model, const FitWindow& window, const
                          std::shared_ptr<FitCurve> unmasked) {
   ModelCurve w;
   w.points = model.points;
+  w.prepare = model.prepare;
   w.evaluate = [model, in = window.in, &y, unmasked](const FitVector& q, FitCurve& yc) {
     model.evaluate(q, yc);
     const int m = model.points();
@@ -370,6 +371,16 @@ void FitModel(State& st, const FitVector& q, FitCurve& yc) {
   // Every trial meets the checks a Simulate of the dialog's values meets.
   if (const auto refused = CheckRunInputs(trial))
     throw RuntimeError("the trial value " + RefusalText(*refused, PlainNumber(refused->value)));
+  // The engine run of this evaluation may have been taken beforehand.
+  struct Expecting {
+    FitEngineRuns* runs;
+    Expecting(FitEngineRuns* r, const FitVector& q) : runs(r) {
+      if (runs) runs->Expect(&q);
+    }
+    ~Expecting() {
+      if (runs) runs->Expect(nullptr);
+    }
+  } expecting(st.fitRuns, q);
   SimulateExperiment(st, trial);
   st.simulationControl.CheckCancel();
   // The fit's curve slot; a simulation that failed leaves what the slot held.
@@ -381,6 +392,9 @@ ModelCurve SimulationModel(State& st) {
   ModelCurve model;
   model.evaluate = [&st](const FitVector& q, FitCurve& yc) { FitModel(st, q, yc); };
   model.points = [&st] { return AsInt(st.ps.NData); };
+  model.prepare = [&st](const std::vector<FitVector>& q) {
+    if (st.fitRuns != nullptr && st.fitOptions.engineLanes) st.fitRuns->Prepare(q);
+  };
   return model;
 }
 
@@ -389,6 +403,8 @@ void FitParameters(State& st, const FitCurve& y) { FitParameters(st, y, LanedSim
 void FitParameters(State& st, const FitCurve& y, const ModelCurve& model) {
   ParameterSet& ps = st.ps;
   auto run = std::make_unique<FitRun>();
+  // The digital engine's runs of the fit, side by side where they can be.
+  FitEngineRunsScope engineRuns(st);
   st.lastFit.points = 0;
   st.lastFit.report = FitReport{};
   try {

@@ -7,13 +7,18 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "app/app_state.h"
 #include "app/fit_commands.h"
 #include "app/recording_platform.h"
+#include "app/simulate.h"
 #include "app/state.h"
+#include "fit/fit_model.h"
+#include "sim/digital_lanes.h"
+#include "sim/run_inputs.h"
 
 namespace zorvan {
 
@@ -207,6 +212,206 @@ bool FitLanes::Evaluate(const std::vector<FitVector>& q, std::vector<FitCurve>& 
   if (static_cast<double>(wall.count()) > 0.7 * busy) ++slowBatches_;
   return ok;
 }
+
+struct FitEngineRuns::Entry {
+  FitVector q{};
+  bool ready = false;
+  // The engine's inputs as the evaluation's run reached it, and the lanes'
+  // results.
+  ParameterSet ps;
+  double ru = 0.0;
+  Table<double, 0, kMaxPoints> eData{};
+  WorkTables work;
+  DigitalRunInfo info;
+};
+
+namespace {
+
+// The entries' tables are large: they are made once for each thread and
+// serve its fits one after another.
+std::vector<std::unique_ptr<FitEngineRuns::Entry>>& EntryPool() {
+  thread_local std::vector<std::unique_ptr<FitEngineRuns::Entry>> pool;
+  return pool;
+}
+
+constexpr bool kAlone = false;
+
+long& TakenCount() {
+  thread_local long taken = 0;
+  return taken;
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameNum(const Num& a, const Num& b) { return a.set == b.set && SameBits(a.v, b.v); }
+bool SameTable(const ParamTable& a, const ParamTable& b) {
+  for (int i = 0; i <= 5; ++i)
+    if (!SameNum(a(i), b(i))) return false;
+  return true;
+}
+
+// The engine inputs of two runs are the same: the values the digital
+// engine reads, and the program.
+bool SameEngineInputs(const ParameterSet& a, double ruA, const Table<double, 0, kMaxPoints>& eA,
+                      const ParameterSet& b, double ruB, const Table<double, 0, kMaxPoints>& eB) {
+  if (!SameBits(ruA, ruB)) return false;
+  for (auto member : {&ParameterSet::EStart,      &ParameterSet::EEnd,      &ParameterSet::EStep,
+                      &ParameterSet::ScanRate,    &ParameterSet::TPulse,    &ParameterSet::TDrop,
+                      &ParameterSet::EPulse,      &ParameterSet::TempK,     &ParameterSet::NCycles,
+                      &ParameterSet::Area,        &ParameterSet::Radius,    &ParameterSet::Length,
+                      &ParameterSet::Viscosity,   &ParameterSet::Omega,     &ParameterSet::FRT,
+                      &ParameterSet::Technique,   &ParameterSet::Mechanism, &ParameterSet::Electrode,
+                      &ParameterSet::MechSpecies, &ParameterSet::NHet,      &ParameterSet::NHom,
+                      &ParameterSet::Accuracy,    &ParameterSet::NData,     &ParameterSet::SweepPoints,
+                      &ParameterSet::ScanSign})
+    if (!SameNum(a.*member, b.*member)) return false;
+  for (auto table :
+       {&ParameterSet::StdRate, &ParameterSet::Alpha, &ParameterSet::NElec, &ParameterSet::EFormal,
+        &ParameterSet::ForwardRate, &ParameterSet::BackwardRate, &ParameterSet::EquilConst,
+        &ParameterSet::PCoef, &ParameterSet::DCoef, &ParameterSet::CInit})
+    if (!SameTable(a.*table, b.*table)) return false;
+  const int n = AsInt(a.NData);
+  if (n < 0 || n > kMaxPoints) return false;
+  return std::memcmp(&eA.d[1], &eB.d[1], static_cast<size_t>(n) * sizeof(double)) == 0;
+}
+
+// Keeps the inputs of the engine run an evaluation reaches.
+class Recorder : public DigitalRunSource {
+ public:
+  explicit Recorder(FitEngineRuns::Entry& entry) : entry_(entry) {}
+  bool Take(ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData, WorkTables&, bool,
+            DigitalRunInfo*, const RunControl&) override {
+    entry_.ps = ps;
+    entry_.ru = ru;
+    const int n = std::clamp(AsInt(ps.NData), 0, kMaxPoints);
+    std::copy(eData.d.begin(), eData.d.begin() + n + 1, entry_.eData.d.begin());
+    return false;
+  }
+
+ private:
+  FitEngineRuns::Entry& entry_;
+};
+
+}  // namespace
+
+FitEngineRuns::FitEngineRuns(State& st) : st_(st) {}
+
+FitEngineRuns::~FitEngineRuns() {
+  // The entries go back to the thread's pool.
+  auto& pool = EntryPool();
+  for (auto& entry : entries_) pool.push_back(std::move(entry));
+  if (single_) pool.push_back(std::move(single_));
+  if (base_) pool.push_back(std::move(base_));
+}
+
+namespace {
+
+std::unique_ptr<FitEngineRuns::Entry> Borrow() {
+  auto& pool = EntryPool();
+  if (pool.empty()) return std::make_unique<FitEngineRuns::Entry>();
+  auto entry = std::move(pool.back());
+  pool.pop_back();
+  return entry;
+}
+
+}  // namespace
+
+void FitEngineRuns::Prepare(const std::vector<FitVector>& q) {
+  for (auto& entry : entries_) entry->ready = false;
+  if (useless_ || q.size() < 2) return;
+  n_ = std::clamp(AsInt(st_.ps.FitCount), 0, 20);
+  // The engine's inputs of the fit's runs, reached once by an evaluation's
+  // own run: those of every trial differ from them in the fitted values
+  // alone (Take compares them with the run's own before it uses a result).
+  if (!base_) {
+    const Experiment trial = WithFitTrial(st_.experiment, st_.ps.FitSlots, n_, q[0]);
+    if (CheckRunInputs(trial)) return;
+    base_ = Borrow();
+    Recorder recorder(*base_);
+    if (!CollectDigitalRun(st_, trial, recorder, base_->work) || !LanesTake(base_->ps, base_->ru)) {
+      // The runs of this fit are not the lanes' (another simulator or
+      // setting, an ohmic drop).
+      useless_ = true;
+      return;
+    }
+  }
+  while (entries_.size() < q.size()) entries_.push_back(Borrow());
+  const int points = std::clamp(AsInt(base_->ps.NData), 0, kMaxPoints);
+  std::vector<DigitalLane> lanes;
+  std::vector<Entry*> of;
+  for (size_t k = 0; k < q.size(); ++k) {
+    Entry& entry = *entries_[k];
+    entry.q = q[k];
+    if (CheckRunInputs(WithFitTrial(st_.experiment, st_.ps.FitSlots, n_, q[k]))) continue;
+    entry.ps = base_->ps;
+    for (int i = 1; i <= n_; ++i) FitSlotMember(entry.ps, AsInt(st_.ps.FitSlots(i))) = q[k](i);
+    entry.ru = base_->ru;
+    std::copy(base_->eData.d.begin(), base_->eData.d.begin() + points + 1, entry.eData.d.begin());
+    DigitalLane lane;
+    lane.ps = &entry.ps;
+    lane.ru = entry.ru;
+    lane.eData = &entry.eData;
+    lane.work = &entry.work;
+    lanes.push_back(lane);
+    of.push_back(&entry);
+  }
+  DigitalSimulateLanes(lanes, RunControl{nullptr, st_.simulationControl.cancel});
+  for (size_t k = 0; k < lanes.size(); ++k) {
+    of[k]->ready = lanes[k].done;
+    of[k]->info = lanes[k].info;
+  }
+}
+
+bool FitEngineRuns::Serve(const Entry& entry, ParameterSet& ps, WorkTables& work, DigitalRunInfo* info,
+                          const RunControl& control) {
+  const int n = AsInt(ps.NData), nHet = AsInt(ps.NHet), species = AsInt(ps.MechSpecies);
+  ps.EstimatedError = Num();
+  if (info != nullptr) *info = entry.info;
+  for (int p = 1; p <= n; ++p) {
+    for (int r = 1; r <= nHet; ++r) work.CurveWork.at(p, r) = entry.work.CurveWork.at(p, r);
+    for (int s = 1; s <= species; ++s) work.SurfConc.at(p, s) = entry.work.SurfConc.at(p, s);
+    control.Progress(static_cast<double>(p) / n);
+    control.CheckCancel();
+  }
+  return true;
+}
+
+bool FitEngineRuns::Take(ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
+                         WorkTables& work, bool, DigitalRunInfo* info, const RunControl& control) {
+  if (!LanesTake(ps, ru)) return false;
+  const int n = AsInt(ps.NData);
+  if (n < 1 || n > kMaxPoints || AsInt(ps.NHet) > 6 || AsInt(ps.MechSpecies) > 4) return false;
+  if (expected_ != nullptr) {
+    for (const auto& entry : entries_) {
+      if (!entry->ready) continue;
+      bool same = true;
+      for (int k = 1; k <= n_ && same; ++k) same = SameBits(entry->q(k), (*expected_)(k));
+      if (!same || !SameEngineInputs(entry->ps, entry->ru, entry->eData, ps, ru, eData)) continue;
+      ++fromPasses_;
+      ++TakenCount();
+      return Serve(*entry, ps, work, info, control);
+    }
+  }
+  // A pass of its own.
+  if (!kAlone) return false;
+  if (!single_) single_ = Borrow();
+  std::vector<DigitalLane> lanes(1);
+  lanes[0].ps = &ps;
+  lanes[0].ru = ru;
+  lanes[0].eData = &eData;
+  lanes[0].work = &single_->work;
+  DigitalSimulateLanes(lanes, RunControl{nullptr, control.cancel});
+  if (!lanes[0].done) return false;
+  single_->info = lanes[0].info;
+  ++alone_;
+  return Serve(*single_, ps, work, info, control);
+}
+
+long FitEngineRunsTaken() { return TakenCount(); }
+
+FitEngineRunsScope::FitEngineRunsScope(State& st) : st_(st), before_(st.fitRuns), runs_(st) {
+  st.fitRuns = &runs_;
+}
+FitEngineRunsScope::~FitEngineRunsScope() { st_.fitRuns = before_; }
 
 ModelCurve LanedSimulationModel(State& st) {
   ModelCurve model = SimulationModel(st);

@@ -1,10 +1,15 @@
 #include "app/simulate.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "app/fit_lanes.h"
 #include "app/forms_model.h"
 #include "app/plot.h"
 #include "app/read_parameters.h"
@@ -85,13 +90,70 @@ void ConvertAndName(State& st) {
   }
 }
 
+// The points a run of x writes into the work tables, or -1 when that is
+// not known before the run.
+int ProgramRows(const Experiment& x) {
+  if (x.program) return static_cast<int>(x.program->points.size());
+  const ProgramSettings& s = x.settings;
+  if (!(s.eStep != 0.0)) return -1;
+  const double sweepPoints = std::nearbyint(std::fabs((s.eEnd - s.eStart) / s.eStep)) + 1.0;
+  const double nData = 2.0 * sweepPoints * s.cycles;
+  if (!(sweepPoints >= 0.0 && sweepPoints <= kMaxPoints && nData >= 0.0 && nData <= kMaxPoints)) return -1;
+  return static_cast<int>(nData);
+}
+
+// What a run may overwrite in the work tables, kept to be put back when its
+// curve is not kept. A fit's evaluation takes no companion or refining runs
+// (they copy whole tables), so each engine writes the rows of the run's own
+// points and nothing else: those rows are kept. Any other run keeps the
+// whole tables.
+class WorkBackup {
+ public:
+  WorkBackup(const WorkTables& work, int rows) : rows_(rows) {
+    if (rows_ < 0 || rows_ > kMaxPoints) {
+      rows_ = -1;
+      whole_ = std::make_unique<WorkTables>(work);
+      return;
+    }
+    const auto curve = RowValues(work.CurveWork), surf = RowValues(work.SurfConc);
+    curve_.assign(work.CurveWork.d.begin(), work.CurveWork.d.begin() + curve);
+    surf_.assign(work.SurfConc.d.begin(), work.SurfConc.d.begin() + surf);
+    storeFromWork_ = work.storeFromWork;
+  }
+  void Restore(WorkTables& work) const {
+    if (whole_) {
+      work = *whole_;
+      return;
+    }
+    std::copy(curve_.begin(), curve_.end(), work.CurveWork.d.begin());
+    std::copy(surf_.begin(), surf_.end(), work.SurfConc.d.begin());
+    work.storeFromWork = storeFromWork_;
+  }
+
+ private:
+  // The values of rows 0 .. rows_ of a table.
+  template <class Table>
+  std::ptrdiff_t RowValues(const Table&) const {
+    return static_cast<std::ptrdiff_t>(rows_ + 1) * Table::kCols;
+  }
+  int rows_;
+  std::unique_ptr<WorkTables> whole_;
+  std::vector<double> curve_, surf_;
+  bool storeFromWork_ = false;
+};
+
 }  // namespace
 
 bool Simulate(State& st) { return SimulateExperiment(st, st.experiment); }
 
-bool SimulateExperiment(State& st, const Experiment& experiment) {
-  ParameterSet& ps = st.ps;
-  Experiment x = experiment;
+namespace {
+
+// The run SimulateExperiment makes of experiment: the experiment as the
+// simulators take it and the options of the run. False when the dialogs'
+// custom scheme cannot be read, which is said unless quiet.
+bool PrepareRun(State& st, const Experiment& experiment, Experiment& x, SimulateOptions& options,
+                bool quiet) {
+  x = experiment;
   // While a fit command runs on a measured curve, every simulation runs the
   // curve's own program.
   if (st.fitProgram != nullptr) x.program = ProgramOfOwn(*st.fitProgram, x.technique, DropTime(x.settings));
@@ -100,25 +162,70 @@ bool SimulateExperiment(State& st, const Experiment& experiment) {
     try {
       if (auto custom = ReadCustomScheme(st)) x.scheme = std::move(*custom);
     } catch (const SchemeInputError& e) {
-      st.platform.Message(std::string("Digital simulation Error: ") + e.what() + kSimulationErrorTail);
+      if (!quiet)
+        st.platform.Message(std::string("Digital simulation Error: ") + e.what() + kSimulationErrorTail);
       return false;
     }
   }
-  SimulateOptions options;
   // An uncompensated resistance the dialog could not give is the digital
   // engine's own failure.
   if (x.simulator == Simulator::Digital) options.engineRefusal = st.ruRefusal;
   // A fit's evaluations add no noise.
-  options.withoutNoise = ps.FitActive != 0.0;
+  options.withoutNoise = st.ps.FitActive != 0.0;
   options.control = st.simulationControl;
+  return true;
+}
+
+// Ends a collecting run at its digital engine.
+struct Collected {};
+
+class Collector : public DigitalRunSource {
+ public:
+  explicit Collector(DigitalRunSource& to) : to_(to) {}
+  bool Take(ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData, WorkTables& work,
+            bool estimate, DigitalRunInfo* info, const RunControl& control) override {
+    to_.Take(ps, ru, eData, work, estimate, info, control);
+    reached = true;
+    throw Collected{};
+  }
+  bool reached = false;
+
+ private:
+  DigitalRunSource& to_;
+};
+
+}  // namespace
+
+bool CollectDigitalRun(State& st, const Experiment& experiment, DigitalRunSource& collector,
+                       WorkTables& scratch) {
+  Experiment x;
+  SimulateOptions options;
+  if (!PrepareRun(st, experiment, x, options, true)) return false;
+  options.control = RunControl{nullptr, st.simulationControl.cancel};
+  Collector stop(collector);
+  options.digitalRuns = &stop;
+  try {
+    Simulate(x, options, scratch);
+  } catch (const Collected&) {
+  } catch (const RuntimeError&) {
+  }
+  return stop.reached;
+}
+
+bool SimulateExperiment(State& st, const Experiment& experiment) {
+  ParameterSet& ps = st.ps;
+  Experiment x;
+  SimulateOptions options;
+  if (!PrepareRun(st, experiment, x, options, false)) return false;
   options.report = [&st](const std::string& message) { st.platform.Message(message); };
+  options.digitalRuns = st.fitRuns;
   SimulationResult result;
   // A run whose curve is not kept puts back the work tables it wrote.
-  const auto work0 = std::make_unique<WorkTables>(st.work);
+  const WorkBackup work0(st.work, options.withoutNoise ? ProgramRows(x) : -1);
   try {
     result = Simulate(x, options, st.work);
   } catch (const RunDiscarded& e) {
-    st.work = *work0;
+    work0.Restore(st.work);
     if (!e.reported) Report(st, e);
     return false;
   } catch (const RuntimeError& e) {
@@ -144,9 +251,8 @@ bool SimulateExperiment(State& st, const Experiment& experiment) {
   // The concentration profiles are taken again, on demand, from the values
   // this run used (the digital engine's own runs only).
   if (x.simulator == Simulator::Digital && !x.scheme && options.engineRefusal.empty()) {
-    const auto run = std::make_unique<ParameterSet>(ps);
-    LoadExperiment(x, *run);
-    st.profiles.Remember(*run, x.conditions.ru, st.cs.EData);
+    st.profiles.Remember(ps, x.conditions.ru, st.cs.EData);
+    LoadExperiment(x, st.profiles.ps);
   } else {
     st.profiles.Forget();
   }

@@ -7,6 +7,8 @@ namespace zorvan {
 
 struct State;
 struct Experiment;
+struct WorkTables;
+class DigitalRunSource;
 
 // Simulate(FirstIndex, LastIndex, EData, IData): one simulated curve of the
 // experiment the last ReadParameters built (st.experiment) into the target
@@ -20,6 +22,13 @@ bool Simulate(State& st);
 // run's result goes into the store as Simulate puts it there; the dialogs
 // and the loaded parameter values are not read.
 bool SimulateExperiment(State& st, const Experiment& experiment);
+// SimulateExperiment's run of experiment up to its digital engine, into the
+// work tables scratch, with nothing shown and st not changed: collector's
+// Take hears the engine's inputs, and the run ends there. False when the run
+// has no catalogue mechanism's digital engine to reach (the analytical
+// simulator, a custom scheme, a failure before it).
+bool CollectDigitalRun(State& st, const Experiment& experiment, DigitalRunSource& collector,
+                       WorkTables& scratch);
 // The check before a run of the loaded parameter set: an input no run can
 // use (a radius of 0 where the area follows from it, a diffusion coefficient
 // <= 0, a negative rate constant ...) is refused with a message that names

@@ -19,6 +19,7 @@
 namespace zorvan {
 
 struct OwnProgram;
+class FitEngineRuns;
 
 // The fit's work record as the application keeps it from one fit to the
 // next (zeros at program start; DataStdDev and ObjectiveCount empty until a
@@ -85,6 +86,9 @@ struct State {
   // While a fit command runs on a measured curve: the curve's own potential
   // program, which every simulation of the command then runs (not owned).
   const OwnProgram* fitProgram = nullptr;
+  // While a fit runs: the digital engine's runs of its evaluations, taken
+  // side by side where they can be (not owned).
+  FitEngineRuns* fitRuns = nullptr;
   // The residual curve (measured - fitted) of the last Manual or Auto Fit on
   // its potentials (points = 0 before the first fit), and the last Auto
   // Fit's report.

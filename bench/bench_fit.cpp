@@ -5,7 +5,9 @@
 // 2n Jacobian evaluations of every iteration).
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/fit_commands.h"
@@ -15,6 +17,7 @@
 #include "app/simulate.h"
 #include "app/state.h"
 #include "params/number_text.h"
+#include "sim/digital_lanes.h"
 #include "sim/driver.h"
 
 namespace {
@@ -83,5 +86,70 @@ BENCHMARK(BM_AutoFitCyclicVoltammogram)
     ->Args({1, 1})
     ->Args({1, 0})
     ->Unit(benchmark::kMillisecond);
+
+// The engine's runs of the fit's Jacobian (its 5 mV cycle, ks, α and E°'
+// each up and down): range(0) = 0 runs them one after another with
+// DigitalSimulate, n >= 1 as passes of n lanes (1: every run a pass of its
+// own).
+class EngineInputs : public DigitalRunSource {
+ public:
+  bool Take(ParameterSet& p, double r, const Table<double, 0, kMaxPoints>& e, WorkTables&, bool,
+            DigitalRunInfo*, const RunControl&) override {
+    ps = p;
+    ru = r;
+    eData = e;
+    return false;
+  }
+  ParameterSet ps;
+  double ru = 0;
+  Table<double, 0, kMaxPoints> eData{};
+};
+
+void BM_JacobianColumnRuns(benchmark::State& state) {
+  RecordingPlatform platform;
+  State st(platform);
+  InitState(st);
+  SetValue(st.forms, st.forms.At("FormExpr", "CheckPreEqu"), 0);
+  SetListIndex(st.forms, st.forms.At("FormExpr", "ComboScan"), 1);
+  Type(st, "Estep", "0.005");
+  Kinetics(st, "0.05", "0.005", "0.45");
+  ReadParameters(st);
+  st.ps.FitActive = 1.0;
+  auto inputs = std::make_unique<EngineInputs>();
+  auto scratch = std::make_unique<WorkTables>();
+  CollectDigitalRun(st, st.experiment, *inputs, *scratch);
+  std::vector<ParameterSet> runs(6, inputs->ps);
+  runs[0].StdRate[1] = 0.00505;
+  runs[1].StdRate[1] = 0.00495;
+  runs[2].Alpha[1] = 0.4545;
+  runs[3].Alpha[1] = 0.4455;
+  runs[4].EFormal[1] = 0.0505;
+  runs[5].EFormal[1] = 0.0495;
+  std::vector<std::unique_ptr<WorkTables>> work;
+  for (size_t k = 0; k < runs.size(); ++k) work.push_back(std::make_unique<WorkTables>());
+  const auto lanes = static_cast<size_t>(state.range(0));
+  for (auto _ : state) {
+    if (lanes == 0) {
+      for (size_t k = 0; k < runs.size(); ++k) DigitalSimulate(runs[k], inputs->ru, inputs->eData, *work[k]);
+      continue;
+    }
+    for (size_t first = 0; first < runs.size(); first += lanes) {
+      std::vector<DigitalLane> pass;
+      for (size_t k = first; k < std::min(runs.size(), first + lanes); ++k) {
+        DigitalLane lane;
+        lane.ps = &runs[k];
+        lane.ru = inputs->ru;
+        lane.eData = &inputs->eData;
+        lane.work = work[k].get();
+        pass.push_back(lane);
+      }
+      DigitalSimulateLanes(pass);
+      for (const DigitalLane& lane : pass)
+        if (!lane.done) state.SkipWithError("a lane was not taken");
+    }
+  }
+  state.counters["runs_per_s"] = benchmark::Counter(6.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_JacobianColumnRuns)->Arg(0)->Arg(1)->Arg(2)->Arg(6)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

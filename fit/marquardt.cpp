@@ -119,6 +119,24 @@ void Jacobian(const ModelCurve& model, MarquardtWork& work, FitRun& run, double 
               const Table<int, 0, 20>* skip = nullptr) {
   FitVector& trial = work.trialParams;
   if (model.evaluateAside && JacobianAside(model, work, run, fraction, skip)) return;
+  if (model.prepare) {
+    // The trials of the columns below, up to one that is no number.
+    std::vector<FitVector> q;
+    for (int j = 1; j <= run.n; ++j) {
+      if (skip && (*skip)(j) != 0) continue;
+      const double x = trial(j);
+      double h = fraction * std::fabs(x);
+      if (h == 0.0) h = work.dataStdDev;
+      const bool forward = x == 0.0 && run.lower(j) >= 0.0;
+      const double plus = x + h, minus = forward ? x : x - h;
+      if (!std::isfinite(plus) || !std::isfinite(minus)) break;
+      q.push_back(trial);
+      q.back()(j) = plus;
+      q.push_back(trial);
+      q.back()(j) = minus;
+    }
+    if (!q.empty()) model.prepare(q);
+  }
   for (int j = 1; j <= run.n; ++j) {
     if (skip && (*skip)(j) != 0) {
       for (int k = 1; k <= kMaxPoints; ++k) run.J.at(k, j) = 0.0;

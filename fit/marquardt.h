@@ -31,10 +31,16 @@ using FitCurve = Table<double, 0, kMaxPoints>;
 // Jacobian's columns are taken this way, then evaluate runs once more at the
 // last of them, so that the results and the state left are those of the
 // evaluations in order.
+//
+// prepare, when given, is told the trials q(k) that evaluate is about to be
+// called at one after another (the Jacobian's columns), so that the model
+// may compute them together beforehand; what each evaluate then gives and
+// leaves behind is what it would have been without.
 struct ModelCurve {
   std::function<void(const FitVector& q, FitCurve& yc)> evaluate;
   std::function<int()> points;
   std::function<bool(const std::vector<FitVector>& q, std::vector<FitCurve>& yc)> evaluateAside;
+  std::function<void(const std::vector<FitVector>& q)> prepare;
 };
 
 // One fit's values, passed from the driver to every iteration: the
@@ -132,6 +138,10 @@ struct MarquardtOptions {
   // hardware thread, at most 8; 1: one after another). The results are the
   // same to the last bit either way.
   int threads = 0;
+  // The simulations of the Jacobian's columns taken together in one pass of
+  // the digital engine's lanes where they can be (false: each on its own).
+  // The results are the same to the last bit either way.
+  bool engineLanes = true;
   const std::atomic<bool>* cancel = nullptr;
   std::function<void(const FitProgress&)> progress;
 };

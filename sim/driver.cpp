@@ -187,7 +187,9 @@ void RunProgram(ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, Wor
         if (options.scheme != nullptr)
           SchemeSimulate(ps, options.scheme->scheme, options.scheme->values, options.ru, eData, work, nullptr,
                          control);
-        else
+        else if (options.digitalRuns == nullptr ||
+                 !options.digitalRuns->Take(ps, options.ru, eData, work, ps.FitActive == 0.0, options.info,
+                                            control))
           DigitalSimulateAtAccuracy(ps, options.ru, eData, work, ps.FitActive == 0.0, options.info, control);
       } catch (const SingularMatrixError& e) {
         // Shown by its own message; the points before it are not a curve.

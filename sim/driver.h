@@ -40,6 +40,18 @@ OwnProgram ProgramOfPotentials(const Table<double, 0, kMaxPoints>& e, int n);
 // single steps are noisy.
 double MedianStep(const Table<double, 0, kMaxPoints>& e, int n);
 
+// Digital engine runs made elsewhere (a fit's runs taken side by side):
+// Take gives the run of the catalogue mechanism's engine on these inputs as
+// DigitalSimulateAtAccuracy(ps, ru, eData, work, estimate, info, control)
+// leaves work, info and ps, and returns true; false leaves everything as it
+// was for the engine to run.
+class DigitalRunSource {
+ public:
+  virtual ~DigitalRunSource() = default;
+  virtual bool Take(ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData, WorkTables& work,
+                    bool estimate, DigitalRunInfo* info, const RunControl& control) = 0;
+};
+
 struct SimulationOptions {
   // A program of the run's own instead of the scan settings' (not owned;
   // nullptr: the scan settings' program). With it NData is its size,
@@ -68,6 +80,9 @@ struct SimulationOptions {
   // instead of the parameter set's mechanism: one current column, the
   // total, and the surface concentrations of its first four species.
   const CustomScheme* scheme = nullptr;
+  // When given, asked first for every run of the catalogue mechanism's
+  // digital engine (not owned).
+  DigitalRunSource* digitalRuns = nullptr;
 };
 
 // What a potential program longer than the store raises: "Subscript out of

@@ -165,6 +165,7 @@ SimulationResult Simulate(const Experiment& x, const SimulateOptions& options, W
   run.ru = x.conditions.ru;
   run.control = options.control;
   run.ruError = options.engineRefusal;
+  run.digitalRuns = options.digitalRuns;
   run.report = [&result, &options](const std::string& message) {
     result.diagnostics.messages.push_back(message);
     if (options.report) options.report(message);

@@ -36,6 +36,9 @@ struct SimulateOptions {
   // Hears each message of the diagnostics as the run reports it (they are
   // in the result too, which a run that raises does not return).
   std::function<void(const std::string& message)> report;
+  // When given, asked first for every run of the catalogue mechanism's
+  // digital engine (see SimulationOptions; not owned).
+  DigitalRunSource* digitalRuns = nullptr;
 };
 
 // What a run tells besides its curve.

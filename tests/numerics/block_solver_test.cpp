@@ -236,9 +236,16 @@ TEST(DigitalBlockSolver, DiagonalSweepSolvesUncoupledSpecies) {
         std::vector<SpeciesVector> x = c.old, rhs(c.old.size());
         ReduceDiagonal(sweep, w0, x0, w1, terms >= 2 ? &x1 : nullptr, w2, terms >= 3 ? &x2 : nullptr, rhs);
         ASSERT_EQ(SolveSurface(c.sys, c.kinetic, rhs, x[0]), MatrixStatus::kRegular);
+        // The closed form of one or two species solves the same system.
+        std::vector<SpeciesVector> y = x;
+        EXPECT_EQ(SolveSurfaceSmall(c.sys, c.kinetic, rhs[1], y[0]), last <= 1);
         BackDiagonal(sweep, rhs, x);
         EXPECT_EQ(x[boxes + 1], c.old[boxes + 1]);
         EXPECT_LT(WorstResidual(c, x), 1e-13);
+        if (last <= 1) {
+          BackDiagonal(sweep, rhs, y);
+          EXPECT_LT(WorstResidual(c, y), 1e-13);
+        }
       }
     }
   }
@@ -248,6 +255,14 @@ TEST(DigitalBlockSolver, DiagonalSweepSolvesUncoupledSpecies) {
   DiagonalSweep sweep;
   EXPECT_FALSE(FoldDiagonal(coupled.sys, sweep));
   EXPECT_EQ(sweep.boxes, 0);
+  // A singular surface system is left to SolveSurface, which names it.
+  SmallMatrix zero{};
+  SpeciesVector surface{7.0, 7.0};
+  const std::vector<SpeciesVector> rhs(coupled.old.size(), SpeciesVector{1.0, 1.0});
+  for (int s = 0; s < 2; ++s) coupled.sys.lower[1][s] = 0.0;
+  EXPECT_FALSE(SolveSurfaceSmall(coupled.sys, zero, rhs[1], surface));
+  EXPECT_EQ(surface[0], 7.0);
+  EXPECT_NE(SolveSurface(coupled.sys, zero, rhs, surface), MatrixStatus::kRegular);
 }
 
 }  // namespace
