@@ -43,7 +43,7 @@ std::string BaseName(const std::string& path) {
 
 void AdvanceCurveSlot(State& st) { AdvanceCurveSlot(st.ps, st.forms.At("formOption", "overlap").value != 0); }
 
-void KeepCurrentCurveOnly(State& st) { KeepCurrentCurveOnly(st.ps, st.cs); }
+void KeepCurrentCurveOnly(State& st) { KeepCurrentCurveOnly(st.ps, st.cs, st.plot.Overlap != 0.0); }
 
 void SelectNextCurve(State& st) {
   ParameterSet& ps = st.ps;

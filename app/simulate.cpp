@@ -242,8 +242,8 @@ bool SimulateExperiment(State& st, const Experiment& experiment) {
   ps.NData = n;
   for (int p = 1; p <= n; ++p) st.cs.EData(p) = result.potentials[static_cast<size_t>(p - 1)];
   ps.TotalColumn = static_cast<int>(result.reactionCurrents.size()) + 1;
-  ps.YMax = result.currentMax;
-  ps.YMin = result.currentMin;
+  st.plot.YMax = result.currentMax;
+  st.plot.YMin = result.currentMin;
   ps.FirstIndex = 1;
   ps.LastIndex = n;
   ps.EstimatedError =

@@ -23,8 +23,8 @@ void AdvanceCurveSlot(ParameterSet& ps, bool overlap) {
   }
 }
 
-void KeepCurrentCurveOnly(ParameterSet& ps, CurveStore& cs) {
-  if (ps.Overlap != 0.0) return;
+void KeepCurrentCurveOnly(ParameterSet& ps, CurveStore& cs, bool overlap) {
+  if (overlap) return;
   const int current = AsInt(ps.CurrentCurve);
   const int n = AsInt(ps.NData);
   for (int i = 1; i <= n; ++i) cs.IData(i, 1) = cs.IData(i, current);

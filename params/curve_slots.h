@@ -10,8 +10,8 @@ namespace zorvan {
 // (the data stays in slot 1), the next slot while curves overlap and one is
 // free, otherwise slot 1. Sets CurveCount, CurrentCurve and TargetCurve.
 void AdvanceCurveSlot(ParameterSet& ps, bool overlap);
-// Unless Overlap is set, the current curve is copied into slot 1 and becomes
-// the only one.
-void KeepCurrentCurveOnly(ParameterSet& ps, CurveStore& cs);
+// Unless overlap (the plot options' saved overlap box), the current curve is
+// copied into slot 1 and becomes the only one.
+void KeepCurrentCurveOnly(ParameterSet& ps, CurveStore& cs, bool overlap);
 
 }  // namespace zorvan

@@ -64,6 +64,8 @@ struct WorkTables {
   // options' OK) is done only then, so it never overwrites an imported or
   // transformed curve with an older simulation.
   bool storeFromWork = false;
+  // The extremes of the last run's total current before any noise, A.
+  double currentMax = 0.0, currentMin = 0.0;
 };
 
 }  // namespace zorvan

@@ -212,7 +212,7 @@ Session::ImportCheck Session::CheckImport(const std::string& path) {
 }
 
 std::vector<Peak> Session::Peaks(int c) const {
-  const ParameterSet& ps = state_->ps;
+  const PeakTable& ps = state_->peaks;
   std::vector<Peak> out;
   if (c < 1 || c > kMaxCurves) return out;
   const int count = std::clamp(AsInt(ps.PeakCount), 0, kMaxPeaks);

@@ -220,8 +220,8 @@ void RunProgram(ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, Wor
     if (i > yMax) yMax = i;
     if (i < yMin) yMin = i;
   }
-  ps.YMax = yMax;
-  ps.YMin = yMin;
+  work.currentMax = yMax;
+  work.currentMin = yMin;
   const double imax = std::fabs(yMin) > std::fabs(yMax) ? yMin : yMax;
 
   // Noise, never while a fit runs.

@@ -97,8 +97,9 @@ class ProgramTooLong : public RuntimeError {
 //
 // Reads the loaded parameter set (ReadParameters has run) and writes what a
 // run leaves behind: the slot counters (AdvanceCurveSlot), ScanSign,
-// SweepPoints, NData, TotalColumn, YMax, YMin, FirstIndex and LastIndex of
-// ps; the potential program eData(1 .. NData); work.CurveWork columns
+// SweepPoints, NData, TotalColumn, FirstIndex and LastIndex of ps; the
+// potential program eData(1 .. NData); the extremes of the total current
+// before noise in work.currentMax / currentMin; work.CurveWork columns
 // 1 .. TotalColumn (column 7 for the analytical mechanism 9) and
 // work.SurfConc. It does not touch IData: ConvertToDisplayQuantity copies the
 // result into the store.
@@ -117,7 +118,7 @@ void SimulateCurve(ParameterSet& ps, Table<double, 0, kMaxPoints>& eData, WorkTa
 // The engines, the total, the charging current, the extremes and the noise
 // over a program already in eData(1 .. NData), with NData, SweepPoints and
 // ScanSign of ps set to it: the part of SimulateCurve after the program.
-// Writes TotalColumn, YMax, YMin, FirstIndex and LastIndex of ps and the work
+// Writes TotalColumn, FirstIndex and LastIndex of ps and the work
 // tables as SimulateCurve does.
 void RunProgram(ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, WorkTables& work,
                 const SimulationOptions& options = {});

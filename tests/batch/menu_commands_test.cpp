@@ -117,8 +117,8 @@ TEST(MenuCommandSequences, ScalingsActOnPoints1ToNDataAndRedrawOnceAfterwards) {
     }
     // The redraw's automatic X limits come from the scaled points 10 .. 20.
     const double a = st.cs.EData(10), b = st.cs.EData(20);
-    EXPECT_EQ(st.ps.XMax, std::max(a, b));
-    EXPECT_EQ(st.ps.XMin, std::min(a, b));
+    EXPECT_EQ(st.plot.XMax, std::max(a, b));
+    EXPECT_EQ(st.plot.XMin, std::min(a, b));
   }
 }
 

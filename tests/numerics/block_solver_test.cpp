@@ -134,9 +134,10 @@ TEST(DigitalBlockSolver, ReductionIsReusedAcrossSolves) {
 
 // The reduction over a block pattern: blocks holding only the pattern's
 // entries (the patterns with their own kernels, one served by the dense
-// kernel, and the dense ones) solve to rounding; a block whose pivot is zero
-// in natural order (the last box's, where the reduction starts) or small
-// against the entry below it (a box inside) goes to the pivoted inversion.
+// kernel, and the dense ones) solve to rounding; a block whose pivot (for
+// four coupled species, whose leading 2 x 2 block) is singular in natural
+// order (the last box's, where the reduction starts) or small against the
+// entries it eliminates (a box inside) goes to the pivoted inversion.
 TEST(DigitalBlockSolver, SparseReductionSolvesWithinItsPattern) {
   auto bits = [](std::initializer_list<std::pair<int, int>> entries) {
     BlockPattern p = 0;
@@ -171,13 +172,15 @@ TEST(DigitalBlockSolver, SparseReductionSolvesWithinItsPattern) {
             for (int t = 0; t <= p.last; ++t)
               if ((closed & PatternBit(s, t)) == 0) c.sys.blocks[j][s][t] = 0.0;
         if (awkward && p.last > 0) {
-          // Regular blocks whose first pivot cannot serve: a swap of the
-          // first two rows of a dominant block.
+          // Regular blocks whose first pivot (and for four species whose
+          // leading 2 x 2 block) cannot serve: rows 0 and k of a dominant
+          // block exchanged.
+          const int k = p.last == 1 ? 1 : 2;
           for (int j : {boxes, (boxes + 1) / 2}) {
             SmallMatrix& b = c.sys.blocks[j];
             for (int t = 0; t <= p.last; ++t) {
-              b[0][t] = t == 1 ? (j == boxes ? 40.0 : 50.0) : 0.0;
-              b[1][t] = t == 0 ? 30.0 : t == 1 ? (j == boxes ? 0.0 : 2.0) : 0.0;
+              b[0][t] = t == k ? (j == boxes ? 40.0 : 50.0) : 0.0;
+              b[k][t] = t == 0 ? 30.0 : t == k ? (j == boxes ? 0.0 : 2.0) : 0.0;
             }
           }
         }

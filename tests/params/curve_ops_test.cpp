@@ -90,12 +90,12 @@ TEST_F(CurveOpsTest, ADuringFitCurveAlwaysGoesToSlotTwo) {
 TEST_F(CurveOpsTest, KeepCurrentCurveOnlyMovesItToSlotOneUnlessOverlapIsSaved) {
   FillStore({0.1, 0.2, 0.3}, {7, 8, 9}, 3);
   st.cs.IData(4, 1) = 42;  // beyond NData: untouched
-  st.ps.Overlap = 1;
+  st.plot.Overlap = 1;
   KeepCurrentCurveOnly(st);
   EXPECT_EQ(Slots(), (std::vector<int>{3, 3, 3}));
   EXPECT_EQ(st.cs.IData(1, 1), 0);
 
-  st.ps.Overlap = 0;
+  st.plot.Overlap = 0;
   KeepCurrentCurveOnly(st);
   EXPECT_EQ(Slots(), (std::vector<int>{1, 1, 1}));
   for (int i = 1; i <= 3; ++i) {

@@ -379,7 +379,7 @@ TEST_F(DriverFixture, NoiseFollowsTheProgramsOwnGeneratorAndRepeatsExactly) {
   Field("Estep", "0.005");  // 61 points: the generator starts from seed 122
   Run();
   const auto clean = Slot(1);
-  const double yMax = st.ps.YMax, yMin = st.ps.YMin;
+  const double yMax = st.plot.YMax, yMin = st.plot.YMin;
   const double imax = std::fabs(yMin) > std::fabs(yMax) ? yMin : yMax;
   ASSERT_NE(imax, 0.0);
 
@@ -389,8 +389,8 @@ TEST_F(DriverFixture, NoiseFollowsTheProgramsOwnGeneratorAndRepeatsExactly) {
   Run();
   EXPECT_EQ(Slot(1), noisy);  // restarted from the same seed
   // The extremes are those of the noise-free curve.
-  EXPECT_EQ(st.ps.YMax, yMax);
-  EXPECT_EQ(st.ps.YMin, yMin);
+  EXPECT_EQ(st.plot.YMax, yMax);
+  EXPECT_EQ(st.plot.YMin, yMin);
 
   // The congruential sequence worked by hand from s = 2 * 61 = 122:
   // s' = (24298 s + 99991) mod 199017 + 1 gives 79093, 193554, 104357,
