@@ -219,8 +219,8 @@ namespace {
 // a cyclic voltammogram of two sweeps with one peak each; the area
 // (forward minus return, or of |I| for a single sweep) over the curve's own
 // potential steps.
-void MeasuredPeaks(ParameterSet& ps, const CurveStore& cs, int c, int s, int e, double threshold,
-                   const LineSink& print) {
+void MeasuredPeaks(const ParameterSet& ps, const CurveStore& cs, PeakTable& peaks, int c, int s, int e,
+                   double threshold, const LineSink& print) {
   auto Print = [&print](const PrintLine& line) { print(line.str()); };
   s = std::max(s, 1);
   auto y = [&cs, c](int j) { return double(cs.IData(j, c)); };
@@ -230,23 +230,23 @@ void MeasuredPeaks(ParameterSet& ps, const CurveStore& cs, int c, int s, int e, 
     for (const FoundPeak& p : SweepPeaks(y, from, to, threshold)) {
       if (count >= kMaxPeaks) break;
       ++count;
-      ps.PeakI(count, c) = p.value;
-      ps.PeakE(count, c) = cs.EData(p.index);
+      peaks.PeakI(count, c) = p.value;
+      peaks.PeakE(count, c) = cs.EData(p.index);
     }
   }
-  ps.PeakCount = count;
+  peaks.PeakCount = count;
   for (int m = 1; m <= count; ++m)
-    Print(PrintLine() << "Peak " << ';' << m << ';' << ":" << ',' << "Ep = " << ';' << ps.PeakE(m, c) << ','
-                      << "Ip = " << ';' << ps.PeakI(m, c));
+    Print(PrintLine() << "Peak " << ';' << m << ';' << ":" << ',' << "Ep = " << ';' << peaks.PeakE(m, c)
+                      << ',' << "Ip = " << ';' << peaks.PeakI(m, c));
   if (IsTechnique(AsInt(ps.Technique)) &&
       TechniqueEntry(AsInt(ps.Technique)).sampling == Sampling::SweepPoint && count == 2 &&
       sweeps.size() == 2) {
-    const double first = ps.PeakI(1, c);
+    const double first = peaks.PeakI(1, c);
     const int vertex = sweeps[0].second;
     const double ratio =
-        std::fabs(ps.PeakI(2, c) / first) + 0.485 * std::fabs(cs.IData(vertex, c) / first) + 0.08;
+        std::fabs(peaks.PeakI(2, c) / first) + 0.485 * std::fabs(cs.IData(vertex, c) / first) + 0.08;
     Print(PrintLine() << "I pc/I pa = " << ';' << Printable(ratio));
-    Print(PrintLine() << "Ep2 - Ep1 = " << ';' << Printable(ps.PeakE(2, c) - ps.PeakE(1, c)));
+    Print(PrintLine() << "Ep2 - Ep1 = " << ';' << Printable(peaks.PeakE(2, c) - peaks.PeakE(1, c)));
   }
   double area = 0.0;
   for (size_t k = 0; k < sweeps.size(); ++k) {
@@ -262,7 +262,8 @@ void MeasuredPeaks(ParameterSet& ps, const CurveStore& cs, int c, int s, int e, 
 
 }  // namespace
 
-void FindPeaks(ParameterSet& ps, const CurveStore& cs, int s, int e, const LineSink& print) {
+void FindPeaks(const ParameterSet& ps, const CurveStore& cs, int s, int e, const PeakSpan& span,
+               PeakTable& peaks, const LineSink& print) {
   auto Print = [&print](const PrintLine& line) { print(line.str()); };
   const bool singleSweep = ps.NCycles == 0.5;
   // The range and the curves stay inside the tables, whatever the counters say.
@@ -270,30 +271,30 @@ void FindPeaks(ParameterSet& ps, const CurveStore& cs, int s, int e, const LineS
   e = std::clamp(e, -1, kMaxPoints);
   // The switching point, kept inside the analysed range.
   const int sweep = std::clamp(AsInt(ps.SweepPoints), s, std::max(s, e));
-  const int curves = std::min(AsInt(ps.CurveCount), kMaxCurves);
+  const int curves = std::min(AsInt(cs.CurveCount), kMaxCurves);
 
   for (int c = 1; c <= curves; ++c) {
     Print(PrintLine() << "Curve " << ';' << c << ';' << ":");
     for (int m = 1; m <= kMaxPeaks; ++m) {
-      ps.PeakE(m, c) = 0.0;
-      ps.PeakI(m, c) = 0.0;
+      peaks.PeakE(m, c) = 0.0;
+      peaks.PeakI(m, c) = 0.0;
     }
-    ps.PeakCount = 0;
+    peaks.PeakCount = 0;
     int count = 0;
 
-    const double threshold = Threshold(ps.YMax, ps.YMin);
+    const double threshold = Threshold(span.yMax, span.yMin);
     auto a = [&cs, c](int j) { return std::fabs(cs.IData(j, c)); };
     const CurveTag* tag = cs.TagOf(c);
     if (tag != nullptr && tag->measured) {
-      MeasuredPeaks(ps, cs, c, s, e, threshold, print);
+      MeasuredPeaks(ps, cs, peaks, c, s, e, threshold, print);
       continue;
     }
     auto search = [&](int from, int to) {
       for (int i = from; i <= to && count < kMaxPeaks; ++i) {
         if (!IsPeak(a, i, threshold)) continue;
         ++count;
-        ps.PeakI(count, c) = cs.IData(i, c);
-        ps.PeakE(count, c) = cs.EData(i);
+        peaks.PeakI(count, c) = cs.IData(i, c);
+        peaks.PeakE(count, c) = cs.EData(i);
       }
     };
     if (singleSweep) {
@@ -302,21 +303,21 @@ void FindPeaks(ParameterSet& ps, const CurveStore& cs, int s, int e, const LineS
       search(s + kSide, sweep - kSide);
       search(sweep + kSide, e - kSide);
     }
-    ps.PeakCount = count;
+    peaks.PeakCount = count;
 
     for (int m = 1; m <= count; ++m)
-      Print(PrintLine() << "Peak " << ';' << m << ';' << ":" << ',' << "Ep = " << ';' << ps.PeakE(m, c) << ','
-                        << "Ip = " << ';' << ps.PeakI(m, c));
+      Print(PrintLine() << "Peak " << ';' << m << ';' << ":" << ',' << "Ep = " << ';' << peaks.PeakE(m, c)
+                        << ',' << "Ip = " << ';' << peaks.PeakI(m, c));
 
     if (IsTechnique(AsInt(ps.Technique)) &&
         TechniqueEntry(AsInt(ps.Technique)).sampling == Sampling::SweepPoint && count == 2 &&
         ps.NCycles == 1) {
       // The first peak stands above a threshold of at least 0, so it is not 0.
-      const double first = ps.PeakI(1, c);
+      const double first = peaks.PeakI(1, c);
       const double ratio =
-          std::fabs(ps.PeakI(2, c) / first) + 0.485 * std::fabs(cs.IData(sweep, c) / first) + 0.08;
+          std::fabs(peaks.PeakI(2, c) / first) + 0.485 * std::fabs(cs.IData(sweep, c) / first) + 0.08;
       Print(PrintLine() << "I pc/I pa = " << ';' << Printable(ratio));
-      Print(PrintLine() << "Ep2 - Ep1 = " << ';' << Printable(ps.PeakE(2, c) - ps.PeakE(1, c)));
+      Print(PrintLine() << "Ep2 - Ep1 = " << ';' << Printable(peaks.PeakE(2, c) - peaks.PeakE(1, c)));
     }
 
     double area = 0.0;
@@ -338,7 +339,7 @@ void FindHalfWave(const ParameterSet& ps, const CurveStore& cs, const LineSink& 
                   const std::function<void(int curve)>& unknown) {
   auto Print = [&print](const PrintLine& line) { print(line.str()); };
   const int n = ClampCount(AsInt(ps.NData));
-  const int curves = std::min(AsInt(ps.CurveCount), kMaxCurves);
+  const int curves = std::min(AsInt(cs.CurveCount), kMaxCurves);
   PointTable y{};
   for (int c = 1; c <= curves; ++c) {
     for (int i = 1; i <= n; ++i) y[i] = std::fabs(cs.IData(i, c));

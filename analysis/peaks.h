@@ -1,9 +1,8 @@
 // Peak analysis of the stored curves: the peaks of every curve with their
 // potentials and heights, the peak-current ratio and separation of one full
 // cycle, the peak area, and the half-wave potential with the wave height.
-// Both analyses work on the absolute values of curves 1..CurveCount, write
-// their result lines to a line sink and change nothing in the parameter set
-// except the peak tables PeakE, PeakI and PeakCount.
+// Both analyses work on the absolute values of curves 1..CurveCount and write
+// their result lines to a line sink; the peak search fills a peak table.
 #pragma once
 
 #include <functional>
@@ -22,12 +21,26 @@ namespace zorvan {
 double ArrayMax(const Table<double, 0, kMaxPoints>& y, int n);
 double ArrayMin(const Table<double, 0, kMaxPoints>& y, int n);
 
+// The peaks found: PeakE(m, c) and PeakI(m, c) for the m = 1 .. 20 peaks of
+// curve c (0 past the last one found), PeakCount those of the last curve
+// searched.
+struct PeakTable {
+  Num PeakCount;
+  Table2<Num, 0, kMaxPeaks, 0, kMaxCurves> PeakE, PeakI;
+};
+
+// The Y span the 2 % threshold of the search is taken from: the plotted Y
+// limits (the last run's extremes, as the plot left them).
+struct PeakSpan {
+  double yMax = 0.0, yMin = 0.0;
+};
+
 // For each curve c = 1..CurveCount: prints "Curve " c ":", finds the peaks of
 // |IData(., c)| whose candidate index has four points on each side inside
 // s..e (on a cycle, separately on the forward sweep up to SweepPoints and on
 // the return part) with a(i-4) < a(i-2) < a(i-1) <= a(i) >= a(i+1) > a(i+2) >
 // a(i+4) (a(i-3) and a(i+3) are not looked at) and a(i) above 2 % of the
-// plotted Y span |YMax - YMin|; at most 20 peaks a curve, in order of i. Prints one "Peak " line per peak,
+// plotted Y span |yMax - yMin|; at most 20 peaks a curve, in order of i. Prints one "Peak " line per peak,
 // the "I pc/I pa = " and "Ep2 - Ep1 = " lines for a cyclic voltammogram of one
 // full cycle with exactly two peaks, and "Peak Area = ".
 //
@@ -46,7 +59,9 @@ double ArrayMin(const Table<double, 0, kMaxPoints>& y, int n);
 // vertex), and of two within a window the larger stays. Ip is the smoothed
 // value. The ratio lines need two sweeps with one peak each; the area is
 // forward minus return (|I| for a single sweep) over the curve's own steps.
-void FindPeaks(ParameterSet& ps, const CurveStore& cs, int s, int e, const LineSink& print);
+// The peaks go into peaks.
+void FindPeaks(const ParameterSet& ps, const CurveStore& cs, int s, int e, const PeakSpan& span,
+               PeakTable& peaks, const LineSink& print);
 
 // The peaks the measured-curve search finds on curve c over s..e, above
 // threshold: potential and smoothed signed value, in order.

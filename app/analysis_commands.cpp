@@ -32,7 +32,9 @@ bool RunTransform(State& st, Transform transform) {
 
 }  // namespace
 
-void FindPeaks(State& st, int s, int e) { FindPeaks(st.ps, st.cs, s, e, Results(st)); }
+void FindPeaks(State& st, int s, int e) {
+  FindPeaks(st.ps, st.cs, s, e, PeakSpan{st.plot.YMax, st.plot.YMin}, st.peaks, Results(st));
+}
 
 void FindHalfWave(State& st) {
   FindHalfWave(st.ps, st.cs, Results(st), [&st](int curve) {

@@ -1,6 +1,8 @@
 // The plot window's drawing, Qt-free, against the platform's canvas.
 #pragma once
 
+#include "params/core.h"
+
 namespace zorvan {
 
 struct State;
@@ -17,7 +19,17 @@ struct PlotZoom {
   double shownXMin = 0, shownXMax = 0, shownYMin = 0, shownYMax = 0;
 };
 
-// ApplyPlotOptions: copies the options dialog's state into the parameter set.
+// The plot's state: its X and Y limits (the Y limits start as the last
+// run's extremes of the current, which the classic plot then widens to its
+// round numbers, and Find Peak's 2 % threshold is taken from them), the grid,
+// the overlap box and the line style of each slot. Kept by the application
+// (sessions store it under these names), not by the core.
+struct PlotState {
+  Num XMin, XMax, YMin, YMax, GridOn, Overlap;
+  Table<Num, 0, 5> LineStyle;
+};
+
+// ApplyPlotOptions: copies the options dialog's state into the plot state.
 void ApplyPlotOptions(State& st);
 // DrawPlot(FirstIndex, LastIndex, EData, IData, LineStyle): redraws every
 // stored curve on the platform's plot canvas.

@@ -187,7 +187,7 @@ bool CurveOnCurrentAxis(const State& st, int slot) {
 }
 
 bool DrawColourPlot(State& st, Canvas& cv) {
-  ParameterSet& ps = st.ps;
+  PlotState& pl = st.plot;
   const CurveStore& cs = st.cs;
   FormsModel& f = st.forms;
   const PlotZoom& zoom = st.zoom;
@@ -218,7 +218,7 @@ bool DrawColourPlot(State& st, Canvas& cv) {
           ax.lo = std::min(ax.lo, v), ax.hi = std::max(ax.hi, v);
         }
     } else {
-      ax.lo = ps.XMin, ax.hi = ps.XMax;
+      ax.lo = pl.XMin, ax.hi = pl.XMax;
     }
     if (yAuto) {
       bool any = false;
@@ -231,7 +231,7 @@ bool DrawColourPlot(State& st, Canvas& cv) {
       const double pad = 0.05 * (ay.hi - ay.lo);
       ay.lo = Finite(ay.lo - pad), ay.hi = Finite(ay.hi + pad);
     } else {
-      ay.lo = ps.YMin, ay.hi = ps.YMax;
+      ay.lo = pl.YMin, ay.hi = pl.YMax;
     }
     if (ax.lo > ax.hi) std::swap(ax.lo, ax.hi);
     if (ay.lo > ay.hi) std::swap(ay.lo, ay.hi);
@@ -290,7 +290,7 @@ bool DrawColourPlot(State& st, Canvas& cv) {
 
   // Grid and zero line behind the curves.
   cv.SetAntialiasing(false);
-  if (ps.GridOn == 1.0) {
+  if (pl.GridOn == 1.0) {
     cv.SetPen(kGrid, 1);
     for (double t : ax.ticks) cv.Line(t, yB, t, yT);
     for (double t : ay.ticks) cv.Line(xL, t, xR, t);
@@ -342,7 +342,7 @@ bool DrawColourPlot(State& st, Canvas& cv) {
   // The axis labels describe the current curve (the first one drawn when
   // the current one is not).
   const CurveRecord* axisCurve = nullptr;
-  if (const CurveRecord* bound = st.curves.BoundTo(AsInt(ps.CurrentCurve)); bound && bound->visible)
+  if (const CurveRecord* bound = st.curves.BoundTo(AsInt(st.cs.CurrentCurve)); bound && bound->visible)
     axisCurve = bound;
   else if (const CurveRecord* current = st.curves.Find(st.curves.current); current && current->visible)
     axisCurve = current;

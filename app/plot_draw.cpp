@@ -64,23 +64,23 @@ double NextMark(double pos, double step, int& marks) {
 // as if it had been typed, and the typed or automatic limits of the
 // parameter set are left as they were.
 struct ZoomedLimits {
-  ParameterSet& ps;
+  PlotState& pl;
   bool on;
   double xMin, xMax, yMin, yMax;
-  ZoomedLimits(ParameterSet& p, const PlotZoom& z)
-      : ps(p), on(z.on), xMin(p.XMin), xMax(p.XMax), yMin(p.YMin), yMax(p.YMax) {
+  ZoomedLimits(PlotState& p, const PlotZoom& z)
+      : pl(p), on(z.on), xMin(p.XMin), xMax(p.XMax), yMin(p.YMin), yMax(p.YMax) {
     if (!on) return;
-    ps.XMin = z.xMin;
-    ps.XMax = z.xMax;
-    ps.YMin = z.yMin;
-    ps.YMax = z.yMax;
+    pl.XMin = z.xMin;
+    pl.XMax = z.xMax;
+    pl.YMin = z.yMin;
+    pl.YMax = z.yMax;
   }
   ~ZoomedLimits() {
     if (!on) return;
-    ps.XMin = xMin;
-    ps.XMax = xMax;
-    ps.YMin = yMin;
-    ps.YMax = yMax;
+    pl.XMin = xMin;
+    pl.XMax = xMax;
+    pl.YMin = yMin;
+    pl.YMax = yMax;
   }
   ZoomedLimits(const ZoomedLimits&) = delete;
   ZoomedLimits& operator=(const ZoomedLimits&) = delete;
@@ -136,9 +136,10 @@ std::vector<double> MeasuredAxisTexts(Canvas& cv, bool xDir, double left, double
 
 bool Draw(State& st, Canvas& cv) {
   ParameterSet& ps = st.ps;
+  PlotState& pl = st.plot;
   CurveStore& cs = st.cs;
   FormsModel& f = st.forms;
-  const ZoomedLimits zoomed(ps, st.zoom);
+  const ZoomedLimits zoomed(pl, st.zoom);
 
   const bool xAuto = !zoomed.on && f.At("formOption", "Xauto").value != 0;
   const bool yAuto = !zoomed.on && f.At("formOption", "Yauto").value != 0;
@@ -165,8 +166,8 @@ bool Draw(State& st, Canvas& cv) {
         xMax = std::max(xMax, c.record->e[i]);
         xMin = std::min(xMin, c.record->e[i]);
       }
-    ps.XMax = xMax;
-    ps.XMin = xMin;
+    pl.XMax = xMax;
+    pl.XMin = xMin;
   }
 
   // Automatic Y limits: the range always contains 0.
@@ -177,28 +178,28 @@ bool Draw(State& st, Canvas& cv) {
         yMax = std::max(yMax, c.record->i[i]);
         yMin = std::min(yMin, c.record->i[i]);
       }
-    ps.YMax = yMax;
-    ps.YMin = yMin;
+    pl.YMax = yMax;
+    pl.YMin = yMin;
   }
 
   // Decade unit u of the larger limit; automatic limits go out to the
   // next whole multiple of u. Without a matching decade u stays 1e6.
-  const double m = std::max<double>(ps.YMax, std::fabs(ps.YMin));
+  const double m = std::max<double>(pl.YMax, std::fabs(pl.YMin));
   double u = 1.0;
   for (int k = -15; k <= 6; ++k) {
     u = std::pow(10.0, k);
     if (u <= m && m < std::pow(10.0, k + 1)) {
       if (yAuto) {
-        ps.YMax = Finite((Fix(Div(ps.YMax, u)) + 1.0) * u);
-        ps.YMin = Finite((Fix(Div(ps.YMin, u)) - 1.0) * u);
+        pl.YMax = Finite((Fix(Div(pl.YMax, u)) + 1.0) * u);
+        pl.YMin = Finite((Fix(Div(pl.YMin, u)) - 1.0) * u);
       }
       break;
     }
   }
 
   // Ranges, box size, and the empty picture.
-  const double dY = Finite(ps.YMax - ps.YMin);
-  const double dX = Finite(ps.XMax - ps.XMin);
+  const double dY = Finite(pl.YMax - pl.YMin);
+  const double dX = Finite(pl.XMax - pl.XMin);
   const double bx = 0.01 * dX;
   const double by = 0.01 * dY;
   if (dX == 0.0 || dY == 0.0) {
@@ -211,28 +212,28 @@ bool Draw(State& st, Canvas& cv) {
   if (zoomed.on) {
     // A zoomed range is framed by a margin of its own size; the curves stay
     // inside the frame.
-    bottom = Finite(ps.YMin - 0.12 * dY);
-    top = Finite(ps.YMax + 0.1 * dY);
+    bottom = Finite(pl.YMin - 0.12 * dY);
+    top = Finite(pl.YMax + 0.1 * dY);
   } else if (yAuto) {
-    if (ps.YMax <= 0.0) ps.YMax = u;
-    bottom = Finite(ps.YMin - 1.5 * u);
-    top = Finite(ps.YMax + u);
+    if (pl.YMax <= 0.0) pl.YMax = u;
+    bottom = Finite(pl.YMin - 1.5 * u);
+    top = Finite(pl.YMax + u);
   } else {
-    bottom = Finite(0.8 * ps.YMin);
-    top = Finite(1.1 * ps.YMax);
+    bottom = Finite(0.8 * pl.YMin);
+    top = Finite(1.1 * pl.YMax);
   }
   // (The zoom's margins are the same on both sides, as 1.2 XMin and 1.2
   // XMax are for a range about 0, so the re-mapping of the X direction below
   // keeps the data rectangle where it was.)
   const bool margins = zoomed.on || measured;
-  const double left = margins ? Finite(ps.XMin - 0.1 * dX) : Finite(1.2 * ps.XMin);
-  const double right = margins ? Finite(ps.XMax + 0.1 * dX) : Finite(1.2 * ps.XMax);
+  const double left = margins ? Finite(pl.XMin - 0.1 * dX) : Finite(1.2 * pl.XMin);
+  const double right = margins ? Finite(pl.XMax + 0.1 * dX) : Finite(1.2 * pl.XMax);
   // A window without width or height cannot be mapped.
   Div(1.0, right - left);
   Div(1.0, top - bottom);
   cv.SetWindow(left, top, right, bottom);
 
-  const double xMin = ps.XMin, xMax = ps.XMax, yMin = ps.YMin, yMax = ps.YMax;
+  const double xMin = pl.XMin, xMax = pl.XMax, yMin = pl.YMin, yMax = pl.YMax;
 
   // Y-axis texts.
   const std::string label = QuantityLabel(quantity);
@@ -283,7 +284,7 @@ bool Draw(State& st, Canvas& cv) {
     // its place in the list; measured points are boxes where the style
     // would join them with lines.
     const int styleSlot = c.record->slot != 0 ? c.record->slot : (c.position - 1) % kMaxCurves + 1;
-    double style = ps.LineStyle(styleSlot);
+    double style = pl.LineStyle(styleSlot);
     if (c.record->measured && style == 3.0) style = 2.0;
     const std::vector<double>& e = c.record->e;
     const std::vector<double>& y = c.record->i;
@@ -324,7 +325,7 @@ bool Draw(State& st, Canvas& cv) {
   }
 
   // Grid.
-  if (ps.GridOn == 1.0) {
+  if (pl.GridOn == 1.0) {
     if (measured) {
       for (double x : measuredTicks) cv.Line(x, yMin, x, yMax);
     } else {

@@ -11,16 +11,16 @@ namespace zorvan {
 
 void ApplyPlotOptions(State& st) {
   FormsModel& f = st.forms;
-  ParameterSet& ps = st.ps;
-  ps.GridOn = f.At("formOption", "CheckGrid").value;
-  ps.Overlap = f.At("formOption", "overlap").value != 0 ? 1 : 0;
+  PlotState& pl = st.plot;
+  pl.GridOn = f.At("formOption", "CheckGrid").value;
+  pl.Overlap = f.At("formOption", "overlap").value != 0 ? 1 : 0;
   if (!f.At("formOption", "Xauto").value) {
-    ps.XMin = ReadNumber(f.At("formOption", "XminText").text);
-    ps.XMax = ReadNumber(f.At("formOption", "XmaxText").text);
+    pl.XMin = ReadNumber(f.At("formOption", "XminText").text);
+    pl.XMax = ReadNumber(f.At("formOption", "XmaxText").text);
   }
   if (!f.At("formOption", "Yauto").value) {
-    ps.YMin = ReadNumber(f.At("formOption", "YminText").text);
-    ps.YMax = ReadNumber(f.At("formOption", "YmaxText").text);
+    pl.YMin = ReadNumber(f.At("formOption", "YminText").text);
+    pl.YMax = ReadNumber(f.At("formOption", "YmaxText").text);
   }
   for (int c = 0; c <= 4; ++c) {
     int style = 3;
@@ -28,7 +28,7 @@ void ApplyPlotOptions(State& st) {
       style = 1;
     else if (f.At("formOption", Indexed("linestyle2", c)).value)
       style = 2;
-    ps.LineStyle(c + 1) = style;
+    pl.LineStyle(c + 1) = style;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "analysis/peaks.h"
 #include "app/curve_list.h"
 #include "app/forms_model.h"
 #include "app/platform.h"
@@ -62,12 +63,15 @@ struct State {
   // read (a number past the double range); empty otherwise.
   std::string ruRefusal;
   CurveStore cs;
+  // What the last Find Peak found.
+  PeakTable peaks;
   // The curves of their own the plot draws, and the steps Undo can take back.
   CurveList curves;
   CurveHistory curveHistory;
   WorkTables work;
   FormsModel forms;
-  PlotZoom zoom;  // the plot window's zoom
+  PlotState plot;  // limits, grid, overlap and line styles
+  PlotZoom zoom;   // the plot window's zoom
   // How every simulation of a command tells its points done and learns of a
   // cancel (the desktop runs Simulate, the fits and the separations on a
   // worker thread); empty by default: the command runs to its end.

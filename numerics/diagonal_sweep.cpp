@@ -1,5 +1,6 @@
 #include "numerics/diagonal_sweep.h"
 
+#include <cmath>
 #include <cstddef>
 #include <stdexcept>
 #include <type_traits>
@@ -107,6 +108,33 @@ void ReduceDiagonal(const DiagonalSweep& sweep, double w0, const std::vector<Spe
 void BackDiagonal(const DiagonalSweep& sweep, const std::vector<SpeciesVector>& rhs,
                   std::vector<SpeciesVector>& conc) {
   BySpecies(sweep.last, [&](auto size) { Back<decltype(size)::value>(sweep, rhs.data(), conc.data()); });
+}
+
+bool SolveSurfaceSmall(const BlockSystem& sys, const SmallMatrix& kinetic, const SpeciesVector& reduced,
+                       SpeciesVector& surface) {
+  if (sys.last == 0) {
+    const double m = sys.surface[0][0] * kinetic[0][0] - sys.lower[1][0];
+    if (m == 0.0) return false;
+    const double c = reduced[0] / m;
+    if (!std::isfinite(c)) return false;
+    surface[0] = c;
+    return true;
+  }
+  if (sys.last != 1) return false;
+  const SmallMatrix& e = sys.surface;
+  double m[2][2];
+  for (int s = 0; s < 2; ++s)
+    for (int t = 0; t < 2; ++t) m[s][t] = e[s][0] * kinetic[0][t] + e[s][1] * kinetic[1][t];
+  m[0][0] -= sys.lower[1][0];
+  m[1][1] -= sys.lower[1][1];
+  const double det = m[0][0] * m[1][1] - m[0][1] * m[1][0];
+  if (det == 0.0 || !std::isfinite(det)) return false;
+  const double c0 = (m[1][1] * reduced[0] - m[0][1] * reduced[1]) / det;
+  const double c1 = (m[0][0] * reduced[1] - m[1][0] * reduced[0]) / det;
+  if (!std::isfinite(c0) || !std::isfinite(c1)) return false;
+  surface[0] = c0;
+  surface[1] = c1;
+  return true;
 }
 
 }  // namespace zorvan

@@ -40,4 +40,13 @@ void ReduceDiagonal(const DiagonalSweep& sweep, double w0, const std::vector<Spe
 void BackDiagonal(const DiagonalSweep& sweep, const std::vector<SpeciesVector>& rhs,
                   std::vector<SpeciesVector>& conc);
 
+// The surface concentrations of one or two species by the closed form:
+// solves (E_1 M_link^-1 M_kin - diag(a_1)) C_0 = F_1 (the same system as
+// SolveSurface, by the determinant instead of an inverse). False, leaving
+// surface as it was, for more species, a zero or non-finite determinant or
+// a non-finite solution: the caller then takes SolveSurface, which names
+// what failed.
+bool SolveSurfaceSmall(const BlockSystem& sys, const SmallMatrix& kinetic, const SpeciesVector& reduced,
+                       SpeciesVector& surface);
+
 }  // namespace zorvan

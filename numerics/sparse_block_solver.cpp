@@ -221,8 +221,9 @@ constexpr unsigned Dense() {
 // SSE2 on x86-64, plain pairs elsewhere), so that every product and
 // difference of a row takes two instructions instead of four; a
 // matrix-vector product sums each row's products as (p0 + p2) + (p1 + p3).
-// The inversion stays scalar: its stages wait on one another, and moving
-// entries between lanes would lengthen that chain.
+// A block is inverted in 2 x 2 blocks (InvertInBlocks): the reduction waits
+// on each inversion before the next box, and two reciprocals wait on one
+// another where Gauss-Jordan's four would.
 
 using V2 = double __attribute__((vector_size(16)));
 
@@ -252,6 +253,60 @@ struct Row4 {
   const V2 third = {sum[2][0], sum[3][0]}, fourth = {sum[2][1], sum[3][1]};
   Store2(out, first + second);
   Store2(out + 2, third + fourth);
+}
+
+// A 2 x 2 block as its two rows.
+struct Block2 {
+  V2 a, b;
+};
+
+[[gnu::always_inline]] inline V2 Splat(double x) { return V2{x, x}; }
+[[gnu::always_inline]] inline Block2 Times(const Block2& x, const Block2& y) {
+  return {Splat(x.a[0]) * y.a + Splat(x.a[1]) * y.b, Splat(x.b[0]) * y.a + Splat(x.b[1]) * y.b};
+}
+[[gnu::always_inline]] inline Block2 Scaled(const Block2& x, double f) {
+  return {x.a * Splat(f), x.b * Splat(f)};
+}
+[[gnu::always_inline]] inline Block2 Adjugate(const Block2& x) {
+  return {V2{x.b[1], -x.a[1]}, V2{-x.b[0], x.a[0]}};
+}
+[[gnu::always_inline]] inline double Determinant(const Block2& x) {
+  return x.a[0] * x.b[1] - x.a[1] * x.b[0];
+}
+
+// Replaces the four-species block r by its inverse in 2 x 2 blocks,
+//   E = [P Q; R T],  S = T - R P^-1 Q,
+//   E^-1 = [P^-1 + P^-1 Q S^-1 R P^-1, -P^-1 Q S^-1; -S^-1 R P^-1, S^-1],
+// two reciprocals where Gauss-Jordan takes four one after the other (the
+// products of the adjugates do not wait for them). False, leaving r
+// partly transformed, where a pivot of P or S in natural order is below
+// kSmallPivot or eliminates an entry more than kGrowth times its size, or a
+// multiplier of R P^-1 exceeds kGrowth.
+[[gnu::always_inline]] inline bool InvertInBlocks(Row4 (&r)[4]) {
+  const Block2 p{r[0].lo, r[1].lo}, q{r[0].hi, r[1].hi}, rr{r[2].lo, r[3].lo}, t{r[2].hi, r[3].hi};
+  const double detP = Determinant(p);
+  const Block2 adjP = Adjugate(p);
+  const Block2 xu = Times(rr, adjP), yu = Times(adjP, q), mu = Times(xu, q);
+  const double rdP = 1.0 / detP;
+  const Block2 s{t.a - mu.a * Splat(rdP), t.b - mu.b * Splat(rdP)};
+  const double detS = Determinant(s);
+  const Block2 adjS = Adjugate(s);
+  const double rdS = 1.0 / detS;
+  const Block2 x = Scaled(xu, rdP), y = Scaled(yu, rdP), pInv = Scaled(adjP, rdP);
+  const Block2 sInv = Scaled(adjS, rdS);
+  const Block2 g12 = Scaled(Times(y, sInv), -1.0), g21 = Scaled(Times(sInv, x), -1.0);
+  const Block2 g12x = Times(g12, x);
+  const Block2 g11{pInv.a - g12x.a, pInv.b - g12x.b};
+  const double p00 = std::fabs(p.a[0]), s00 = std::fabs(s.a[0]);
+  bool ok = p00 >= kSmallPivot && std::fabs(p.b[0]) <= kGrowth * p00 && std::fabs(detP) >= kSmallPivot * p00;
+  ok &= s00 >= kSmallPivot && std::fabs(s.b[0]) <= kGrowth * s00 && std::fabs(detS) >= kSmallPivot * s00;
+  ok &= std::fabs(x.a[0]) <= kGrowth && std::fabs(x.a[1]) <= kGrowth && std::fabs(x.b[0]) <= kGrowth &&
+        std::fabs(x.b[1]) <= kGrowth;
+  r[0] = {g11.a, g12.a};
+  r[1] = {g11.b, g12.b};
+  r[2] = {g21.a, sInv.a};
+  r[3] = {g21.b, sInv.b};
+  return ok;
 }
 
 MatrixStatus EliminateReduce4(BlockSystem& sys, const SmallMatrix& linkInverse,
@@ -290,17 +345,11 @@ MatrixStatus EliminateReduce4(BlockSystem& sys, const SmallMatrix& linkInverse,
       }
       MultiplyFixed<4>(reduced, linkInverse, sys.surface);
     }
-    double m[4][4];
-#pragma GCC unroll 4
-    for (int s = 0; s < 4; ++s) {
-      Store2(&m[s][0], r[s].lo);
-      Store2(&m[s][2], r[s].hi);
-    }
-    if (InvertUnpivoted<4, Dense<4>()>(m)) {
+    if (InvertInBlocks(r)) {
 #pragma GCC unroll 4
       for (int s = 0; s < 4; ++s) {
-        Store2(&inv[s][0], Load2(&m[s][0]));
-        Store2(&inv[s][2], Load2(&m[s][2]));
+        Store2(&inv[s][0], r[s].lo);
+        Store2(&inv[s][2], r[s].hi);
       }
     } else {
       // E_j again (G_(j+1) is still there), inverted with exchanges.

@@ -31,12 +31,8 @@ struct ParameterSet {
   // EstimatedError (unset otherwise).
   Num Accuracy, AccuracyTarget, EstimatedError;
   // Curve and run bookkeeping.
-  Num NData, FirstIndex, LastIndex, CurveCount, CurrentCurve, TargetCurve;
+  Num NData, FirstIndex, LastIndex;
   Num SweepPoints, ScanSign, TotalColumn;
-  Num XMin, XMax, YMin, YMax, GridOn, Overlap;
-  Table<Num, 0, 5> LineStyle;
-  Num PeakCount;
-  Table2<Num, 0, kMaxPeaks, 0, kMaxCurves> PeakE, PeakI;
   Num FitActive;
   // Fit state.
   Table<Num, 0, 20> FitSlots;

@@ -182,6 +182,9 @@ bool CommandRunner::Run(const std::string& item) {
   copy->forms.forms = st_.forms.forms;
   copy->forms.controls = st_.forms.controls;
   copy->ps = st_.ps;
+  copy->plot = st_.plot;
+  copy->peaks = st_.peaks;
+  copy->fitWork = st_.fitWork;
   copy->cs = st_.cs;
   copy->curves = st_.curves;
   copy->curveHistory = st_.curveHistory;
@@ -220,6 +223,9 @@ bool CommandRunner::Run(const std::string& item) {
   const bool cancelled = cancel_.load();
   if (!cancelled) {
     st_.ps = copy->ps;
+    st_.plot = copy->plot;
+    st_.peaks = copy->peaks;
+    st_.fitWork = copy->fitWork;
     st_.cs = copy->cs;
     st_.curves = copy->curves;
     st_.curveHistory = copy->curveHistory;

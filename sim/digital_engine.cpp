@@ -9,6 +9,7 @@
 #include "sim/digital_engine.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -28,13 +29,19 @@ namespace {
 // linearised.
 void Bdf2Start(Run& g, bool secondOrder) {
   const int n = g.boxes;
-  for (int j = 0; j <= n; ++j)
-    for (int s = 0; s <= g.last; ++s) g.combo[j][s] = (4.0 * g.conc[j][s] - g.history[j][s]) / 3.0;
   g.combo[n + 1] = g.conc[n + 1];
-  if (!secondOrder) return;
+  if (!secondOrder) {
+    for (int j = 0; j <= n; ++j)
+      for (int s = 0; s <= g.last; ++s) g.combo[j][s] = (4.0 * g.conc[j][s] - g.history[j][s]) / 3.0;
+    return;
+  }
+  // Second-order chemistry: both in one pass, the third as a product.
+  constexpr double kThird = 1.0 / 3.0;
   for (int j = 0; j <= n; ++j)
-    for (int s = 0; s <= g.last; ++s) {
-      const double extrapolated = 2.0 * g.conc[j][s] - g.history[j][s];
+    for (int s = 0; s < kMaxSpecies; ++s) {  // (the species beyond hold zeros)
+      const double now = g.conc[j][s], before = g.history[j][s];
+      g.combo[j][s] = (4.0 * now - before) * kThird;
+      const double extrapolated = 2.0 * now - before;
       g.predicted[j][s] = extrapolated > 0.0 ? extrapolated : 0.0;  // NaN too
     }
   g.predicted[n + 1] = g.conc[n + 1];
@@ -49,6 +56,41 @@ void Bdf3Start(Run& g) {
     for (int s = 0; s <= g.last; ++s)
       g.combo[j][s] = (18.0 * g.conc[j][s] - 9.0 * g.history[j][s] + 2.0 * g.history2[j][s]) / 11.0;
   g.combo[n + 1] = g.conc[n + 1];
+}
+
+// The right-hand side of a step of diagonal blocks: w[0] X0 + w[1] X1 +
+// w[2] X2 over the first `terms` states.
+struct Combination {
+  int terms = 1;
+  std::array<double, 3> w{1.0, 0.0, 0.0};
+};
+
+// An implicit step of diagonal blocks (species that meet only at the
+// electrode, first-order chemistry) in a finer setting: the folded sweeps,
+// the right-hand side formed in the reduction from C_n (start) and, after
+// SubStep's exchanges, C_(n-1) and C_(n-2); on a sweep's ramp, whose
+// potential moves at every sub-step, the surface relations of one or two
+// species solved directly instead of through the surface operator.
+[[gnu::noinline]] void DiagonalStep(Run& g, CoefficientSet& use, bool fixedOperator, const Combination& rhs,
+                                    const std::vector<SpeciesVector>& start, double e, Kinetics& k) {
+  const bool direct = g.ramp && g.ru <= 0.0 && g.last <= 1;
+  if (fixedOperator && !direct && g.operatorSet != &use) {
+    Require(SurfaceOperator(use.sys, k.matrix, g.surfaceOperator));
+    g.operatorSet = &use;
+  }
+  const std::vector<SpeciesVector>* before = g.bdf3 ? &g.history2 : &g.conc;
+  ReduceDiagonal(use.diagonal, rhs.w[0], start, rhs.w[1], rhs.terms >= 2 ? before : nullptr, rhs.w[2],
+                 rhs.terms >= 3 ? &g.conc : nullptr, g.rhs);
+  if (g.ru > 0.0) OhmicPotential(g, use.sys, e, k);
+  if (direct) {
+    if (!SolveSurfaceSmall(use.sys, k.matrix, g.rhs[1], g.conc[0]))
+      Require(SolveSurface(use.sys, k.matrix, g.rhs, g.conc[0]));
+  } else if (fixedOperator) {
+    ApplySurfaceOperator(use.sys, g.surfaceOperator, g.rhs, g.conc[0]);
+  } else {
+    Require(SolveSurface(use.sys, k.matrix, g.rhs, g.conc[0]));
+  }
+  BackDiagonal(use.diagonal, g.rhs, g.conc);
 }
 
 // One sub-step at the applied potential e; current(r) receives the current of
@@ -133,29 +175,24 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
       ShiftBySource(g, g.old);
       start = &g.shifted;
     }
-    if (fixedOperator && g.operatorSet != use) {
-      Require(SurfaceOperator(use->sys, k.matrix, g.surfaceOperator));
-      g.operatorSet = use;
-    }
-    if (g.keepReduction) {
-      SolveWithKeptReduction(g, *use, *start, *point, e, k);
+    if (use->diagonalSweep) {
+      DiagonalStep(g, *use, fixedOperator, {terms, {w0, w1, w2}}, *start, e, k);
     } else {
-      if (use->diagonalSweep) {
-        const std::vector<SpeciesVector>* before = g.bdf3 ? &g.history2 : &g.conc;
-        ReduceDiagonal(use->diagonal, w0, *start, w1, terms >= 2 ? before : nullptr, w2,
-                       terms >= 3 ? &g.conc : nullptr, g.rhs);
+      if (fixedOperator && g.operatorSet != use) {
+        Require(SurfaceOperator(use->sys, k.matrix, g.surfaceOperator));
+        g.operatorSet = use;
+      }
+      if (g.keepReduction) {
+        SolveWithKeptReduction(g, *use, *start, *point, e, k);
       } else {
         ReduceRightHandSides(use->sys, *start, g.rhs);
-      }
-      if (g.ru > 0.0) OhmicPotential(g, use->sys, e, k);
-      if (fixedOperator)
-        ApplySurfaceOperator(use->sys, g.surfaceOperator, g.rhs, g.conc[0]);
-      else
-        Require(SolveSurface(use->sys, k.matrix, g.rhs, g.conc[0]));
-      if (use->diagonalSweep)
-        BackDiagonal(use->diagonal, g.rhs, g.conc);
-      else
+        if (g.ru > 0.0) OhmicPotential(g, use->sys, e, k);
+        if (fixedOperator)
+          ApplySurfaceOperator(use->sys, g.surfaceOperator, g.rhs, g.conc[0]);
+        else
+          Require(SolveSurface(use->sys, k.matrix, g.rhs, g.conc[0]));
         BackSubstitute(use->sys, g.rhs, g.conc);
+      }
     }
     if (secondOrder && Lowest(g, g.conc) < -kNegligible) {
       SolveAgain(g, set, use != &set, k, e);

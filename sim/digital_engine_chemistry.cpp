@@ -68,12 +68,15 @@ void Relinearise(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& 
   const double kf = set.kf[1], kb = set.kb[1];
   const HomogeneousStep& reaction = g.mechanism->Reaction(1);
   const int x = reaction.from, y = reaction.to;
+  const bool everyEntry = reaction.kind == Homogeneous::Cross && form != Linearisation::Transfers;
   for (int j = 1; j <= g.boxes; ++j) {
     SmallMatrix& m = set.sys.blocks[j];
-    // The species' entries (beyond them both hold zeros).
+    // The species' entries (beyond them both hold zeros); the cross
+    // reaction's Newton form writes every one of them.
     const SmallMatrix& base = set.base[j];
-    for (int s = 0; s < kMaxSpecies; ++s)
-      for (int t = 0; t < kMaxSpecies; ++t) m[s][t] = base[s][t];
+    if (!everyEntry)
+      for (int s = 0; s < kMaxSpecies; ++s)
+        for (int t = 0; t < kMaxSpecies; ++t) m[s][t] = base[s][t];
     const SpeciesVector& o = point[j];
     switch (reaction.kind) {
       case Homogeneous::Dimerisation:
@@ -99,10 +102,19 @@ void Relinearise(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& 
           // balance of the reaction holds exactly; the constant part -z goes
           // to the right-hand side (source).
           const double fb = kf * o[B], fc = kf * o[C], ba = kb * o[A], bd = kb * o[D];
-          m[A][A] += bd, m[B][A] = -bd, m[C][A] = -bd, m[D][A] = bd;
-          m[A][B] = -fc, m[B][B] += fc, m[C][B] = fc, m[D][B] = -fc;
-          m[A][C] = -fb, m[B][C] = fb, m[C][C] += fb, m[D][C] = -fb;
-          m[A][D] = ba, m[B][D] = -ba, m[C][D] = -ba, m[D][D] += ba;
+          // Rows A and D are (bd, -fc, -fb, ba), rows B and C its negative,
+          // the diagonal added to the base's.
+          const double row[kMaxSpecies] = {bd, -fc, -fb, ba};
+          for (int t = 0; t < kMaxSpecies; ++t) {
+            m[A][t] = row[t];
+            m[B][t] = -row[t];
+            m[C][t] = -row[t];
+            m[D][t] = row[t];
+          }
+          m[A][A] = base[A][A] + bd;
+          m[B][B] = base[B][B] + fc;
+          m[C][C] = base[C][C] + fb;
+          m[D][D] = base[D][D] + ba;
           const double z = kf * o[B] * o[C] - kb * o[A] * o[D];
           g.source[j] = {-z, z, z, -z};
         } else {

@@ -58,9 +58,6 @@ struct SimulationOptions {
   // SweepPoints its turn, ScanSign the direction of its first sweep, and
   // NCycles 1 when it turns, else 0.5.
   const OwnProgram* program = nullptr;
-  // The plot options' overlap box: the curve goes into the next free slot
-  // instead of slot 1 (see AdvanceCurveSlot).
-  bool overlap = false;
   // The digital engine's uncompensated resistance, ohm (0 or less: none).
   double ru = 0.0;
   // When not empty, the description of a failure to read ru: the digital
@@ -96,9 +93,10 @@ class ProgramTooLong : public RuntimeError {
 // Simulates one curve: SimulateCurve(ps, eData, work, options).
 //
 // Reads the loaded parameter set (ReadParameters has run) and writes what a
-// run leaves behind: the slot counters (AdvanceCurveSlot), ScanSign,
-// SweepPoints, NData, TotalColumn, YMax, YMin, FirstIndex and LastIndex of
-// ps; the potential program eData(1 .. NData); work.CurveWork columns
+// run leaves behind: ScanSign,
+// SweepPoints, NData, TotalColumn, FirstIndex and LastIndex of ps; the
+// potential program eData(1 .. NData); the extremes of the total current
+// before noise in work.currentMax / currentMin; work.CurveWork columns
 // 1 .. TotalColumn (column 7 for the analytical mechanism 9) and
 // work.SurfConc. It does not touch IData: ConvertToDisplayQuantity copies the
 // result into the store.
@@ -117,7 +115,7 @@ void SimulateCurve(ParameterSet& ps, Table<double, 0, kMaxPoints>& eData, WorkTa
 // The engines, the total, the charging current, the extremes and the noise
 // over a program already in eData(1 .. NData), with NData, SweepPoints and
 // ScanSign of ps set to it: the part of SimulateCurve after the program.
-// Writes TotalColumn, YMax, YMin, FirstIndex and LastIndex of ps and the work
+// Writes TotalColumn, FirstIndex and LastIndex of ps and the work
 // tables as SimulateCurve does.
 void RunProgram(ParameterSet& ps, const Table<double, 0, kMaxPoints>& eData, WorkTables& work,
                 const SimulationOptions& options = {});

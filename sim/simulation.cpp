@@ -201,8 +201,8 @@ SimulationResult Simulate(const Experiment& x, const SimulateOptions& options, W
     for (int k = 1; k <= species; ++k)
       result.surfaceConcentrations[static_cast<size_t>(k - 1)][i] = surf(p, k);
   }
-  result.currentMax = ps->YMax;
-  result.currentMin = ps->YMin;
+  result.currentMax = work.currentMax;
+  result.currentMin = work.currentMin;
 
   // The display quantity, as the plot options convert it.
   switch (options.quantity) {

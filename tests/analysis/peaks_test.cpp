@@ -44,12 +44,12 @@ struct PeaksFixture : ::testing::Test {
     st.ps.NData = n;
     st.ps.FirstIndex = 1;
     st.ps.LastIndex = n;
-    st.ps.CurveCount = curves;
+    st.cs.CurveCount = curves;
     st.ps.NCycles = 0.5;
     st.ps.Technique = 1;
     st.ps.EStep = 0.005;
-    st.ps.YMin = 0;
-    st.ps.YMax = 1;
+    st.plot.YMin = 0;
+    st.plot.YMax = 1;
     for (int i = 1; i <= n; ++i) st.cs.EData(i) = i / 100.0;
   }
   void Curve(int c, const std::function<double(int)>& y) {
@@ -80,10 +80,10 @@ TEST_F(PeaksFixture, OneCleanPeakOnEachOfTwoCurves) {
       "Curve  2 :", "Peak  1 :     Ep =  .21     Ip = -1 ", "Peak Area =    .05 ",
   };
   EXPECT_EQ(platform.results, expected);
-  EXPECT_EQ(st.ps.PeakCount, 1);
-  EXPECT_EQ(st.ps.PeakI(1, 2), -1);
-  EXPECT_DOUBLE_EQ(st.ps.PeakE(1, 1), 0.21);
-  EXPECT_EQ(st.ps.PeakE(2, 1), 0);
+  EXPECT_EQ(st.peaks.PeakCount, 1);
+  EXPECT_EQ(st.peaks.PeakI(1, 2), -1);
+  EXPECT_DOUBLE_EQ(st.peaks.PeakE(1, 1), 0.21);
+  EXPECT_EQ(st.peaks.PeakE(2, 1), 0);
 }
 
 // One full cycle: points 1..60 forward, 61..120 back over the same
@@ -118,11 +118,11 @@ TEST_F(PeaksFixture, OneCycleWithOnePeakEachWayPrintsRatioAndSeparation) {
     });
     FindPeaks(st, 3, 118);
 
-    ASSERT_EQ(st.ps.PeakCount, c.thirdPeak ? 3 : 2);
-    EXPECT_DOUBLE_EQ(st.ps.PeakE(1, 1), 0.25);
-    EXPECT_EQ(st.ps.PeakI(1, 1), 1);
-    EXPECT_DOUBLE_EQ(st.ps.PeakE(st.ps.PeakCount, 1), 0.31);
-    EXPECT_DOUBLE_EQ(st.ps.PeakI(st.ps.PeakCount, 1), -0.8);
+    ASSERT_EQ(st.peaks.PeakCount, c.thirdPeak ? 3 : 2);
+    EXPECT_DOUBLE_EQ(st.peaks.PeakE(1, 1), 0.25);
+    EXPECT_EQ(st.peaks.PeakI(1, 1), 1);
+    EXPECT_DOUBLE_EQ(st.peaks.PeakE(st.peaks.PeakCount, 1), 0.31);
+    EXPECT_DOUBLE_EQ(st.peaks.PeakI(st.peaks.PeakCount, 1), -0.8);
 
     const auto ratio = Lines("I pc/I pa = "), separation = Lines("Ep2 - Ep1 = ");
     if (c.ratioLines) {
@@ -156,11 +156,11 @@ TEST_F(PeaksFixture, PeakAtOrUnderTwoPercentOfThePlottedSpanIsNotReported) {
     SCOPED_TRACE(std::to_string(c.yMin) + " .. " + std::to_string(c.yMax));
     platform.results.clear();
     Store(41);
-    st.ps.YMin = c.yMin;
-    st.ps.YMax = c.yMax;
+    st.plot.YMin = c.yMin;
+    st.plot.YMax = c.yMax;
     Curve(1, Triangle(21, 1.0, 10));
     FindPeakCommand(st);
-    EXPECT_EQ(st.ps.PeakCount, c.peaks);
+    EXPECT_EQ(st.peaks.PeakCount, c.peaks);
     EXPECT_EQ(Lines("Peak  1 :").size(), static_cast<size_t>(c.peaks));
   }
 }
@@ -172,11 +172,11 @@ TEST_F(PeaksFixture, ThresholdOfASpanPastTheDoubleRangeStaysFinite) {
     SCOPED_TRACE(height);
     platform.results.clear();
     Store(41);
-    st.ps.YMin = -1e308;
-    st.ps.YMax = 1e308;
+    st.plot.YMin = -1e308;
+    st.plot.YMax = 1e308;
     Curve(1, Triangle(21, height, 10));
     FindPeakCommand(st);
-    EXPECT_EQ(st.ps.PeakCount, height > 4e306 ? 1 : 0);
+    EXPECT_EQ(st.peaks.PeakCount, height > 4e306 ? 1 : 0);
   }
 }
 
@@ -197,7 +197,7 @@ TEST_F(PeaksFixture, AResultPastTheDoubleRangeIsAnOverflow) {
   Store(81);
   st.ps.NCycles = 1;
   st.ps.SweepPoints = 40;
-  st.ps.YMax = 1e-300;
+  st.plot.YMax = 1e-300;
   Curve(1, [](int i) { return i <= 40 ? Triangle(20, 1e-300, 10)(i) : Triangle(60, 1e300, 10)(i); });
   EXPECT_EQ(RunMenuCommand(st, "mnuFindPeak"), CommandResult::Done);
   EXPECT_EQ(platform.messages, std::vector<std::string>{"Error: Overflow"});
@@ -223,7 +223,7 @@ TEST_F(PeaksFixture, PeakTooNearTheEndsOfTheRangeIsNotFound) {
     st.ps.LastIndex = c.last;
     Curve(1, Triangle(c.peakAt, 1.0, 5));
     FindPeakCommand(st);
-    EXPECT_EQ(st.ps.PeakCount, c.found ? 1 : 0);
+    EXPECT_EQ(st.peaks.PeakCount, c.found ? 1 : 0);
   }
 }
 
@@ -234,9 +234,9 @@ TEST_F(PeaksFixture, TwoPointPlateauReportsBothPoints) {
   const std::vector<double> top = {0.2, 0.4, 0.6, 0.8, 1.0, 1.0, 0.8, 0.6, 0.4, 0.2};
   Curve(1, [&](int i) { return i >= 16 && i < 26 ? top[static_cast<size_t>(i - 16)] : 0.0; });
   FindPeakCommand(st);
-  ASSERT_EQ(st.ps.PeakCount, 2);
-  EXPECT_DOUBLE_EQ(st.ps.PeakE(1, 1), 0.20);
-  EXPECT_DOUBLE_EQ(st.ps.PeakE(2, 1), 0.21);
+  ASSERT_EQ(st.peaks.PeakCount, 2);
+  EXPECT_DOUBLE_EQ(st.peaks.PeakE(1, 1), 0.20);
+  EXPECT_DOUBLE_EQ(st.peaks.PeakE(2, 1), 0.21);
 }
 
 // 25 separate peaks: the tables hold 20, and the search stops there.
@@ -244,9 +244,9 @@ TEST_F(PeaksFixture, AtMostTwentyPeaksACurve) {
   Store(270);
   Curve(1, [](int i) { return i > 10 && i <= 260 ? Triangle(0, 1.0, 5)((i - 11) % 10 - 5) : 0.0; });
   FindPeakCommand(st);
-  EXPECT_EQ(st.ps.PeakCount, 20);
+  EXPECT_EQ(st.peaks.PeakCount, 20);
   EXPECT_EQ(Lines("Peak ").size(), 20u + 1u);  // and the area line
-  EXPECT_DOUBLE_EQ(st.ps.PeakE(20, 1), (16 + 19 * 10) / 100.0);
+  EXPECT_DOUBLE_EQ(st.peaks.PeakE(20, 1), (16 + 19 * 10) / 100.0);
   EXPECT_TRUE(Lines("Peak  21 :").empty());
 }
 
@@ -259,7 +259,7 @@ TEST_F(PeaksFixture, ShortOrEmptyStore) {
   Store(12);
   Curve(1, Triangle(6, 1.0, 5));
   FindPeakCommand(st);
-  EXPECT_EQ(st.ps.PeakCount, 0);
+  EXPECT_EQ(st.peaks.PeakCount, 0);
   ASSERT_EQ(platform.results.size(), 2u);
   EXPECT_EQ(platform.results[0], "Curve  1 :");
   // Points 3..10 of the triangle: 0.4 + 0.6 + 0.8 + 1 + 0.8 + 0.6 + 0.4 + 0.2.
@@ -276,7 +276,7 @@ TEST_F(PeaksFixture, StaleSwitchingPointPastTheRangeIsTakenAsItsEnd) {
   st.ps.NCycles = 1;
   st.ps.SweepPoints = 200;
   FindPeakCommand(st);
-  EXPECT_EQ(st.ps.PeakCount, 0);
+  EXPECT_EQ(st.peaks.PeakCount, 0);
   // Sum over 3..98 minus the switching point 98 itself: all zero.
   EXPECT_EQ(platform.results.back(), "Peak Area =    0 ");
 }
@@ -362,10 +362,10 @@ TEST_F(PeaksFixture, SimulatedReversibleCycleAgreesWithTheory) {
   EXPECT_CLOSE(ipTheory, 0.4463 * kFaraday * 1e-6 * std::sqrt(st.ps.FRT * 0.1 * 1e-5), 1e-9);
 
   FindPeakCommand(st);
-  ASSERT_EQ(st.ps.PeakCount, 2);
-  EXPECT_CLOSE(st.ps.PeakI(1, 1), ipTheory, 0.003);
-  EXPECT_NEAR(st.ps.PeakE(1, 1), epTheory, 0.0015);
-  EXPECT_LT(st.ps.PeakI(2, 1), 0);  // anodic
+  ASSERT_EQ(st.peaks.PeakCount, 2);
+  EXPECT_CLOSE(st.peaks.PeakI(1, 1), ipTheory, 0.003);
+  EXPECT_NEAR(st.peaks.PeakE(1, 1), epTheory, 0.0015);
+  EXPECT_LT(st.peaks.PeakI(2, 1), 0);  // anodic
   const auto separation = Lines("Ep2 - Ep1 = ");
   ASSERT_EQ(separation.size(), 1u);
   EXPECT_NEAR(NumberAfter(separation[0], "Ep2 - Ep1 = "), 0.0577, 0.0015);
@@ -416,11 +416,11 @@ TEST_F(MeasuredPeaks, OnePeakEachWayNoVertexNoDuplicate) {
     platform.results.clear();
     Cycle(noise);
     FindPeakCommand(st);
-    ASSERT_EQ(st.ps.PeakCount, 2) << ::testing::PrintToString(platform.results);
-    EXPECT_NEAR(st.ps.PeakE(1, 1), 0.07, 0.01);
-    EXPECT_NEAR(st.ps.PeakI(1, 1), 1.0, 0.05);
-    EXPECT_NEAR(st.ps.PeakE(2, 1), 0.13, 0.01);
-    EXPECT_NEAR(st.ps.PeakI(2, 1), -0.7, 0.05);
+    ASSERT_EQ(st.peaks.PeakCount, 2) << ::testing::PrintToString(platform.results);
+    EXPECT_NEAR(st.peaks.PeakE(1, 1), 0.07, 0.01);
+    EXPECT_NEAR(st.peaks.PeakI(1, 1), 1.0, 0.05);
+    EXPECT_NEAR(st.peaks.PeakE(2, 1), 0.13, 0.01);
+    EXPECT_NEAR(st.peaks.PeakI(2, 1), -0.7, 0.05);
     ASSERT_EQ(Lines("Ep2 - Ep1 = ").size(), 1u);
     EXPECT_NEAR(NumberAfter(Lines("Ep2 - Ep1 = ")[0], "Ep2 - Ep1 = "), 0.06, 0.015);
     // The area on the curve's own steps: forward minus return, about
@@ -447,8 +447,8 @@ TEST_F(MeasuredPeaks, NoisyPulseCurveHasItsPeak) {
   }
   st.cs.SetTag(1, CurveTag{"dpv.csv", true, 1.0, ""});
   FindPeakCommand(st);
-  ASSERT_EQ(st.ps.PeakCount, 1) << ::testing::PrintToString(platform.results);
-  EXPECT_NEAR(st.ps.PeakE(1, 1), 0.1, 0.006);
+  ASSERT_EQ(st.peaks.PeakCount, 1) << ::testing::PrintToString(platform.results);
+  EXPECT_NEAR(st.peaks.PeakE(1, 1), 0.1, 0.006);
   EXPECT_TRUE(Lines("Ep2 - Ep1 = ").empty());
 }
 

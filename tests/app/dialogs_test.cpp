@@ -533,13 +533,13 @@ TEST_F(Dialogs, PlotOptions) {
   SetValue(st.forms, st.forms.At("formOption", "CheckGrid"), 1);
   SelectOption(st.forms, st.forms.At("formOption", "linestyle3(3)"));
   ApplyPlotOptions(st);
-  EXPECT_EQ(st.ps.XMin, -0.5);
-  EXPECT_EQ(st.ps.XMax, 0.3);
-  EXPECT_TRUE(st.ps.YMin.Empty());
-  EXPECT_EQ(st.ps.Overlap, 1);
-  EXPECT_EQ(st.ps.GridOn, 1);
+  EXPECT_EQ(st.plot.XMin, -0.5);
+  EXPECT_EQ(st.plot.XMax, 0.3);
+  EXPECT_TRUE(st.plot.YMin.Empty());
+  EXPECT_EQ(st.plot.Overlap, 1);
+  EXPECT_EQ(st.plot.GridOn, 1);
   const double kStyles[] = {2, 3, 1, 3, 1};
-  for (int c = 1; c <= 5; ++c) EXPECT_EQ(st.ps.LineStyle(c), kStyles[c - 1]) << "curve " << c;
+  for (int c = 1; c <= 5; ++c) EXPECT_EQ(st.plot.LineStyle(c), kStyles[c - 1]) << "curve " << c;
   UserClick(st.forms, xauto);
   EXPECT_FALSE(st.forms.At("formOption", "XminText").visible);
 

@@ -35,7 +35,7 @@ void FillE(State& st, int n, const std::function<double(int)>& e) {
 }
 void FillI(State& st, int slot, int n, const std::function<double(int)>& cur) {
   for (int i = 1; i <= n; ++i) st.cs.IData(i, slot) = cur(i);
-  if (st.ps.CurveCount < slot) st.ps.CurveCount = slot;
+  if (st.cs.CurveCount < slot) st.cs.CurveCount = slot;
 }
 
 // A cyclic scan 0.3 V -> -0.3 V -> 0.3 V in 0.01 V steps (121 points) with
@@ -81,7 +81,7 @@ class DrawPlotTest : public ::testing::Test {
   }
   // X ticks: vertical lines standing on YMin, 2 % of the height tall.
   std::vector<double> XTicks() const {
-    const double yMin = st.ps.YMin, height = 0.02 * (st.ps.YMax - st.ps.YMin);
+    const double yMin = st.plot.YMin, height = 0.02 * (st.plot.YMax - st.plot.YMin);
     std::vector<double> xs;
     for (const auto& o : Ops("Line"))
       if (o.a == o.c && o.b == yMin && std::fabs(o.d - o.b - height) < 1e-9 * height) xs.push_back(o.a);
@@ -89,7 +89,7 @@ class DrawPlotTest : public ::testing::Test {
   }
   // Y ticks: horizontal lines 1 % of the width long ending on the frame side xSide.
   std::vector<CanvasOp> YTicks(double xSide) const {
-    const double len = 0.01 * (st.ps.XMax - st.ps.XMin);
+    const double len = 0.01 * (st.plot.XMax - st.plot.XMin);
     std::vector<CanvasOp> ticks;
     for (const auto& o : Ops("Line"))
       if (o.b == o.d && o.c == xSide && std::fabs(std::fabs(o.a - o.c) - len) < 1e-9) ticks.push_back(o);
@@ -118,10 +118,10 @@ TEST_F(DrawPlotTest, DefaultCyclicVoltammogram) {
   EXPECT_EQ(p.canvas.ops.front().op, "Erase");
 
   // Whole-decade limits containing 0: u = 1e-5, 2.3e-5 -> 3e-5, -1.7e-5 -> -2e-5.
-  EXPECT_CLOSE(st.ps.XMax, 0.3, 1e-12);
-  EXPECT_CLOSE(st.ps.XMin, -0.3, 1e-12);
-  EXPECT_CLOSE(st.ps.YMax, 3e-5, 1e-12);
-  EXPECT_CLOSE(st.ps.YMin, -2e-5, 1e-12);
+  EXPECT_CLOSE(st.plot.XMax, 0.3, 1e-12);
+  EXPECT_CLOSE(st.plot.XMin, -0.3, 1e-12);
+  EXPECT_CLOSE(st.plot.YMax, 3e-5, 1e-12);
+  EXPECT_CLOSE(st.plot.YMin, -2e-5, 1e-12);
 
   // The window: first left = 1.2 XMin, then re-mapped so that +0.36 is on the
   // left and -0.36 on the right; top = YMax + u, bottom = YMin - 1.5 u.
@@ -193,7 +193,7 @@ TEST_F(DrawPlotTest, DefaultCyclicVoltammogram) {
   EXPECT_LE(xTicks.size(), 7u);
   // Y ticks on the frame side at XMax (the left of the screen), every u from
   // YMax down, pointing into the frame.
-  auto yTicks = YTicks(st.ps.XMax);
+  auto yTicks = YTicks(st.plot.XMax);
   ExpectSteps(Ys(yTicks), 3e-5, -1e-5, 5, kTolY);
   for (const auto& t : yTicks) EXPECT_LT(t.a, t.c);
   EXPECT_LE(yTicks.size(), 6u);
@@ -211,11 +211,11 @@ TEST_F(DrawPlotTest, XDirectionUnticked) {
   EXPECT_CLOSE(windows[0].a, -0.36, 1e-12);
   EXPECT_CLOSE(windows[0].c, 0.36, 1e-12);
   // Y ticks on the frame side at XMin, every u from YMin up, pointing inwards.
-  auto yTicks = YTicks(st.ps.XMin);
+  auto yTicks = YTicks(st.plot.XMin);
   ExpectSteps(Ys(yTicks), -2e-5, 1e-5, 5, kTolY);
   EXPECT_LE(yTicks.size(), 6u);
   for (const auto& t : yTicks) EXPECT_GT(t.a, t.c);
-  EXPECT_TRUE(YTicks(st.ps.XMax).empty());
+  EXPECT_TRUE(YTicks(st.plot.XMax).empty());
 }
 
 TEST_F(DrawPlotTest, AllPositiveDataGetsANegativeUnitAndTheZeroLine) {
@@ -223,8 +223,8 @@ TEST_F(DrawPlotTest, AllPositiveDataGetsANegativeUnitAndTheZeroLine) {
   FillI(st, 1, kCv, [](int i) { return std::fabs(CvI(i)); });
   DrawPlot(st);
 
-  EXPECT_CLOSE(st.ps.YMin, -1e-5, 1e-12);
-  EXPECT_CLOSE(st.ps.YMax, 3e-5, 1e-12);
+  EXPECT_CLOSE(st.plot.YMin, -1e-5, 1e-12);
+  EXPECT_CLOSE(st.plot.YMax, 3e-5, 1e-12);
   size_t dashOn = IndexOf("SetDashed");
   ASSERT_LT(dashOn + 3, p.canvas.ops.size());
   EXPECT_EQ(p.canvas.ops[dashOn + 1].op, "Line");
@@ -242,8 +242,8 @@ TEST_F(DrawPlotTest, TypedYMinZeroStopsAfterTheXTicks) {
   DrawPlot(st);
 
   EXPECT_TRUE(p.messages.empty());
-  EXPECT_EQ(st.ps.YMin, 0.0);
-  EXPECT_CLOSE(st.ps.YMax, 1e-4, 1e-12);
+  EXPECT_EQ(st.plot.YMin, 0.0);
+  EXPECT_CLOSE(st.plot.YMax, 1e-4, 1e-12);
   // Typed limits: bottom = 0.8 YMin, top = 1.1 YMax.
   auto windows = Ops("SetWindow");
   ASSERT_EQ(windows.size(), 2u);
@@ -259,7 +259,7 @@ TEST_F(DrawPlotTest, TypedYMinZeroStopsAfterTheXTicks) {
   EXPECT_EQ(lastOp.a, lastOp.c);
   EXPECT_EQ(lastOp.b, 0.0);
   EXPECT_EQ(lastOp.a, xTicks.back());
-  EXPECT_TRUE(YTicks(st.ps.XMax).empty());
+  EXPECT_TRUE(YTicks(st.plot.XMax).empty());
 }
 
 TEST_F(DrawPlotTest, LineStylesBoxesLineDots) {
@@ -270,9 +270,9 @@ TEST_F(DrawPlotTest, LineStylesBoxesLineDots) {
   FillI(st, 2, 5, [](int i) { return -1e-6 * i; });
   FillI(st, 3, 5, [](int i) { return 0.5e-6 * i; });
   DrawPlot(st);
-  EXPECT_EQ(st.ps.LineStyle(1), 2.0);
-  EXPECT_EQ(st.ps.LineStyle(2), 3.0);
-  EXPECT_EQ(st.ps.LineStyle(3), 1.0);
+  EXPECT_EQ(st.plot.LineStyle(1), 2.0);
+  EXPECT_EQ(st.plot.LineStyle(2), 3.0);
+  EXPECT_EQ(st.plot.LineStyle(3), 1.0);
 
   // Curves follow the frame (the first Rect) and precede the first X tick.
   size_t frame = IndexOf("Rect");
@@ -349,16 +349,16 @@ TEST_F(DrawPlotTest, XStepNearestToOneTenthDividingXMax) {
   EXPECT_EQ(xTicks.size(), 4u);  // -0.25, -0.125, 0, 0.125 are exact: 0.25 is not below XMax
   // The grid: full-height lines at the same places, full-width lines every u
   // from YMin, and solid lines selected at the end.
-  EXPECT_CLOSE(st.ps.YMin, -2e-6, 1e-12);
-  EXPECT_CLOSE(st.ps.YMax, 3e-6, 1e-12);
+  EXPECT_CLOSE(st.plot.YMin, -2e-6, 1e-12);
+  EXPECT_CLOSE(st.plot.YMax, 3e-6, 1e-12);
   std::vector<double> vertical, horizontal;
   // After the re-mapping (the dashed zero line comes before it).
   const size_t remap = IndexOf("SetWindow", IndexOf("SetWindow") + 1);
   for (size_t k = remap; k < p.canvas.ops.size(); ++k) {
     const CanvasOp& o = p.canvas.ops[k];
     if (o.op != "Line") continue;
-    if (o.a == o.c && o.b == st.ps.YMin && o.d == st.ps.YMax) vertical.push_back(o.a);
-    if (o.b == o.d && o.a == st.ps.XMin && o.c == st.ps.XMax) horizontal.push_back(o.b);
+    if (o.a == o.c && o.b == st.plot.YMin && o.d == st.plot.YMax) vertical.push_back(o.a);
+    if (o.b == o.d && o.a == st.plot.XMin && o.c == st.plot.XMax) horizontal.push_back(o.b);
   }
   ExpectSteps(vertical, -0.25, 0.125, 4, kTolX);
   EXPECT_EQ(vertical.size(), 4u);
@@ -395,7 +395,7 @@ TEST(DrawPlot, ExtremeValuesEndTheDrawingWithoutHangingOrNonFiniteCoordinates) {
     s.ps.NData = 20;
     s.ps.FirstIndex = 1;
     s.ps.LastIndex = 20;
-    s.ps.CurveCount = 1;
+    s.cs.CurveCount = 1;
     DrawPlot(s);
     for (const auto& o : rp.canvas.ops) {
       EXPECT_TRUE(std::isfinite(o.a) && std::isfinite(o.b) && std::isfinite(o.c) && std::isfinite(o.d))

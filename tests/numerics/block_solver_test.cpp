@@ -134,9 +134,10 @@ TEST(DigitalBlockSolver, ReductionIsReusedAcrossSolves) {
 
 // The reduction over a block pattern: blocks holding only the pattern's
 // entries (the patterns with their own kernels, one served by the dense
-// kernel, and the dense ones) solve to rounding; a block whose pivot is zero
-// in natural order (the last box's, where the reduction starts) or small
-// against the entry below it (a box inside) goes to the pivoted inversion.
+// kernel, and the dense ones) solve to rounding; a block whose pivot (for
+// four coupled species, whose leading 2 x 2 block) is singular in natural
+// order (the last box's, where the reduction starts) or small against the
+// entries it eliminates (a box inside) goes to the pivoted inversion.
 TEST(DigitalBlockSolver, SparseReductionSolvesWithinItsPattern) {
   auto bits = [](std::initializer_list<std::pair<int, int>> entries) {
     BlockPattern p = 0;
@@ -171,13 +172,15 @@ TEST(DigitalBlockSolver, SparseReductionSolvesWithinItsPattern) {
             for (int t = 0; t <= p.last; ++t)
               if ((closed & PatternBit(s, t)) == 0) c.sys.blocks[j][s][t] = 0.0;
         if (awkward && p.last > 0) {
-          // Regular blocks whose first pivot cannot serve: a swap of the
-          // first two rows of a dominant block.
+          // Regular blocks whose first pivot (and for four species whose
+          // leading 2 x 2 block) cannot serve: rows 0 and k of a dominant
+          // block exchanged.
+          const int k = p.last == 1 ? 1 : 2;
           for (int j : {boxes, (boxes + 1) / 2}) {
             SmallMatrix& b = c.sys.blocks[j];
             for (int t = 0; t <= p.last; ++t) {
-              b[0][t] = t == 1 ? (j == boxes ? 40.0 : 50.0) : 0.0;
-              b[1][t] = t == 0 ? 30.0 : t == 1 ? (j == boxes ? 0.0 : 2.0) : 0.0;
+              b[0][t] = t == k ? (j == boxes ? 40.0 : 50.0) : 0.0;
+              b[k][t] = t == 0 ? 30.0 : t == k ? (j == boxes ? 0.0 : 2.0) : 0.0;
             }
           }
         }
@@ -236,9 +239,16 @@ TEST(DigitalBlockSolver, DiagonalSweepSolvesUncoupledSpecies) {
         std::vector<SpeciesVector> x = c.old, rhs(c.old.size());
         ReduceDiagonal(sweep, w0, x0, w1, terms >= 2 ? &x1 : nullptr, w2, terms >= 3 ? &x2 : nullptr, rhs);
         ASSERT_EQ(SolveSurface(c.sys, c.kinetic, rhs, x[0]), MatrixStatus::kRegular);
+        // The closed form of one or two species solves the same system.
+        std::vector<SpeciesVector> y = x;
+        EXPECT_EQ(SolveSurfaceSmall(c.sys, c.kinetic, rhs[1], y[0]), last <= 1);
         BackDiagonal(sweep, rhs, x);
         EXPECT_EQ(x[boxes + 1], c.old[boxes + 1]);
         EXPECT_LT(WorstResidual(c, x), 1e-13);
+        if (last <= 1) {
+          BackDiagonal(sweep, rhs, y);
+          EXPECT_LT(WorstResidual(c, y), 1e-13);
+        }
       }
     }
   }
@@ -248,6 +258,14 @@ TEST(DigitalBlockSolver, DiagonalSweepSolvesUncoupledSpecies) {
   DiagonalSweep sweep;
   EXPECT_FALSE(FoldDiagonal(coupled.sys, sweep));
   EXPECT_EQ(sweep.boxes, 0);
+  // A singular surface system is left to SolveSurface, which names it.
+  SmallMatrix zero{};
+  SpeciesVector surface{7.0, 7.0};
+  const std::vector<SpeciesVector> rhs(coupled.old.size(), SpeciesVector{1.0, 1.0});
+  for (int s = 0; s < 2; ++s) coupled.sys.lower[1][s] = 0.0;
+  EXPECT_FALSE(SolveSurfaceSmall(coupled.sys, zero, rhs[1], surface));
+  EXPECT_EQ(surface[0], 7.0);
+  EXPECT_NE(SolveSurface(coupled.sys, zero, rhs, surface), MatrixStatus::kRegular);
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ TEST_F(MainWindowTest, FirstSimulateEnablesDisplayAndAnalysisAndPlots) {
   EXPECT_TRUE(window->MenuAction("mnuDisplay")->isEnabled());
   EXPECT_TRUE(window->MenuAction("mnuData")->isEnabled());
   EXPECT_TRUE(window->FormWindow("FormPlot")->isVisible());
-  EXPECT_GE(st.ps.CurveCount, 1.0);
+  EXPECT_GE(st.cs.CurveCount, 1.0);
   Process(100);
   EXPECT_GT(InkShare(platform.Image().Image()), 0.005);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the hourglass is off again
@@ -455,9 +455,9 @@ TEST_F(MainWindowTest, OptionsDialogIsBoundBothWaysToTheModel) {
   dialog->findChild<QPushButton*>(QStringLiteral("OK"))->click();
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_FALSE(st.forms.FindForm("formOption")->visible);
-  EXPECT_EQ(st.ps.LineStyle(1), 1.0);
-  EXPECT_EQ(st.ps.YMin, -4e-5);
-  EXPECT_EQ(st.ps.YMax, 5e-5);
+  EXPECT_EQ(st.plot.LineStyle(1), 1.0);
+  EXPECT_EQ(st.plot.YMin, -4e-5);
+  EXPECT_EQ(st.plot.YMax, 5e-5);
   EXPECT_TRUE(window->FormWindow("FormPlot")->isVisible());
 }
 
