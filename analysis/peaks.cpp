@@ -271,7 +271,7 @@ void FindPeaks(const ParameterSet& ps, const CurveStore& cs, int s, int e, const
   e = std::clamp(e, -1, kMaxPoints);
   // The switching point, kept inside the analysed range.
   const int sweep = std::clamp(AsInt(ps.SweepPoints), s, std::max(s, e));
-  const int curves = std::min(AsInt(ps.CurveCount), kMaxCurves);
+  const int curves = std::min(AsInt(cs.CurveCount), kMaxCurves);
 
   for (int c = 1; c <= curves; ++c) {
     Print(PrintLine() << "Curve " << ';' << c << ';' << ":");
@@ -339,7 +339,7 @@ void FindHalfWave(const ParameterSet& ps, const CurveStore& cs, const LineSink& 
                   const std::function<void(int curve)>& unknown) {
   auto Print = [&print](const PrintLine& line) { print(line.str()); };
   const int n = ClampCount(AsInt(ps.NData));
-  const int curves = std::min(AsInt(ps.CurveCount), kMaxCurves);
+  const int curves = std::min(AsInt(cs.CurveCount), kMaxCurves);
   PointTable y{};
   for (int c = 1; c <= curves; ++c) {
     for (int i = 1; i <= n; ++i) y[i] = std::fabs(cs.IData(i, c));

@@ -12,8 +12,8 @@ int StorePoints(const ParameterSet& ps) {
   return n;
 }
 
-int StoreCurve(const ParameterSet& ps) {
-  int c = AsInt(ps.CurrentCurve);
+int StoreCurve(const CurveStore& cs) {
+  int c = AsInt(cs.CurrentCurve);
   if (c < 1 || c > kMaxCurves) throw RuntimeError(err::kSubscript);
   return c;
 }
@@ -35,7 +35,7 @@ void WriteWorkColumn(WorkTables& work, int c, int n, const PointTable& y) {
 template <class Kernel>
 void TransformCurrentCurve(const ParameterSet& ps, CurveStore& cs, Kernel kernel) {
   const int n = StorePoints(ps);
-  const int c = StoreCurve(ps);
+  const int c = StoreCurve(cs);
   const double h = PotentialStep(cs.EData, n);
   PointTable y;
   CopyStoreColumn(cs, c, n, y);
@@ -89,7 +89,7 @@ void ScaleX(const ParameterSet& ps, CurveStore& cs, double factor) {
 
 void ScaleY(const ParameterSet& ps, CurveStore& cs, double factor) {
   int n = StorePoints(ps);
-  int c = StoreCurve(ps);
+  int c = StoreCurve(cs);
   PointTable y;
   CopyStoreColumn(cs, c, n, y);
   for (int i = 1; i <= n; ++i) y[i] = Finite(y[i] * factor);

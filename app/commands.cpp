@@ -174,7 +174,7 @@ void CmdAbout(State& st) {
 
 // The current curve's tag after a transform of it.
 void TagTransform(State& st, const char* what) {
-  if (CurveTag* tag = st.cs.TagOf(AsInt(st.ps.CurrentCurve)))
+  if (CurveTag* tag = st.cs.TagOf(AsInt(st.cs.CurrentCurve)))
     tag->transform = tag->transform.empty() ? what : std::string(what) + " of " + tag->transform;
 }
 
@@ -184,7 +184,7 @@ template <bool (*Transform)(State&), const char* What>
 void CmdTransform(State& st) {
   if (!Transform(st)) return;
   TagTransform(st, What);
-  NoteTransform(st, AsInt(st.ps.CurrentCurve), What);
+  NoteTransform(st, AsInt(st.cs.CurrentCurve), What);
   Plot(st);
 }
 
@@ -215,8 +215,8 @@ void CmdScaleX(State& st) {
 template <int FactorTimes1000>
 void CmdScaleY(State& st) {
   if (!ScaleYCommand(st, FactorTimes1000 / 1000.0)) return;
-  if (CurveTag* tag = st.cs.TagOf(AsInt(st.ps.CurrentCurve))) tag->scale *= FactorTimes1000 / 1000.0;
-  NoteTransform(st, AsInt(st.ps.CurrentCurve), ScaleName('Y', FactorTimes1000));
+  if (CurveTag* tag = st.cs.TagOf(AsInt(st.cs.CurrentCurve))) tag->scale *= FactorTimes1000 / 1000.0;
+  NoteTransform(st, AsInt(st.cs.CurrentCurve), ScaleName('Y', FactorTimes1000));
   Plot(st);
 }
 

@@ -41,18 +41,19 @@ std::string BaseName(const std::string& path) {
 
 }  // namespace
 
-void AdvanceCurveSlot(State& st) { AdvanceCurveSlot(st.ps, st.forms.At("formOption", "overlap").value != 0); }
+void AdvanceCurveSlot(State& st) {
+  AdvanceCurveSlot(st.cs, st.ps.FitActive != 0.0, st.forms.At("formOption", "overlap").value != 0);
+}
 
 void KeepCurrentCurveOnly(State& st) { KeepCurrentCurveOnly(st.ps, st.cs, st.plot.Overlap != 0.0); }
 
 void SelectNextCurve(State& st) {
-  ParameterSet& ps = st.ps;
-  if (ps.CurrentCurve < ps.CurveCount)
-    ps.CurrentCurve = ps.CurrentCurve + 1.0;
+  if (st.cs.CurrentCurve < st.cs.CurveCount)
+    st.cs.CurrentCurve = st.cs.CurrentCurve + 1.0;
   else
-    ps.CurrentCurve = 1;
+    st.cs.CurrentCurve = 1;
   ShowForm(st, "FormResult");
-  st.platform.ResultLine((PrintLine() << "Curve Number is " << ';' << ps.CurrentCurve).str());
+  st.platform.ResultLine((PrintLine() << "Curve Number is " << ';' << st.cs.CurrentCurve).str());
 }
 
 // What the file's header and layout said, for the curve's record.
@@ -110,7 +111,7 @@ bool ImportCurve(State& st) {
     const ImportResult r = ReadCurveImport(bytes, options);
     if (!r.error.empty()) throw RuntimeError(r.error);
 
-    const int target = AsInt(ps.TargetCurve);
+    const int target = AsInt(st.cs.TargetCurve);
     int i = 0;
     for (const CsvPoint& p : r.points) {
       ++i;
@@ -156,7 +157,7 @@ bool ImportCurve(State& st) {
 void ExportCurve(State& st) {
   const ParameterSet& ps = st.ps;
   const CurveStore& cs = st.cs;
-  const int current = AsInt(ps.CurrentCurve);
+  const int current = AsInt(st.cs.CurrentCurve);
   const int first = std::max(AsInt(ps.FirstIndex), 1);
   const int last = std::min({AsInt(ps.LastIndex), AsInt(ps.NData), kMaxPoints});
   if (first > last || current < 1 || current > kMaxCurves) {

@@ -33,7 +33,7 @@ bool Overlapping(State& st) {
 
 int StoredPoints(const State& st) { return std::clamp(AsInt(st.ps.NData), 0, kMaxPoints); }
 
-int LiveSlots(const State& st) { return std::clamp(AsInt(st.ps.CurveCount), 0, kMaxCurves); }
+int LiveSlots(const State& st) { return std::clamp(AsInt(st.cs.CurveCount), 0, kMaxCurves); }
 
 std::string ShownQuantity(State& st) {
   const Control* combo = st.forms.Find("formOption", "ComboY");
@@ -129,9 +129,9 @@ std::shared_ptr<const CurveSnapshot> Take(const State& st) {
   s->nData = st.ps.NData;
   s->firstIndex = st.ps.FirstIndex;
   s->lastIndex = st.ps.LastIndex;
-  s->curveCount = st.ps.CurveCount;
-  s->currentCurve = st.ps.CurrentCurve;
-  s->targetCurve = st.ps.TargetCurve;
+  s->curveCount = st.cs.CurveCount;
+  s->currentCurve = st.cs.CurrentCurve;
+  s->targetCurve = st.cs.TargetCurve;
   return s;
 }
 
@@ -140,8 +140,8 @@ bool SameNum(const Num& a, const Num& b) { return a.set == b.set && a.v == b.v; 
 bool Unchanged(const CurveSnapshot& s, const State& st) {
   return SameCurves(s.cs, st.cs) && s.list == st.curves && SameNum(s.nData, st.ps.NData) &&
          SameNum(s.firstIndex, st.ps.FirstIndex) && SameNum(s.lastIndex, st.ps.LastIndex) &&
-         SameNum(s.curveCount, st.ps.CurveCount) && SameNum(s.currentCurve, st.ps.CurrentCurve) &&
-         SameNum(s.targetCurve, st.ps.TargetCurve);
+         SameNum(s.curveCount, st.cs.CurveCount) && SameNum(s.currentCurve, st.cs.CurrentCurve) &&
+         SameNum(s.targetCurve, st.cs.TargetCurve);
 }
 
 void Restore(State& st, const CurveSnapshot& s) {
@@ -152,9 +152,9 @@ void Restore(State& st, const CurveSnapshot& s) {
   st.ps.NData = s.nData;
   st.ps.FirstIndex = s.firstIndex;
   st.ps.LastIndex = s.lastIndex;
-  st.ps.CurveCount = s.curveCount;
-  st.ps.CurrentCurve = s.currentCurve;
-  st.ps.TargetCurve = s.targetCurve;
+  st.cs.CurveCount = s.curveCount;
+  st.cs.CurrentCurve = s.currentCurve;
+  st.cs.TargetCurve = s.targetCurve;
 }
 
 CurveRecord* AtPosition(State& st, int position, const char* command) {
@@ -217,7 +217,7 @@ void NoteNewCurve(State& st, int slot, CurveOrigin origin) {
   const int id = list.Add(std::move(r));
   list.dismissed &= ~(1u << slot);
   if (slot == 1 && st.ps.FitActive == 0.0) list.target = id;
-  if (slot == AsInt(st.ps.CurrentCurve)) list.current = id;
+  if (slot == AsInt(st.cs.CurrentCurve)) list.current = id;
   SyncCurveList(st);
   DropUnlessOverlapping(st, {id});
 }
@@ -245,7 +245,7 @@ void NoteSimulation(State& st) {
     DropUnlessOverlapping(st, ids);
     return;
   }
-  NoteNewCurve(st, AsInt(st.ps.CurrentCurve), std::move(origin));
+  NoteNewCurve(st, AsInt(st.cs.CurrentCurve), std::move(origin));
 }
 
 void NoteImport(State& st, int slot, const std::string& path,
@@ -356,7 +356,7 @@ void RebuildCurveList(State& st) {
   st.curves = CurveList{};
   SyncCurveList(st);
   if (const CurveRecord* data = st.curves.BoundTo(1)) st.curves.target = data->id;
-  if (const CurveRecord* current = st.curves.BoundTo(AsInt(st.ps.CurrentCurve)))
+  if (const CurveRecord* current = st.curves.BoundTo(AsInt(st.cs.CurrentCurve)))
     st.curves.current = current->id;
 }
 
@@ -429,9 +429,9 @@ bool SetFitTarget(State& st, int position) {
   ps.NData = static_cast<double>(n);
   ps.FirstIndex = 1;
   ps.LastIndex = ps.NData;
-  ps.CurveCount = 1;
-  ps.CurrentCurve = 1;
-  ps.TargetCurve = 1;
+  st.cs.CurveCount = 1;
+  st.cs.CurrentCurve = 1;
+  st.cs.TargetCurve = 1;
   cs.SetTag(1, CurveTag{r->name, r->measured, r->scale, r->transform});
   StampCurveAxis(st, 1);
   st.work.storeFromWork = false;

@@ -393,7 +393,7 @@ ModelCurve SimulationModel(State& st) {
   model.evaluate = [&st](const FitVector& q, FitCurve& yc) { FitModel(st, q, yc); };
   model.points = [&st] { return AsInt(st.ps.NData); };
   model.prepare = [&st](const std::vector<FitVector>& q) {
-    if (st.fitRuns != nullptr && st.fitOptions.engineLanes) st.fitRuns->Prepare(q);
+    return st.fitRuns != nullptr && st.fitOptions.engineLanes && st.fitRuns->Prepare(q);
   };
   return model;
 }
@@ -547,7 +547,7 @@ namespace {
 bool RunAutoFit(State& st) {
   FitCommandScope scope(st);
   ParameterSet& ps = st.ps;
-  ps.CurrentCurve = 1;
+  st.cs.CurrentCurve = 1;
   ps.FitActive = 1.0;
   SetValue(st.forms, st.forms.At("formOption", "overlap"), 0);
   KeepCurrentCurveOnly(st);
@@ -617,7 +617,7 @@ void ResidualsCommand(State& st) {
     st.platform.Message("Error: The curves of the last fit are no longer in the store!");
     return;
   }
-  const int slot = AsInt(ps.CurveCount) + 1;
+  const int slot = AsInt(st.cs.CurveCount) + 1;
   if (slot > kMaxCurves) {
     st.platform.Message("Error: All curve slots are in use!");
     return;
@@ -626,8 +626,8 @@ void ResidualsCommand(State& st) {
   // The slot's legend names the residuals, not the curve it held before.
   st.cs.SetTag(slot, CurveTag{"residuals", false, 1.0, ""});
   StampCurveAxis(st, slot);
-  ps.CurveCount = slot;
-  ps.CurrentCurve = slot;
+  st.cs.CurveCount = slot;
+  st.cs.CurrentCurve = slot;
   st.work.storeFromWork = false;
   NoteNewCurve(st, slot, CurveOrigin{CurveOriginKind::Residuals, "", "", {}});
   DrawPlot(st);
@@ -635,7 +635,7 @@ void ResidualsCommand(State& st) {
 
 void FitSeparate(State& st) {
   SeparateComponents(st.ps, st.cs, st.work);
-  for (int slot = 3; slot <= AsInt(st.ps.CurveCount); ++slot) {
+  for (int slot = 3; slot <= AsInt(st.cs.CurveCount); ++slot) {
     st.cs.SetTag(slot, CurveTag{"component " + std::to_string(slot - 2), false, 1.0, ""});
     StampCurveAxis(st, slot);
   }

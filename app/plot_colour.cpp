@@ -187,7 +187,6 @@ bool CurveOnCurrentAxis(const State& st, int slot) {
 }
 
 bool DrawColourPlot(State& st, Canvas& cv) {
-  ParameterSet& ps = st.ps;
   PlotState& pl = st.plot;
   const CurveStore& cs = st.cs;
   FormsModel& f = st.forms;
@@ -343,7 +342,7 @@ bool DrawColourPlot(State& st, Canvas& cv) {
   // The axis labels describe the current curve (the first one drawn when
   // the current one is not).
   const CurveRecord* axisCurve = nullptr;
-  if (const CurveRecord* bound = st.curves.BoundTo(AsInt(ps.CurrentCurve)); bound && bound->visible)
+  if (const CurveRecord* bound = st.curves.BoundTo(AsInt(st.cs.CurrentCurve)); bound && bound->visible)
     axisCurve = bound;
   else if (const CurveRecord* current = st.curves.Find(st.curves.current); current && current->visible)
     axisCurve = current;

@@ -107,9 +107,10 @@ void FromJson(const Json& j, Table2<T, R0, R1, C0, C1>& t, const std::string& wh
 // The key table of the session's "parameters" object: calls f(key, field)
 // for every member of the parameter set and for the fields of the
 // application's records that files have always stored among them, under the
-// same keys (the plot state, the peak table, the fit's work record).
-template <class PS, class PL, class PK, class FW, class F>
-void ForEachMember(PS& ps, PL& plot, PK& peaks, FW& fitWork, F&& f) {
+// same keys (the plot state, the peak table, the fit's work record, the
+// curve store's slot counters).
+template <class PS, class PL, class PK, class FW, class CS, class F>
+void ForEachMember(PS& ps, PL& plot, PK& peaks, FW& fitWork, CS& cs, F&& f) {
 #define ZORVAN_MEMBER(m) f(#m, ps.m)
 #define ZORVAN_KEY(key, field) f(key, field)
   ZORVAN_MEMBER(EStart);
@@ -157,9 +158,9 @@ void ForEachMember(PS& ps, PL& plot, PK& peaks, FW& fitWork, F&& f) {
   ZORVAN_MEMBER(NData);
   ZORVAN_MEMBER(FirstIndex);
   ZORVAN_MEMBER(LastIndex);
-  ZORVAN_MEMBER(CurveCount);
-  ZORVAN_MEMBER(CurrentCurve);
-  ZORVAN_MEMBER(TargetCurve);
+  ZORVAN_KEY("CurveCount", cs.CurveCount);
+  ZORVAN_KEY("CurrentCurve", cs.CurrentCurve);
+  ZORVAN_KEY("TargetCurve", cs.TargetCurve);
   ZORVAN_MEMBER(SweepPoints);
   ZORVAN_MEMBER(ScanSign);
   ZORVAN_MEMBER(TotalColumn);
@@ -211,7 +212,7 @@ void CheckWhole(const Num& x, const std::string& name, int lo, int hi) {
 
 // The members that count or index the program's tables, and the mechanism's
 // counts, which the engines take as the catalogue's.
-void CheckBookkeeping(const ParameterSet& ps, const PeakTable& peaks) {
+void CheckBookkeeping(const ParameterSet& ps, const PeakTable& peaks, const CurveStore& cs) {
   CheckWhole(ps.Technique, "Technique", 1, 5);
   CheckWhole(ps.Mechanism, "Mechanism", 1, kMechanismCount);
   CheckWhole(ps.Electrode, "Electrode", 1, 8);
@@ -226,9 +227,9 @@ void CheckBookkeeping(const ParameterSet& ps, const PeakTable& peaks) {
                                                        {"LastIndex", &ps.LastIndex},
                                                        {"SweepPoints", &ps.SweepPoints}};
   for (const auto& [name, x] : points) CheckWhole(*x, name, 0, kMaxPoints);
-  CheckWhole(ps.CurveCount, "CurveCount", 0, kMaxCurves);
-  CheckWhole(ps.CurrentCurve, "CurrentCurve", 0, kMaxCurves);
-  CheckWhole(ps.TargetCurve, "TargetCurve", 0, kMaxCurves);
+  CheckWhole(cs.CurveCount, "CurveCount", 0, kMaxCurves);
+  CheckWhole(cs.CurrentCurve, "CurrentCurve", 0, kMaxCurves);
+  CheckWhole(cs.TargetCurve, "TargetCurve", 0, kMaxCurves);
   CheckWhole(ps.TotalColumn, "TotalColumn", 0, 7);
   CheckWhole(peaks.PeakCount, "PeakCount", 0, kMaxPeaks);
   CheckWhole(ps.FitCount, "FitCount", 0, 20);
@@ -513,7 +514,7 @@ std::string SessionText(const State& st) {
   j["forms"] = std::move(forms);
 
   Json ps = Json::object();
-  ForEachMember(st.ps, st.plot, st.peaks, st.fitWork,
+  ForEachMember(st.ps, st.plot, st.peaks, st.fitWork, st.cs,
                 [&ps](const char* name, const auto& m) { ps[name] = ToJson(m); });
   j["parameters"] = std::move(ps);
 
@@ -598,7 +599,7 @@ void RestoreSession(State& st, const std::string& text) {
     const Json& p = j["parameters"];
     if (!p.is_object()) Fail("parameters is not an object");
     std::set<std::string> known;
-    ForEachMember(*ps, *plot, *peaks, *fitWork, [&p, &known](const char* name, auto& m) {
+    ForEachMember(*ps, *plot, *peaks, *fitWork, *cs, [&p, &known](const char* name, auto& m) {
       known.insert(name);
       if (p.contains(name)) FromJson(p[name], m, "parameters " + std::string(name));
     });
@@ -664,7 +665,7 @@ void RestoreSession(State& st, const std::string& text) {
   }
   // Whatever was saved, no fit is running now.
   if (ps->FitActive != 0.0) ps->FitActive = 0;
-  CheckBookkeeping(*ps, *peaks);
+  CheckBookkeeping(*ps, *peaks, *cs);
   // The curve list (version 2); older files build it from their slots.
   std::optional<CurveList> list;
   if (version >= 2 && j.contains("curveList")) list = CurveListFromJson(j["curveList"]);
@@ -802,7 +803,7 @@ void OpenSessionCommand(State& st) {
       st.profiles.Forget();
       st.platform.ClearResults();
       // The restored curves are shown as they were.
-      if (st.forms.At("MDIForm1", "mnuDisplay").enabled && st.ps.CurveCount >= 1) DrawPlot(st);
+      if (st.forms.At("MDIForm1", "mnuDisplay").enabled && st.cs.CurveCount >= 1) DrawPlot(st);
     }
   } catch (const std::runtime_error& e) {
     st.platform.Message("Cannot open session " + *name + ": " + e.what());

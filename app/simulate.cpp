@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/curve_commands.h"
 #include "app/fit_lanes.h"
 #include "app/forms_model.h"
 #include "app/plot.h"
@@ -78,15 +79,15 @@ void ConvertAndName(State& st) {
   // the conductance.
   const bool cell = quantity == "resistance R" || quantity == "conductance Cond";
   const double distance = cell ? ReadNumber(st.forms.At("FormExpr", "TextDis").text) : 0.0;
-  st.ps.CurveCount = ConvertToDisplayQuantity(st.ps, st.cs, st.work, quantity, distance);
+  st.cs.CurveCount = ConvertToDisplayQuantity(st.ps, st.cs, st.work, quantity, distance);
   if (quantity == "surface concentration C") {
     for (int k = 1; k <= AsInt(st.ps.MechSpecies); ++k) {
       st.cs.SetTag(k, CurveTag{std::string("species ") + static_cast<char>('A' + k - 1), false, 1.0, ""});
       StampCurveAxis(st, k);
     }
   } else {
-    st.cs.SetTag(AsInt(st.ps.CurrentCurve), CurveTag{SimulationName(st.ps), false, 1.0, ""});
-    StampCurveAxis(st, AsInt(st.ps.CurrentCurve));
+    st.cs.SetTag(AsInt(st.cs.CurrentCurve), CurveTag{SimulationName(st.ps), false, 1.0, ""});
+    StampCurveAxis(st, AsInt(st.cs.CurrentCurve));
   }
 }
 
@@ -235,7 +236,7 @@ bool SimulateExperiment(State& st, const Experiment& experiment) {
   }
 
   // The run into the store: the target slot, the program and its extremes.
-  AdvanceCurveSlot(ps, st.forms.At("formOption", "overlap").value != 0);
+  AdvanceCurveSlot(st);
   const int n = result.size();
   ps.ScanSign = result.program.scanSign;
   ps.SweepPoints = result.program.sweepPoints;

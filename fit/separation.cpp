@@ -5,12 +5,12 @@
 namespace zorvan {
 
 void SeparateComponents(ParameterSet& ps, CurveStore& cs, const WorkTables& work) {
-  ps.CurveCount = 2;
+  cs.CurveCount = 2;
   const int nHet = AsInt(ps.NHet);
   const int n = AsInt(ps.NData);
   for (int r = 1; r <= nHet; ++r) {
-    ps.CurveCount = ps.CurveCount + 1.0;
-    const int slot = AsInt(ps.CurveCount);
+    cs.CurveCount = cs.CurveCount + 1.0;
+    const int slot = AsInt(cs.CurveCount);
     for (int i = 1; i <= n; ++i) cs.IData(i, slot) = work.CurveWork(i, r);
   }
 }

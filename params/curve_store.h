@@ -31,6 +31,10 @@ struct CurveStore {
   Table2<double, 0, kMaxPoints, 0, kMaxCurves> IData{};  // IData(point, slot)
   std::array<CurveTag, kMaxCurves + 1> Tag{};            // Tag[slot], slots 1..kMaxCurves
   double EScale = 1.0;                                   // product of the X scalings applied
+  // The slot counters: the slots in use (1 .. CurveCount), the current one
+  // (what the transforms and Find Peak's single-curve commands act on) and
+  // the target of the next fit comparison (see params/curve_slots.h).
+  Num CurveCount, CurrentCurve, TargetCurve;
 
   // The tag of a slot; slots outside 1..kMaxCurves have none (nullptr).
   CurveTag* TagOf(int slot) {

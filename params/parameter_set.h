@@ -31,7 +31,7 @@ struct ParameterSet {
   // EstimatedError (unset otherwise).
   Num Accuracy, AccuracyTarget, EstimatedError;
   // Curve and run bookkeeping.
-  Num NData, FirstIndex, LastIndex, CurveCount, CurrentCurve, TargetCurve;
+  Num NData, FirstIndex, LastIndex;
   Num SweepPoints, ScanSign, TotalColumn;
   Num FitActive;
   // Fit state.

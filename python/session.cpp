@@ -135,7 +135,7 @@ void Session::LoadCurve(const std::vector<double>& e, const std::vector<double>&
   auto before = BeginCurveStep(st);
   AdvanceCurveSlot(st);
   st.work.storeFromWork = false;
-  const int target = AsInt(ps.TargetCurve);
+  const int target = AsInt(st.cs.TargetCurve);
   const int n = static_cast<int>(e.size());
   for (int k = 1; k <= n; ++k) {
     st.cs.EData(k) = e[k - 1];
@@ -179,11 +179,11 @@ Curve Session::Slot(int slot) const {
   return c;
 }
 
-Curve Session::CurrentCurve() const { return Slot(AsInt(state_->ps.CurrentCurve)); }
+Curve Session::CurrentCurve() const { return Slot(AsInt(state_->cs.CurrentCurve)); }
 
 std::vector<double> Session::CurrentTimes() {
   const ParameterSet& ps = state_->ps;
-  const CurveRecord* r = state_->curves.BoundTo(AsInt(ps.CurrentCurve));
+  const CurveRecord* r = state_->curves.BoundTo(AsInt(state_->cs.CurrentCurve));
   const int first = std::max(AsInt(ps.FirstIndex), 1);
   const int last = std::min({AsInt(ps.LastIndex), AsInt(ps.NData), kMaxPoints});
   if (!r || first > last || r->t.size() != r->e.size() || r->t.size() < static_cast<size_t>(last)) return {};
@@ -191,7 +191,7 @@ std::vector<double> Session::CurrentTimes() {
 }
 
 std::vector<std::pair<std::string, std::string>> Session::CurrentFacts() {
-  const CurveRecord* r = state_->curves.BoundTo(AsInt(state_->ps.CurrentCurve));
+  const CurveRecord* r = state_->curves.BoundTo(AsInt(state_->cs.CurrentCurve));
   if (!r) return {};
   return r->origin.facts;
 }

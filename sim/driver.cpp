@@ -135,7 +135,6 @@ void SimulateCurve(ParameterSet& ps, Table<double, 0, kMaxPoints>& eData, WorkTa
 
   // The target slot. (The analytical functions apply the scale
   // Q = Area * 96484.6 * 0.001 themselves.)
-  AdvanceCurveSlot(ps, options.overlap);
 
   ps.ScanSign = shape.scanSign;
   ps.SweepPoints = shape.sweepPoints;
@@ -269,7 +268,7 @@ int ConvertToDisplayQuantity(const ParameterSet& ps, CurveStore& cs, const WorkT
                              std::string_view quantity, double distance) {
   const int first = AsInt(ps.FirstIndex);
   const int last = AsInt(ps.LastIndex);
-  const int cur = AsInt(ps.CurrentCurve);
+  const int cur = AsInt(cs.CurrentCurve);
   auto& idata = cs.IData;
   const auto& w = work.CurveWork;
   const auto& surf = work.SurfConc;
@@ -277,7 +276,7 @@ int ConvertToDisplayQuantity(const ParameterSet& ps, CurveStore& cs, const WorkT
   if (quantity == "current I") {
     const int tc = AsInt(ps.TotalColumn);
     for (int p = first; p <= last; ++p) idata(p, cur) = Finite(w(p, tc));
-    return AsInt(ps.TargetCurve);
+    return AsInt(cs.TargetCurve);
   }
   if (quantity == "resistance R" || quantity == "conductance Cond") {
     const bool resistance = quantity == "resistance R";
@@ -289,7 +288,7 @@ int ConvertToDisplayQuantity(const ParameterSet& ps, CurveStore& cs, const WorkT
       kappa = Finite(kappa);
       idata(p, cur) = resistance ? Div(Div(l, ps.Area), kappa) : Finite(Div(ps.Area, l) * kappa);
     }
-    return AsInt(ps.TargetCurve);
+    return AsInt(cs.TargetCurve);
   }
   if (quantity == "surface concentration C") {
     const int species = AsInt(ps.MechSpecies);
@@ -297,7 +296,7 @@ int ConvertToDisplayQuantity(const ParameterSet& ps, CurveStore& cs, const WorkT
       for (int p = first; p <= last; ++p) idata(p, k) = Finite(surf(p, k));
     return species;
   }
-  return AsInt(ps.CurveCount);
+  return AsInt(cs.CurveCount);
 }
 
 }  // namespace zorvan

@@ -58,9 +58,6 @@ struct SimulationOptions {
   // SweepPoints its turn, ScanSign the direction of its first sweep, and
   // NCycles 1 when it turns, else 0.5.
   const OwnProgram* program = nullptr;
-  // The plot options' overlap box: the curve goes into the next free slot
-  // instead of slot 1 (see AdvanceCurveSlot).
-  bool overlap = false;
   // The digital engine's uncompensated resistance, ohm (0 or less: none).
   double ru = 0.0;
   // When not empty, the description of a failure to read ru: the digital
@@ -96,7 +93,7 @@ class ProgramTooLong : public RuntimeError {
 // Simulates one curve: SimulateCurve(ps, eData, work, options).
 //
 // Reads the loaded parameter set (ReadParameters has run) and writes what a
-// run leaves behind: the slot counters (AdvanceCurveSlot), ScanSign,
+// run leaves behind: ScanSign,
 // SweepPoints, NData, TotalColumn, FirstIndex and LastIndex of ps; the
 // potential program eData(1 .. NData); the extremes of the total current
 // before noise in work.currentMax / currentMin; work.CurveWork columns

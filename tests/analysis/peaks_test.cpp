@@ -44,7 +44,7 @@ struct PeaksFixture : ::testing::Test {
     st.ps.NData = n;
     st.ps.FirstIndex = 1;
     st.ps.LastIndex = n;
-    st.ps.CurveCount = curves;
+    st.cs.CurveCount = curves;
     st.ps.NCycles = 0.5;
     st.ps.Technique = 1;
     st.ps.EStep = 0.005;

@@ -28,18 +28,18 @@ struct Transforms : ::testing::Test {
 
   void Store(int n, double x0, double step, const std::function<double(double, int)>& y, int slot = 2) {
     st.ps.NData = n;
-    st.ps.CurrentCurve = slot;
-    st.ps.CurveCount = 3;
+    st.cs.CurrentCurve = slot;
+    st.cs.CurveCount = 3;
     for (int i = 1; i <= n; ++i) {
       st.cs.EData(i) = x0 + step * (i - 1);
       for (int c = 1; c <= 3; ++c) st.cs.IData(i, c) = c == slot ? y(st.cs.EData(i), i) : 100.0 * c + i;
     }
   }
-  double Y(int i) const { return st.cs.IData(i, AsInt(st.ps.CurrentCurve)); }
+  double Y(int i) const { return st.cs.IData(i, AsInt(st.cs.CurrentCurve)); }
   int N() const { return AsInt(st.ps.NData); }
   // The other slots keep their markers.
   void ExpectOtherSlotsUntouched() const {
-    int slot = AsInt(st.ps.CurrentCurve);
+    int slot = AsInt(st.cs.CurrentCurve);
     for (int c = 1; c <= 3; ++c) {
       if (c == slot) continue;
       for (int i = 1; i <= N(); ++i) ASSERT_EQ(st.cs.IData(i, c), 100.0 * c + i) << "slot " << c;

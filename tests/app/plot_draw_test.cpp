@@ -35,7 +35,7 @@ void FillE(State& st, int n, const std::function<double(int)>& e) {
 }
 void FillI(State& st, int slot, int n, const std::function<double(int)>& cur) {
   for (int i = 1; i <= n; ++i) st.cs.IData(i, slot) = cur(i);
-  if (st.ps.CurveCount < slot) st.ps.CurveCount = slot;
+  if (st.cs.CurveCount < slot) st.cs.CurveCount = slot;
 }
 
 // A cyclic scan 0.3 V -> -0.3 V -> 0.3 V in 0.01 V steps (121 points) with
@@ -395,7 +395,7 @@ TEST(DrawPlot, ExtremeValuesEndTheDrawingWithoutHangingOrNonFiniteCoordinates) {
     s.ps.NData = 20;
     s.ps.FirstIndex = 1;
     s.ps.LastIndex = 20;
-    s.ps.CurveCount = 1;
+    s.cs.CurveCount = 1;
     DrawPlot(s);
     for (const auto& o : rp.canvas.ops) {
       EXPECT_TRUE(std::isfinite(o.a) && std::isfinite(o.b) && std::isfinite(o.c) && std::isfinite(o.d))

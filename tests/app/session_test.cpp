@@ -86,7 +86,7 @@ TEST(Session, ARestoredProgramRunsAsTheSavedOne) {
   EXPECT_EQ(opened->platform.messages, saved->platform.messages);
   EXPECT_EQ(opened->platform.results, saved->platform.results);
   EXPECT_TRUE(SameCurves(opened->st.cs, saved->st.cs));  // both curves, bit for bit
-  EXPECT_EQ(opened->st.ps.CurveCount, 2.0);              // the overlay went on from the restored curve
+  EXPECT_EQ(opened->st.cs.CurveCount, 2.0);              // the overlay went on from the restored curve
 }
 
 TEST(Session, AParameterFileThatFailsPartWayChangesNothing) {

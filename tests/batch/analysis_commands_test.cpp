@@ -89,7 +89,7 @@ TEST(AnalysisCommands, PlotOptionsOkNeverOverwritesAnImportedOrTransformedCurve)
   // A simulation is still converted by OK: surface concentrations, then back.
   ASSERT_EQ(b.Run("mnuSimulate\nset ComboY surface concentration C\nclick formOption.OK\n"), 0)
       << b.err.str();
-  EXPECT_EQ(static_cast<int>(b.st.ps.CurveCount), 2);
+  EXPECT_EQ(static_cast<int>(b.st.cs.CurveCount), 2);
   ASSERT_EQ(b.Run("set ComboY current I\nclick formOption.OK\n"), 0) << b.err.str();
   EXPECT_DOUBLE_EQ(b.st.cs.IData(20, 1), simulated);
 }
@@ -111,7 +111,7 @@ TEST(AnalysisCommands, AutoFitFromAScriptRecoversTheFormalPotential) {
   EXPECT_NEAR(std::stod(out.substr(at + key.size())), 0.05, 1e-4) << out;
   // Manual Separate afterwards puts the electrode step's current in slot 3.
   ASSERT_EQ(b.Run("mnuManualSeparate\n"), 0) << b.err.str();
-  EXPECT_EQ(static_cast<int>(b.st.ps.CurveCount), 3);
+  EXPECT_EQ(static_cast<int>(b.st.cs.CurveCount), 3);
 }
 
 // The fits refuse start values no run can use exactly as Simulate does,
@@ -125,7 +125,7 @@ TEST(AnalysisCommands, FitsRefuseUnusableStartValues) {
     EXPECT_EQ(b.Run(std::string("set D(1) -1e-5\n") + command + "\n"), 1);
     EXPECT_NE(b.err.str().find("D(1) = -1E-05"), std::string::npos) << b.err.str();
     EXPECT_EQ(b.err.str().find("Fit Error"), std::string::npos) << b.err.str();
-    EXPECT_EQ(static_cast<int>(b.st.ps.CurveCount), 1);
+    EXPECT_EQ(static_cast<int>(b.st.cs.CurveCount), 1);
     EXPECT_EQ(b.st.cs.IData(30, 1), measured);
   }
 }

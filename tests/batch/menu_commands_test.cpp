@@ -28,8 +28,8 @@ void Fill(State& st, int n, int curves, int first, int last) {
   st.ps.NData = n;
   st.ps.FirstIndex = first;
   st.ps.LastIndex = last;
-  st.ps.CurveCount = curves;
-  st.ps.CurrentCurve = 1;
+  st.cs.CurveCount = curves;
+  st.cs.CurrentCurve = 1;
   EnableDataMenus(st);
 }
 
@@ -70,7 +70,7 @@ TEST_F(MenuCommands, FindPeakAnalysesFromFirstIndexPlus2ToLastIndexMinus2) {
 TEST_F(MenuCommands, NextCurveDoesNotRedrawAndTheNextYCommandActsOnTheNewCurve) {
   Fill(5, 3, 1, 5);
   Run("mnuNextCurve");
-  EXPECT_EQ(st.ps.CurrentCurve, 2.0);
+  EXPECT_EQ(st.cs.CurrentCurve, 2.0);
   ASSERT_EQ(p.results.size(), 1u);
   EXPECT_EQ(p.results[0], "Curve Number is  2 ");
   EXPECT_EQ(Redraws(), 0);
@@ -104,7 +104,7 @@ TEST(MenuCommandSequences, ScalingsActOnPoints1ToNDataAndRedrawOnceAfterwards) {
     State st(p);
     InitState(st);
     Fill(st, kMaxPoints, 3, 10, 20);
-    st.ps.CurrentCurve = 2;
+    st.cs.CurrentCurve = 2;
     ASSERT_EQ(RunMenuCommand(st, c.item), CommandResult::Done);
     EXPECT_EQ(Redraws(p), 1);
     EXPECT_TRUE(p.messages.empty());

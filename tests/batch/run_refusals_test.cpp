@@ -125,12 +125,12 @@ TEST(RunRefusals, EachRuleNamesTheFieldAndTheValue) {
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.script);
     Batch b;
-    const Num current = b.st.ps.CurrentCurve, target = b.st.ps.TargetCurve;
+    const Num current = b.st.cs.CurrentCurve, target = b.st.cs.TargetCurve;
     EXPECT_EQ(b.Run(c.script + "mnuSimulate\n"), 1);
     EXPECT_EQ(b.err.str(), c.prefix + c.message + kTail);
     EXPECT_FALSE(b.st.forms.At("MDIForm1", "mnuData").enabled);
-    EXPECT_EQ(b.st.ps.CurrentCurve.v, current.v);
-    EXPECT_EQ(b.st.ps.TargetCurve.v, target.v);
+    EXPECT_EQ(b.st.cs.CurrentCurve.v, current.v);
+    EXPECT_EQ(b.st.cs.TargetCurve.v, target.v);
   }
 }
 
@@ -156,10 +156,10 @@ TEST(RunRefusals, ARefusedRunKeepsTheLastCurve) {
   Batch b;
   ASSERT_EQ(b.Run("mnuSimulate\n"), 0) << b.err.str();
   const double i20 = b.st.cs.IData(20, 1);
-  const Num current = b.st.ps.CurrentCurve;
+  const Num current = b.st.cs.CurrentCurve;
   EXPECT_EQ(b.Run("set D(1) -1e-5\nmnuSimulate\n"), 1);
   EXPECT_EQ(b.st.cs.IData(20, 1), i20);
-  EXPECT_EQ(b.st.ps.CurrentCurve.v, current.v);
+  EXPECT_EQ(b.st.cs.CurrentCurve.v, current.v);
 }
 
 // Unusual values that still describe an experiment run without a message,
@@ -286,12 +286,12 @@ TEST(RunRefusals, AbsurdCurrentsAndSingularStopsStoreNoCurve) {
     ASSERT_EQ(b.Run("set ComboScan cycle\nmnuSimulate\n"), 0);
     const auto store = std::make_unique<CurveStore>(b.st.cs);
     const auto work = std::make_unique<WorkTables>(b.st.work);
-    const Num counters[] = {b.st.ps.NData, b.st.ps.CurveCount, b.st.ps.CurrentCurve, b.st.ps.LastIndex};
+    const Num counters[] = {b.st.ps.NData, b.st.cs.CurveCount, b.st.cs.CurrentCurve, b.st.ps.LastIndex};
     EXPECT_EQ(b.Run(c.script + "mnuSimulate\n"), 1);
     EXPECT_NE(b.err.str().find(c.message), std::string::npos) << b.err.str();
     EXPECT_TRUE(SameCurves(b.st.cs, *store));
     EXPECT_EQ(std::memcmp(&b.st.work.CurveWork, &work->CurveWork, sizeof work->CurveWork), 0);
-    const Num after[] = {b.st.ps.NData, b.st.ps.CurveCount, b.st.ps.CurrentCurve, b.st.ps.LastIndex};
+    const Num after[] = {b.st.ps.NData, b.st.cs.CurveCount, b.st.cs.CurrentCurve, b.st.ps.LastIndex};
     for (int k = 0; k < 4; ++k) EXPECT_EQ(after[k].v, counters[k].v) << k;
   }
   const std::vector<std::string> sound = {

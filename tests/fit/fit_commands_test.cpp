@@ -439,7 +439,7 @@ TEST_F(FitFixture, ManualFitSimulatesIntoSlot2WithoutNoise) {
   Kinetics("0.0", "0.01", "0.5");
   Type("Noise", "5");
   ManualFitCommand(st);
-  EXPECT_EQ(st.ps.CurrentCurve, 2.0);
+  EXPECT_EQ(st.cs.CurrentCurve, 2.0);
   EXPECT_EQ(Slot(1), measured);
   EXPECT_TRUE(platform.results.empty());
   EXPECT_EQ(st.ps.FitActive, 0.0);
@@ -464,7 +464,7 @@ TEST_F(FitFixture, FitCommandThatFailsToLoadLeavesNoFitRunning) {
   EXPECT_EQ(platform.waitCursor, (std::vector<bool>{true, false, true, false}));
   Type("Estart", "0.3");
   SimulateMeasured();
-  EXPECT_EQ(st.ps.CurrentCurve, 1.0);
+  EXPECT_EQ(st.cs.CurrentCurve, 1.0);
 }
 
 // ---- Auto Fit on simulated curves -------------------------------------------
@@ -522,7 +522,7 @@ TEST_P(AutoFitRecovers, EFormalRateConstantAndTransferCoefficient) {
   // The dialog still holds the start values; the next load restores them.
   EXPECT_EQ(Expr("Eze", 1).text, "0");
   EXPECT_EQ(ps.FitActive, 0.0);
-  EXPECT_EQ(ps.CurveCount, 2.0);
+  EXPECT_EQ(st.cs.CurveCount, 2.0);
   EXPECT_EQ(st.forms.At("formOption", "overlap").value, 0);
   ReadParameters(st);
   EXPECT_EQ(st.ps.EFormal(1), 0.0);

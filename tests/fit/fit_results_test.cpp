@@ -127,8 +127,8 @@ TEST_F(FitFixture, ResidualsOfTheLastFitBecomeACurveOfTheStore) {
   ResidualsCommand(st);
   ASSERT_TRUE(platform.messages.empty()) << platform.messages.front();
   EXPECT_EQ(st.cs.Tag[3].name, "residuals");  // the legend's name
-  EXPECT_EQ(st.ps.CurveCount, 3.0);
-  EXPECT_EQ(st.ps.CurrentCurve, 3.0);
+  EXPECT_EQ(st.cs.CurveCount, 3.0);
+  EXPECT_EQ(st.cs.CurrentCurve, 3.0);
   const std::vector<double> residual = Slot(3);
   ASSERT_EQ(residual.size(), measured.size());
   for (size_t i = 0; i < residual.size(); ++i) EXPECT_EQ(residual[i], measured[i] - fitted[i]) << i;
@@ -141,7 +141,7 @@ TEST_F(FitFixture, ResidualsOfTheLastFitBecomeACurveOfTheStore) {
   // Once more: the next free slot; with all five in use it is refused.
   ResidualsCommand(st);
   ResidualsCommand(st);
-  EXPECT_EQ(st.ps.CurveCount, 5.0);
+  EXPECT_EQ(st.cs.CurveCount, 5.0);
   EXPECT_TRUE(platform.messages.empty());
   ResidualsCommand(st);
   EXPECT_EQ(platform.messages, std::vector<std::string>{"Error: All curve slots are in use!"});
@@ -152,7 +152,7 @@ TEST_F(FitFixture, ResidualsOfTheLastFitBecomeACurveOfTheStore) {
   ASSERT_TRUE(platform.messages.empty()) << platform.messages.front();
   const std::vector<double> typed = Slot(2);
   ResidualsCommand(st);
-  EXPECT_EQ(st.ps.CurveCount, 3.0);
+  EXPECT_EQ(st.cs.CurveCount, 3.0);
   const std::vector<double> manual = Slot(3);
   for (size_t i = 0; i < typed.size(); ++i) EXPECT_EQ(manual[i], measured[i] - typed[i]) << i;
 

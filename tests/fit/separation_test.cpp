@@ -40,7 +40,7 @@ TEST_F(Separation, OneReactionGivesThreeCurvesWithoutTheChargingCurrent) {
   SetValue(st.forms, st.forms.At("formOption", "overlap"), 1);
   ManualSeparateCommand(st);
   ASSERT_TRUE(platform.messages.empty()) << platform.messages.front();
-  EXPECT_EQ(st.ps.CurveCount, 3.0);
+  EXPECT_EQ(st.cs.CurveCount, 3.0);
   EXPECT_EQ(st.forms.At("formOption", "overlap").value, 1);  // Manual Separate leaves it as it was
   EXPECT_EQ(Slot(1), measured);
   const std::vector<double> total = Slot(2), component = Slot(3);
@@ -82,7 +82,7 @@ TEST_F(Separation, AutoSeparateFitsTwoOverlappedReactionsAndShowsEach) {
   ASSERT_TRUE(platform.messages.empty()) << platform.messages.front();
   EXPECT_CLOSE(st.ps.EFormal(1), 0.05, 1e-4);
   EXPECT_CLOSE(st.ps.EFormal(2), -0.05, 1e-4);
-  EXPECT_EQ(st.ps.CurveCount, 4.0);
+  EXPECT_EQ(st.cs.CurveCount, 4.0);
   EXPECT_EQ(st.forms.At("formOption", "overlap").value, 0);
   EXPECT_EQ(Slot(1), measured);
   const std::vector<double> total = Slot(2), first = Slot(3), second = Slot(4);
@@ -111,7 +111,7 @@ TEST_F(Separation, ThreeReactionsFillAllFiveSlots) {
   ManualSeparateCommand(st);
   ASSERT_TRUE(platform.messages.empty()) << platform.messages.front();
   ASSERT_EQ(st.ps.NHet, 3.0);
-  EXPECT_EQ(st.ps.CurveCount, 5.0);
+  EXPECT_EQ(st.cs.CurveCount, 5.0);
   const std::vector<double> total = Slot(2);
   for (int r = 1; r <= 3; ++r) EXPECT_EQ(Slot(2 + r), Column(r)) << "reaction " << r;
   for (size_t p = 0; p < total.size(); ++p) {
@@ -132,7 +132,7 @@ TEST_F(Separation, AfterAFitErrorTheLastSimulationIsStillSeparated) {
   AutoSeparateCommand(st);
   ASSERT_EQ(platform.messages.size(), 1u);
   EXPECT_EQ(platform.messages[0], "Fit Error: Overflow! Please try again by other initial values.");
-  EXPECT_EQ(st.ps.CurveCount, 3.0);
+  EXPECT_EQ(st.cs.CurveCount, 3.0);
   EXPECT_EQ(Slot(3), column);
 }
 

@@ -26,7 +26,7 @@ class CurveOpsTest : public testing::StartedState {
  protected:
   void Overlap(bool on) { SetValue(st.forms, st.forms.At("formOption", "overlap"), on ? 1 : 0); }
   std::vector<int> Slots() {
-    return {AsInt(st.ps.CurveCount), AsInt(st.ps.CurrentCurve), AsInt(st.ps.TargetCurve)};
+    return {AsInt(st.cs.CurveCount), AsInt(st.cs.CurrentCurve), AsInt(st.cs.TargetCurve)};
   }
   // Imports a file holding bytes.
   bool ImportText(const std::string& bytes, const std::string& name = "in.csv") {
@@ -43,9 +43,9 @@ class CurveOpsTest : public testing::StartedState {
     st.ps.NData = static_cast<double>(e.size());
     st.ps.FirstIndex = 1;
     st.ps.LastIndex = static_cast<double>(e.size());
-    st.ps.CurveCount = slot;
-    st.ps.CurrentCurve = slot;
-    st.ps.TargetCurve = slot;
+    st.cs.CurveCount = slot;
+    st.cs.CurrentCurve = slot;
+    st.cs.TargetCurve = slot;
   }
 };
 
@@ -60,7 +60,7 @@ TEST_F(CurveOpsTest, OverlapFillsFiveSlotsThenStartsAgain) {
 }
 
 TEST_F(CurveOpsTest, WithoutOverlapEveryCurveGoesToSlotOne) {
-  st.ps.CurveCount = 3;
+  st.cs.CurveCount = 3;
   for (int n = 0; n < 3; ++n) {
     AdvanceCurveSlot(st);
     EXPECT_EQ(Slots(), (std::vector<int>{1, 1, 1}));
@@ -81,7 +81,7 @@ TEST_F(CurveOpsTest, ADuringFitCurveAlwaysGoesToSlotTwo) {
   Overlap(true);
   st.ps.FitActive = 1;
   for (double before : {0.0, 1.0, 4.0, 5.0}) {
-    st.ps.CurveCount = before;
+    st.cs.CurveCount = before;
     AdvanceCurveSlot(st);
     EXPECT_EQ(Slots(), (std::vector<int>{2, 2, 2}));
   }
@@ -105,14 +105,14 @@ TEST_F(CurveOpsTest, KeepCurrentCurveOnlyMovesItToSlotOneUnlessOverlapIsSaved) {
 }
 
 TEST_F(CurveOpsTest, NextCurveCyclesAndPrintsItsNumber) {
-  st.ps.CurveCount = 3;
-  st.ps.CurrentCurve = 1;
+  st.cs.CurveCount = 3;
+  st.cs.CurrentCurve = 1;
   for (int n = 0; n < 4; ++n) SelectNextCurve(st);
   EXPECT_EQ(platform.results, (std::vector<std::string>{"Curve Number is  2 ", "Curve Number is  3 ",
                                                         "Curve Number is  1 ", "Curve Number is  2 "}));
   ASSERT_FALSE(platform.shown.empty());
   EXPECT_EQ(platform.shown.back(), "FormResult");
-  EXPECT_EQ(st.ps.CurveCount, 3);
+  EXPECT_EQ(st.cs.CurveCount, 3);
 }
 
 // ---- Export and import --------------------------------------------------
@@ -162,7 +162,7 @@ TEST_F(CurveOpsTest, ExportWritesOnlyPointsThatExist) {
     set(st.ps.FirstIndex, c.first);
     set(st.ps.LastIndex, c.last);
     set(st.ps.NData, c.nData);
-    set(st.ps.CurrentCurve, c.current);
+    set(st.cs.CurrentCurve, c.current);
     platform.messages.clear();
     platform.fileFilters.clear();
     platform.fileAnswers = {folder.Path("out.csv")};

@@ -136,7 +136,7 @@ TEST_F(DesktopTest, ThePlotDrawnByTheWorkerIsThePlotDrawnDirectly) {
   Set("FormExpr", "V", "0.1");
   window->RunMenu("mnuSimulate");
   ASSERT_TRUE(messages.empty()) << messages.front();
-  ASSERT_EQ(st.ps.CurveCount, 2.0);
+  ASSERT_EQ(st.cs.CurveCount, 2.0);
   Process(50);
   const QImage fromWorker = platform.Image().Image().copy();
   platform.Image().Erase();

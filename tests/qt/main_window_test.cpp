@@ -175,7 +175,7 @@ TEST_F(MainWindowTest, FirstSimulateEnablesDisplayAndAnalysisAndPlots) {
   EXPECT_TRUE(window->MenuAction("mnuDisplay")->isEnabled());
   EXPECT_TRUE(window->MenuAction("mnuData")->isEnabled());
   EXPECT_TRUE(window->FormWindow("FormPlot")->isVisible());
-  EXPECT_GE(st.ps.CurveCount, 1.0);
+  EXPECT_GE(st.cs.CurveCount, 1.0);
   Process(100);
   EXPECT_GT(InkShare(platform.Image().Image()), 0.005);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the hourglass is off again

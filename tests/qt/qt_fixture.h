@@ -89,7 +89,7 @@ class QtFixture : public ::testing::Test {
     st.ps.NData = n;
     st.ps.FirstIndex = 1;
     st.ps.LastIndex = n;
-    st.ps.CurveCount = 1;
+    st.cs.CurveCount = 1;
   }
 
   // Types text into a line edit as a user does, replacing what it holds.

@@ -676,7 +676,7 @@ TEST(AnalyticalSimulateTest, SimulateFromTheDialogs) {
   ASSERT_EQ(AsInt(st.ps.CaseCode), 11);
   Simulate(st);
   ASSERT_TRUE(platform.messages.empty()) << platform.messages.front();
-  int slot = AsInt(st.ps.CurrentCurve);
+  int slot = AsInt(st.cs.CurrentCurve);
   double best = 0;
   for (int p = 1; p <= AsInt(st.ps.NData); ++p) best = std::max(best, st.cs.IData(p, slot));
   double c = st.ps.CInit(1) + st.ps.CInit(2);

@@ -132,7 +132,7 @@ TEST_F(DriverFixture, ProgramLongerThanTheStoreIsRefusedBeforeAnythingChanges) {
   Field("Estep", "0.005");
   Run();
   ASSERT_TRUE(platform.messages.empty());
-  ASSERT_EQ(st.ps.CurveCount, 1);
+  ASSERT_EQ(st.cs.CurveCount, 1);
 
   struct Case {
     const char* eend;
@@ -166,16 +166,16 @@ TEST_F(DriverFixture, ProgramLongerThanTheStoreIsRefusedBeforeAnythingChanges) {
       EXPECT_EQ(st.ps.FirstIndex, before.FirstIndex);
       EXPECT_EQ(st.ps.LastIndex, before.LastIndex);
       EXPECT_EQ(st.ps.SweepPoints, before.SweepPoints);
-      EXPECT_EQ(st.ps.CurveCount, before.CurveCount);
-      EXPECT_EQ(st.ps.CurrentCurve, before.CurrentCurve);
-      EXPECT_EQ(st.ps.TargetCurve, before.TargetCurve);
+      EXPECT_EQ(st.cs.CurveCount, storeBefore.CurveCount);
+      EXPECT_EQ(st.cs.CurrentCurve, storeBefore.CurrentCurve);
+      EXPECT_EQ(st.cs.TargetCurve, storeBefore.TargetCurve);
       EXPECT_TRUE(st.cs.EData.d == storeBefore.EData.d);
       EXPECT_TRUE(st.cs.IData.d == storeBefore.IData.d);
     } else {
       EXPECT_TRUE(platform.messages.empty()) << platform.messages.front();
       EXPECT_EQ(st.ps.NData, c.nData);
       EXPECT_EQ(st.ps.LastIndex, c.nData);
-      EXPECT_EQ(st.ps.CurveCount, before.CurveCount + 1);
+      EXPECT_EQ(st.cs.CurveCount, storeBefore.CurveCount + 1);
     }
   }
 }
@@ -411,7 +411,7 @@ TEST_F(DriverFixture, NoiseFollowsTheProgramsOwnGeneratorAndRepeatsExactly) {
   // During a fit the curve goes to slot 2 without noise.
   st.ps.FitActive = 1;
   Run();
-  EXPECT_EQ(st.ps.CurrentCurve, 2);
+  EXPECT_EQ(st.cs.CurrentCurve, 2);
   EXPECT_EQ(Slot(2), clean);
 }
 
@@ -424,7 +424,7 @@ TEST_F(DriverFixture, SurfaceConcentrationShowsOneCurvePerSpecies) {
   Run();
   ASSERT_TRUE(platform.messages.empty()) << platform.messages.front();
   ASSERT_EQ(st.ps.MechSpecies, 3);
-  EXPECT_EQ(st.ps.CurveCount, 3);
+  EXPECT_EQ(st.cs.CurveCount, 3);
   for (int k = 1; k <= 3; ++k)
     for (int p = 1; p <= AsInt(st.ps.NData); ++p)
       EXPECT_EQ(st.cs.IData.at(p, k), st.work.SurfConc.at(p, k)) << "species " << k << " point " << p;
