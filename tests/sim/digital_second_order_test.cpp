@@ -512,8 +512,9 @@ DropCurrents DimerisationDrop(double e, double tDrop, double tPulse, double ePul
 // the fine and very fine settings agree within their stated accuracy
 // (2e-3 and 5e-4 of the current of the point; for differential pulse the
 // larger of its two samples). Their steps linearised about the
-// extrapolated state used to be left unsolved: 0.81 mA and 1.6 A at
-// 0.08 V, a stop at 0.075 V, the DPV's sign wrong. The classic setting
+// extrapolated state used to be left unsolved: at 0.05 V 3.1 mA (fine)
+// and 2.2 mA (very fine), at 0.08 V 1.6 A (very fine) and a runaway stop
+// (fine), 1.28 mA for 0.54 at -0.3 V, the DPV's sign wrong. The classic setting
 // runs; its error (up to four times the current at 0.1 V) is that of its
 // steps, each linearised about the state before it over a tenth of the
 // drop: the same scheme on a converged grid gives its 0.67 mA at -0.3 V
