@@ -393,7 +393,7 @@ ModelCurve SimulationModel(State& st) {
   model.evaluate = [&st](const FitVector& q, FitCurve& yc) { FitModel(st, q, yc); };
   model.points = [&st] { return AsInt(st.ps.NData); };
   model.prepare = [&st](const std::vector<FitVector>& q) {
-    if (st.fitRuns != nullptr && st.fitOptions.engineLanes) st.fitRuns->Prepare(q);
+    return st.fitRuns != nullptr && st.fitOptions.engineLanes && st.fitRuns->Prepare(q);
   };
   return model;
 }

@@ -315,23 +315,23 @@ std::unique_ptr<FitEngineRuns::Entry> Borrow() {
 
 }  // namespace
 
-void FitEngineRuns::Prepare(const std::vector<FitVector>& q) {
+bool FitEngineRuns::Prepare(const std::vector<FitVector>& q) {
   for (auto& entry : entries_) entry->ready = false;
-  if (useless_ || q.size() < 2) return;
+  if (useless_ || q.size() < 2) return false;
   n_ = std::clamp(AsInt(st_.ps.FitCount), 0, 20);
   // The engine's inputs of the fit's runs, reached once by an evaluation's
   // own run: those of every trial differ from them in the fitted values
   // alone (Take compares them with the run's own before it uses a result).
   if (!base_) {
     const Experiment trial = WithFitTrial(st_.experiment, st_.ps.FitSlots, n_, q[0]);
-    if (CheckRunInputs(trial)) return;
+    if (CheckRunInputs(trial)) return false;
     base_ = Borrow();
     Recorder recorder(*base_);
     if (!CollectDigitalRun(st_, trial, recorder, base_->work) || !LanesTake(base_->ps, base_->ru)) {
       // The runs of this fit are not the lanes' (another simulator or
       // setting, an ohmic drop).
       useless_ = true;
-      return;
+      return false;
     }
   }
   while (entries_.size() < q.size()) entries_.push_back(Borrow());
@@ -355,10 +355,13 @@ void FitEngineRuns::Prepare(const std::vector<FitVector>& q) {
     of.push_back(&entry);
   }
   DigitalSimulateLanes(lanes, RunControl{nullptr, st_.simulationControl.cancel});
+  bool taken = false;
   for (size_t k = 0; k < lanes.size(); ++k) {
     of[k]->ready = lanes[k].done;
     of[k]->info = lanes[k].info;
+    taken = taken || lanes[k].done;
   }
+  return taken;
 }
 
 bool FitEngineRuns::Serve(const Entry& entry, ParameterSet& ps, WorkTables& work, DigitalRunInfo* info,

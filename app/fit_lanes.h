@@ -61,8 +61,9 @@ class FitEngineRuns : public DigitalRunSource {
   FitEngineRuns(const FitEngineRuns&) = delete;
   FitEngineRuns& operator=(const FitEngineRuns&) = delete;
 
-  // The evaluations at every q(k), side by side, ahead of them.
-  void Prepare(const std::vector<FitVector>& q);
+  // The evaluations at every q(k), side by side, ahead of them; true when
+  // the lanes took any of them.
+  bool Prepare(const std::vector<FitVector>& q);
   // The evaluation at q is the one that runs now (nullptr: none).
   void Expect(const FitVector* q) { expected_ = q; }
 

@@ -118,7 +118,7 @@ bool JacobianAside(const ModelCurve& model, MarquardtWork& work, FitRun& run, do
 void Jacobian(const ModelCurve& model, MarquardtWork& work, FitRun& run, double fraction = kStepFraction,
               const Table<int, 0, 20>* skip = nullptr) {
   FitVector& trial = work.trialParams;
-  if (model.evaluateAside && JacobianAside(model, work, run, fraction, skip)) return;
+  bool prepared = false;
   if (model.prepare) {
     // The trials of the columns below, up to one that is no number.
     std::vector<FitVector> q;
@@ -135,8 +135,9 @@ void Jacobian(const ModelCurve& model, MarquardtWork& work, FitRun& run, double 
       q.push_back(trial);
       q.back()(j) = minus;
     }
-    if (!q.empty()) model.prepare(q);
+    prepared = !q.empty() && model.prepare(q);
   }
+  if (!prepared && model.evaluateAside && JacobianAside(model, work, run, fraction, skip)) return;
   for (int j = 1; j <= run.n; ++j) {
     if (skip && (*skip)(j) != 0) {
       for (int k = 1; k <= kMaxPoints; ++k) run.J.at(k, j) = 0.0;

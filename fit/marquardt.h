@@ -35,12 +35,13 @@ using FitCurve = Table<double, 0, kMaxPoints>;
 // prepare, when given, is told the trials q(k) that evaluate is about to be
 // called at one after another (the Jacobian's columns), so that the model
 // may compute them together beforehand; what each evaluate then gives and
-// leaves behind is what it would have been without.
+// leaves behind is what it would have been without. It returns true when it
+// did compute them: the columns are then not taken aside.
 struct ModelCurve {
   std::function<void(const FitVector& q, FitCurve& yc)> evaluate;
   std::function<int()> points;
   std::function<bool(const std::vector<FitVector>& q, std::vector<FitCurve>& yc)> evaluateAside;
-  std::function<void(const std::vector<FitVector>& q)> prepare;
+  std::function<bool(const std::vector<FitVector>& q)> prepare;
 };
 
 // One fit's values, passed from the driver to every iteration: the

@@ -31,6 +31,7 @@ struct LaneRun {
   DigitalLane* lane = nullptr;
   Run g;
   bool failed = false;
+  int passLanes = 0;
 };
 
 template <class T>
@@ -75,13 +76,14 @@ void Describe(const Run& g, DigitalRunInfo& info) {
   info.conc = g.conc;
 }
 
-template <int S>
+// S species, P registers of two lanes each (the runs' count is 2P - 1 or
+// 2P).
+template <int S, int P>
 class Pass {
  public:
   explicit Pass(std::vector<LaneRun*>& runs)
       : runs_(runs),
         L_(static_cast<int>(runs.size())),
-        P_((L_ + 1) / 2),
         g0_(runs[0]->g),
         n_(g0_.boxes),
         c_(Size()),
@@ -91,8 +93,10 @@ class Pass {
         before_(static_cast<size_t>(L_)) {
     for (int l = 0; l < L_; ++l)
       kinetics_[static_cast<size_t>(l)] = runs_[static_cast<size_t>(l)]->g.kinetics;
+    Broadcast(g0_.full.sys, coefficients_[0]);
+    if (g0_.part.used) Broadcast(g0_.part.sys, coefficients_[1]);
     const size_t expected = 2 * static_cast<size_t>(g0_.nData) + 2;
-    ops_.reserve(expected * S * S * static_cast<size_t>(P_));
+    ops_.reserve(expected * S * S * static_cast<size_t>(P));
     kf_.reserve(expected * static_cast<size_t>(L_));
     kb_.reserve(expected * static_cast<size_t>(L_));
     LoadConcentrations();
@@ -140,8 +144,8 @@ class Pass {
   }
 
  private:
-  size_t Size() const { return static_cast<size_t>(n_ + 2) * S * static_cast<size_t>(P_); }
-  size_t At(int j, int s) const { return (static_cast<size_t>(j) * S + static_cast<size_t>(s)) * P_; }
+  size_t Size() const { return static_cast<size_t>(n_ + 2) * S * static_cast<size_t>(P); }
+  size_t At(int j, int s) const { return (static_cast<size_t>(j) * S + static_cast<size_t>(s)) * P; }
   // The lane of pair p, half h: an odd count's last register repeats the
   // last lane.
   int LaneOf(int p, int h) const { return std::min(2 * p + h, L_ - 1); }
@@ -150,13 +154,13 @@ class Pass {
   void LoadConcentrations() {
     for (int j = 0; j <= n_ + 1; ++j)
       for (int s = 0; s < S; ++s)
-        for (int p = 0; p < P_; ++p)
+        for (int p = 0; p < P; ++p)
           for (int h = 0; h < 2; ++h) c_[At(j, s) + p][h] = Lane(LaneOf(p, h)).g.conc[j][s];
   }
   void LoadInitial() {
     for (int j = 0; j <= n_ + 1; ++j)
       for (int s = 0; s < S; ++s)
-        for (int p = 0; p < P_; ++p)
+        for (int p = 0; p < P; ++p)
           for (int h = 0; h < 2; ++h) c_[At(j, s) + p][h] = Lane(LaneOf(p, h)).g.c0[s];
   }
   void SaveConcentrations() {
@@ -170,7 +174,7 @@ class Pass {
   // potential e for the step set: formed by the engine's routines the first
   // time, kept for every later visit. Slot k holds op(s, t) lane by lane at
   // Op(k) and the rate constants of lane l at k * L + l.
-  const Pair* Op(size_t slot) const { return &ops_[slot * S * S * static_cast<size_t>(P_)]; }
+  const Pair* Op(size_t slot) const { return &ops_[slot * S * S * static_cast<size_t>(P)]; }
   size_t SlotAt(double e, bool pulse) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &e, sizeof bits);
@@ -184,10 +188,10 @@ class Pass {
     index.keys[at] = bits;
     index.slots[at] = static_cast<long>(slot);
     ++index.used;
-    ops_.resize(slotCount_ * S * S * static_cast<size_t>(P_));
+    ops_.resize(slotCount_ * S * S * static_cast<size_t>(P));
     kf_.resize(slotCount_ * static_cast<size_t>(L_));
     kb_.resize(slotCount_ * static_cast<size_t>(L_));
-    Pair* ops = &ops_[slot * S * S * static_cast<size_t>(P_)];
+    Pair* ops = &ops_[slot * S * S * static_cast<size_t>(P)];
     for (int l = 0; l < L_; ++l) {
       LaneRun& r = Lane(l);
       Kinetics& k = kinetics_[static_cast<size_t>(l)];
@@ -205,7 +209,7 @@ class Pass {
       kb_[slot * L_ + static_cast<size_t>(l)] = k.kb;
       for (int s = 0; s < S; ++s)
         for (int t = 0; t < S; ++t) {
-          Pair& to = ops[(s * S + t) * P_ + l / 2];
+          Pair& to = ops[(s * S + t) * P + l / 2];
           to[l % 2] = op[s][t];
           if (l == L_ - 1 && l % 2 == 0) to[1] = op[s][t];
         }
@@ -238,13 +242,13 @@ class Pass {
   // One sub-step of every lane (SubStep of the engine for the classic
   // setting without ohmic drop and second-order chemistry).
   void SubStep(double e, bool pulse) {
-    const CoefficientSet& set = pulse ? g0_.part : g0_.full;
+    const std::vector<Pair>& set = coefficients_[pulse ? 1 : 0];
     const int parts = pulse ? g0_.pulseParts : g0_.stepParts;
     const size_t slot = SlotAt(e, pulse);
     for (int i = 0; i < parts; ++i) {
-      Reduce(set.sys);
+      Reduce(set);
       Surface(Op(slot));
-      Back(set.sys);
+      Back(set);
       ++solves_;
     }
     for (int l = 0; l < L_; ++l) {
@@ -269,38 +273,57 @@ class Pass {
     }
   }
 
+  // The box coefficients of a system, each in both halves of a register:
+  // per box j, at j * kBox, G_j(s, t) at s * S + t, b(j, s) at S * S + s and
+  // a(j, s) at S * S + S + s.
+  static constexpr int kBox = S * S + 2 * S;
+  static void Broadcast(const BlockSystem& sys, std::vector<Pair>& to) {
+    const int n = sys.boxes;
+    to.assign(static_cast<size_t>(n + 2) * kBox, Pair{});
+    for (int j = 1; j <= n; ++j) {
+      Pair* box = &to[static_cast<size_t>(j) * kBox];
+      for (int s = 0; s < S; ++s) {
+        for (int t = 0; t < S; ++t) box[s * S + t] = Both(sys.inverse[j][s][t]);
+        box[S * S + s] = Both(sys.upper[j][s]);
+        box[S * S + S + s] = Both(sys.lower[j][s]);
+      }
+    }
+  }
+
   // Node j's concentrations (rhs) start at row j * S * P: species s of
   // pair p at s * P + p.
   //   F_N = C_N + b_N o C_(N+1),  F_j = C_j + b_j o (G_(j+1) F_(j+1)).
-  void Reduce(const BlockSystem& sys) {
+  void Reduce(const std::vector<Pair>& coefficients) {
     const int n = n_;
     if (n < 1) return;
-    const int P = P_;
     const size_t row = static_cast<size_t>(S) * static_cast<size_t>(P);
     const Pair* __restrict c = c_.data();
     Pair* __restrict f = f_.data();
-    const SpeciesVector* up = sys.upper.data();
-    const SmallMatrix* g = sys.inverse.data();
-    for (int s = 0; s < S; ++s) {
-      const Pair b = Both(up[n][s]);
-      for (int p = 0; p < P; ++p)
-        f[n * row + s * P + p] = c[n * row + s * P + p] + b * c[(n + 1) * row + s * P + p];
+    const Pair* __restrict k = coefficients.data();
+    {
+      const Pair* box = k + static_cast<size_t>(n) * kBox;
+#pragma GCC unroll 4
+      for (int s = 0; s < S; ++s)
+#pragma GCC unroll 4
+        for (int p = 0; p < P; ++p)
+          f[n * row + s * P + p] = c[n * row + s * P + p] + box[S * S + s] * c[(n + 1) * row + s * P + p];
     }
     for (int j = n - 1; j >= 1; --j) {
-      Pair m[S][S], b[S];
-      for (int s = 0; s < S; ++s) {
-        b[s] = Both(up[j][s]);
-        for (int t = 0; t < S; ++t) m[s][t] = Both(g[j + 1][s][t]);
-      }
+      const Pair* g = k + static_cast<size_t>(j + 1) * kBox;  // G_(j+1)
+      const Pair* b = k + static_cast<size_t>(j) * kBox + S * S;
       const Pair* next = f + (j + 1) * row;
       Pair* here = f + j * row;
       const Pair* old = c + j * row;
+#pragma GCC unroll 4
       for (int p = 0; p < P; ++p) {
         Pair v[S];
+#pragma GCC unroll 4
         for (int t = 0; t < S; ++t) v[t] = next[t * P + p];
+#pragma GCC unroll 4
         for (int s = 0; s < S; ++s) {
           Pair sum = Both(0.0);
-          for (int t = 0; t < S; ++t) sum += m[s][t] * v[t];
+#pragma GCC unroll 4
+          for (int t = 0; t < S; ++t) sum += g[s * S + t] * v[t];
           here[s * P + p] = old[s * P + p] + b[s] * sum;
         }
       }
@@ -309,14 +332,17 @@ class Pass {
 
   // C_0 = op F_1, each lane with its own operator.
   void Surface(const Pair* __restrict op) {
-    const int P = P_;
     const Pair* __restrict f = f_.data() + static_cast<size_t>(S) * static_cast<size_t>(P);
     Pair* __restrict c = c_.data();
+#pragma GCC unroll 4
     for (int p = 0; p < P; ++p) {
       Pair v[S];
+#pragma GCC unroll 4
       for (int t = 0; t < S; ++t) v[t] = f[t * P + p];
+#pragma GCC unroll 4
       for (int s = 0; s < S; ++s) {
         Pair sum = Both(0.0);
+#pragma GCC unroll 4
         for (int t = 0; t < S; ++t) sum += op[(s * S + t) * P + p] * v[t];
         c[s * P + p] = sum;
       }
@@ -324,28 +350,27 @@ class Pass {
   }
 
   // C_j = G_j (F_j + a_j o C_(j-1)).
-  void Back(const BlockSystem& sys) {
-    const int P = P_;
+  void Back(const std::vector<Pair>& coefficients) {
     const size_t row = static_cast<size_t>(S) * static_cast<size_t>(P);
     const Pair* __restrict f = f_.data();
     Pair* __restrict c = c_.data();
-    const SpeciesVector* low = sys.lower.data();
-    const SmallMatrix* g = sys.inverse.data();
+    const Pair* __restrict k = coefficients.data();
     for (int j = 1; j <= n_; ++j) {
-      Pair m[S][S], a[S];
-      for (int s = 0; s < S; ++s) {
-        a[s] = Both(low[j][s]);
-        for (int t = 0; t < S; ++t) m[s][t] = Both(g[j][s][t]);
-      }
+      const Pair* g = k + static_cast<size_t>(j) * kBox;
+      const Pair* a = g + S * S + S;
       const Pair* rhs = f + j * row;
       const Pair* before = c + (j - 1) * row;
       Pair* here = c + j * row;
+#pragma GCC unroll 4
       for (int p = 0; p < P; ++p) {
         Pair v[S];
+#pragma GCC unroll 4
         for (int s = 0; s < S; ++s) v[s] = rhs[s * P + p] + a[s] * before[s * P + p];
+#pragma GCC unroll 4
         for (int s = 0; s < S; ++s) {
           Pair sum = Both(0.0);
-          for (int t = 0; t < S; ++t) sum += m[s][t] * v[t];
+#pragma GCC unroll 4
+          for (int t = 0; t < S; ++t) sum += g[s * S + t] * v[t];
           here[s * P + p] = sum;
         }
       }
@@ -355,12 +380,17 @@ class Pass {
   // The point is complete: its currents and surface concentrations.
   void Store(int p) {
     const bool difference = g0_.technique->difference;
+    // x - x is 0 for every number and not a number for the rest.
+    Pair none[P];
+    for (int q = 0; q < P; ++q) none[q] = Both(0.0);
+    const Pair* c = c_.data();
+    for (size_t i = 0, end = Size(); i < end; i += P)
+#pragma GCC unroll 4
+      for (int q = 0; q < P; ++q) none[q] += c[i + q] - c[i + q];
     for (int l = 0; l < L_; ++l) {
       LaneRun& r = Lane(l);
       if (r.failed) continue;
-      bool finite = true;
-      for (int j = 0; j <= n_ + 1; ++j)
-        for (int s = 0; s < S; ++s) finite = finite && std::isfinite(Value(j, s, l));
+      bool finite = none[l / 2][l % 2] == 0.0;
       WorkTables& work = *r.lane->work;
       const SpeciesVector &current = current_[static_cast<size_t>(l)],
                           &before = before_[static_cast<size_t>(l)];
@@ -379,10 +409,11 @@ class Pass {
   }
 
   std::vector<LaneRun*>& runs_;
-  const int L_, P_;
+  const int L_;
   const digital::Run& g0_;
   const int n_;
   std::vector<Pair> c_, f_;
+  std::vector<Pair> coefficients_[2];  // the full step's and a pulse part's
   std::vector<Kinetics> kinetics_;
   std::vector<SpeciesVector> current_, before_;
   Index index_[2];
@@ -395,12 +426,42 @@ class Pass {
   long Solves() const { return solves_; }
 };
 
-template <int S>
+template <int S, int P>
 bool RunPass(std::vector<LaneRun*>& runs, const RunControl& control) {
-  Pass<S> pass(runs);
+  Pass<S, P> pass(runs);
   if (!pass.Run(control)) return false;
   for (LaneRun* r : runs) r->g.solves = pass.Solves();
   return true;
+}
+
+constexpr size_t kMaxLanes = 8;
+
+template <int S>
+bool ByRegisters(std::vector<LaneRun*>& runs, const RunControl& control) {
+  switch ((runs.size() + 1) / 2) {
+    case 1:
+      return RunPass<S, 1>(runs, control);
+    case 2:
+      return RunPass<S, 2>(runs, control);
+    case 3:
+      return RunPass<S, 3>(runs, control);
+    default:
+      return RunPass<S, 4>(runs, control);
+  }
+}
+
+// A pass of at most kMaxLanes runs.
+bool BySize(std::vector<LaneRun*>& runs, const RunControl& control) {
+  switch (runs[0]->g.last) {
+    case 1:
+      return ByRegisters<2>(runs, control);
+    case 2:
+      return ByRegisters<3>(runs, control);
+    case 3:
+      return ByRegisters<4>(runs, control);
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -448,26 +509,21 @@ void DigitalSimulateLanes(std::vector<DigitalLane>& lanes, const RunControl& con
     if (!joined) passes.push_back({r.get()});
   }
   for (auto& pass : passes) {
-    bool finished = false;
-    switch (pass[0]->g.last) {
-      case 1:
-        finished = RunPass<2>(pass, control);
-        break;
-      case 2:
-        finished = RunPass<3>(pass, control);
-        break;
-      case 3:
-        finished = RunPass<4>(pass, control);
-        break;
-      default:
-        break;
+    bool finished = true;
+    // At most kMaxLanes runs in a pass.
+    for (size_t first = 0; finished && first < pass.size(); first += kMaxLanes) {
+      std::vector<LaneRun*> part(
+          pass.begin() + static_cast<std::ptrdiff_t>(first),
+          pass.begin() + static_cast<std::ptrdiff_t>(std::min(pass.size(), first + kMaxLanes)));
+      finished = BySize(part, control);
+      for (LaneRun* r : part) r->passLanes = static_cast<int>(part.size());
     }
     if (!finished) return;
     for (LaneRun* r : pass) {
       if (r->failed) continue;
       Describe(r->g, r->lane->info);
       r->lane->done = true;
-      r->lane->passLanes = static_cast<int>(pass.size());
+      r->lane->passLanes = r->passLanes;
     }
   }
 }

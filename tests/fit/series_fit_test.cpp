@@ -36,14 +36,14 @@ struct SeriesFit : FitFixture {
 
   // One measurement at scan rate v on its own program, into the curve list
   // as an imported file whose header gives the scan rate.
-  void Measure(int k, double v, int seed, double noiseLevel = 0.01) {
+  void Measure(int k, double v, int seed, double noiseLevel = 0.01, const char* e0 = "0.1") {
     std::mt19937 gen(static_cast<unsigned>(100 * seed + k));
     std::uniform_real_distribution<double> jitter(-2.5e-5, 2.5e-5);
     OwnProgram own;
     for (int i = 0; i < 121; ++i) own.potentials.push_back(0.4 - 0.005 * i + jitter(gen));
     for (int i = 1; i <= 125; ++i) own.potentials.push_back(-0.2 + 0.005 * i + jitter(gen));
     own.turn = 121;
-    Kinetics("0.1", "0.005", "0.5");
+    Kinetics(e0, "0.005", "0.5");
     Type("Cdl", "2e-5");
     ReadParameters(st);
     auto ps = std::make_unique<ParameterSet>(st.ps);
@@ -167,6 +167,26 @@ TEST_F(SeriesFit, NoiseFreeSeriesIsFitExactly) {
   // The capacitances, a small part of each current, take the most of it.
   for (int k = 1; k <= 8; ++k)
     EXPECT_CLOSE(r.rows[static_cast<size_t>(k - 1)].fitted, kTruth[k - 1], k >= 4 && k <= 7 ? 2e-2 : 2e-3);
+}
+
+TEST_F(SeriesFit, AFitOfE0DerivesThePreEquilibratedStartAfresh) {
+  // E start 0.4 V, E°' 0.35 V: the start holds 12.5 % B at the truth, 24 %
+  // at the start value 0.37 V; each trial must equilibrate the start at its
+  // own E°' for the fit to find the truth (holding the start's share gives
+  // 0.3561 V).
+  SetValue(st.forms, Expr("CheckPreEqu"), 1);
+  for (int k = 0; k < 2; ++k) Measure(k + 1, kRates[k], 0, 0.0, "0.35");
+  FitSeriesWindowCommand(st);
+  Kinetics("0.37", "0.005", "0.5");
+  Type("Ru", "50");
+  Tick(1, false);
+  Tick(11, true);
+  Type("TextCmin", 11, "0.2");
+  Type("TextCmax", 11, "0.5");
+  UserClick(st.forms, st.forms.At("FormFitSet", "cmdFitSeries"));
+  const FitReport& r = st.lastFit.report;
+  ASSERT_EQ(r.rows.size(), 1u);
+  EXPECT_NEAR(r.rows[0].fitted, 0.35, 2e-5);
 }
 
 TEST_F(SeriesFit, RefusedWithoutCurvesOrWithTooManyParameters) {
