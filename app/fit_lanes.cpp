@@ -234,8 +234,6 @@ std::vector<std::unique_ptr<FitEngineRuns::Entry>>& EntryPool() {
   return pool;
 }
 
-constexpr bool kAlone = false;
-
 long& TakenCount() {
   thread_local long taken = 0;
   return taken;
@@ -299,7 +297,6 @@ FitEngineRuns::~FitEngineRuns() {
   // The entries go back to the thread's pool.
   auto& pool = EntryPool();
   for (auto& entry : entries_) pool.push_back(std::move(entry));
-  if (single_) pool.push_back(std::move(single_));
   if (base_) pool.push_back(std::move(base_));
 }
 
@@ -380,10 +377,10 @@ bool FitEngineRuns::Serve(const Entry& entry, ParameterSet& ps, WorkTables& work
 
 bool FitEngineRuns::Take(ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData,
                          WorkTables& work, bool, DigitalRunInfo* info, const RunControl& control) {
-  if (!LanesTake(ps, ru)) return false;
   const int n = AsInt(ps.NData);
-  if (n < 1 || n > kMaxPoints || AsInt(ps.NHet) > 6 || AsInt(ps.MechSpecies) > 4) return false;
-  if (expected_ != nullptr) {
+  if (expected_ == nullptr || n < 1 || n > kMaxPoints || AsInt(ps.NHet) > 3 || AsInt(ps.MechSpecies) > 4)
+    return false;
+  {
     for (const auto& entry : entries_) {
       if (!entry->ready) continue;
       bool same = true;
@@ -394,19 +391,8 @@ bool FitEngineRuns::Take(ParameterSet& ps, double ru, const Table<double, 0, kMa
       return Serve(*entry, ps, work, info, control);
     }
   }
-  // A pass of its own.
-  if (!kAlone) return false;
-  if (!single_) single_ = Borrow();
-  std::vector<DigitalLane> lanes(1);
-  lanes[0].ps = &ps;
-  lanes[0].ru = ru;
-  lanes[0].eData = &eData;
-  lanes[0].work = &single_->work;
-  DigitalSimulateLanes(lanes, RunControl{nullptr, control.cancel});
-  if (!lanes[0].done) return false;
-  single_->info = lanes[0].info;
-  ++alone_;
-  return Serve(*single_, ps, work, info, control);
+  // The engine runs it (a run of its own in the lanes is no faster).
+  return false;
 }
 
 long FitEngineRunsTaken() { return TakenCount(); }

@@ -70,9 +70,8 @@ class FitEngineRuns : public DigitalRunSource {
   bool Take(ParameterSet& ps, double ru, const Table<double, 0, kMaxPoints>& eData, WorkTables& work,
             bool estimate, DigitalRunInfo* info, const RunControl& control) override;
 
-  // Engine runs taken from a prepared pass, and as a pass of their own.
+  // Engine runs taken from a prepared pass.
   long FromPasses() const { return fromPasses_; }
-  long Alone() const { return alone_; }
 
   // One prepared evaluation's engine run.
   struct Entry;
@@ -84,10 +83,10 @@ class FitEngineRuns : public DigitalRunSource {
   State& st_;
   int n_ = 0;  // the fitted parameters
   std::vector<std::unique_ptr<Entry>> entries_;
-  std::unique_ptr<Entry> single_, base_;
+  std::unique_ptr<Entry> base_;
   const FitVector* expected_ = nullptr;
   bool useless_ = false;  // the fit's runs are not the lanes'
-  long fromPasses_ = 0, alone_ = 0;
+  long fromPasses_ = 0;
 };
 
 // The engine runs the fits of this thread took from prepared passes, in all.

@@ -5,11 +5,11 @@
 // 2n Jacobian evaluations of every iteration).
 //
 // Before / after the Jacobian's columns as engine lanes (pinned, medians of
-// 5, load 7-11; see the README's Speed section): /5/1 2.83-3.06 ms -> 1.89-
-// 1.99 ms, /1/1 11.7-12.1 ms -> 8.5-9.1 ms; callgrind, one /5/1 fit, 70.9 M
-// -> 40.5 M instructions. BM_JacobianColumnRuns/<lanes>: that fit's six
-// column runs one after another (0) 142-150 us; passes of 1, 2, 6 lanes
-// 160, 106-116, 76-83 us.
+// 5, load 6-11; see the README's Speed section): /5/1 2.87-2.98 ms -> 1.91-
+// 1.99 ms, /5/0 3.12-3.32 ms -> 1.93-2.01 ms, /1/1 11.9-12.4 ms -> 9.0-9.4
+// ms; callgrind, one /5/1 fit, 70.9 M -> 40.1 M instructions.
+// BM_JacobianColumnRuns/<lanes>: that fit's six column runs one after
+// another (0) 151 us; passes of 1, 2, 6 lanes 149, 108, 79 us.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -498,6 +498,21 @@ void SolveAgain(Run& g, CoefficientSet& set, bool fromHistory, const Kinetics& k
     StopUnsolvable(g, e);
 }
 
+void SettleStep(Run& g, CoefficientSet& use, CoefficientSet& set, const Kinetics& k, double e) {
+  const int x = g.mechanism->Reaction(1).from;
+  double largest = 0.0;
+  for (int j = 1; j <= g.boxes; ++j) largest = std::fmax(largest, g.conc[j][x]);
+  if (!(2.0 * use.kf[1] * largest > 1.0)) return;
+  if (StepResidual(g, use, k, g.conc) <= kResidualTolerance) return;
+  double residual = 0.0;
+  if (SolveByNewton(g, use, k, &residual) || SolveByActiveSet(g, use, k, &residual)) {
+    g.worstResidual = std::fmax(g.worstResidual, residual);
+    return;
+  }
+  SolveAgain(g, set, &use != &set, k, e);
+  ++g.retaken;
+}
+
 // A point's current past the plausibility limit in a run whose chemistry
 // makes more material at the electrode than it uses.
 void StopRunaway(const Run& g, double e, double current) {

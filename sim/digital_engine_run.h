@@ -84,6 +84,9 @@ struct Run {
   // both than they use (Y -> 2X in solution, each X back to Y at the
   // electrode): the run stops once a point's current passes currentLimit.
   bool autocatalytic = false;
+  // A finer setting's dimerisation: its steps that outpace the reaction are
+  // solved (SettleStep).
+  bool settleSteps = false;
   double currentLimit = 0;
   double kfTyped = 0, kbTyped = 0;  // the first homogeneous step's rate constants as typed
   int mech = 0, tech = 0, electrode = 0, species = 0, last = 0, nHet = 0, nHom = 0;
@@ -269,6 +272,15 @@ inline constexpr int kMostHalvings = 12;
 // constants, where no non-negative solution exists. e is the applied
 // potential.
 void SolveAgain(Run& g, CoefficientSet& set, bool fromHistory, const Kinetics& k, double e);
+// A finer setting linearises a dimerisation 2X = Y about the step's
+// extrapolated state (Relinearise). Where the step is longer than the
+// reaction's relaxation time at the largest concentration of X
+// (2 kf X dt > Cmax) that linearisation no longer follows the reaction:
+// the step just taken with the blocks of `use` is then solved by Newton
+// steps (from g.old) until its equations hold, and where they do not
+// settle taken again as SolveAgain takes a negative one (set the step's
+// backward Euler blocks).
+void SettleStep(Run& g, CoefficientSet& use, CoefficientSet& set, const Kinetics& k, double e);
 // Stops a run whose chemistry makes more material at the electrode than it
 // uses (g.autocatalytic) at a point whose current, at applied potential e,
 // lies past g.currentLimit: RunDiscarded naming the reaction, its rate

@@ -95,10 +95,10 @@ class Pass {
       kinetics_[static_cast<size_t>(l)] = runs_[static_cast<size_t>(l)]->g.kinetics;
     Broadcast(g0_.full.sys, coefficients_[0]);
     if (g0_.part.used) Broadcast(g0_.part.sys, coefficients_[1]);
-    const size_t expected = 2 * static_cast<size_t>(g0_.nData) + 2;
-    ops_.reserve(expected * S * S * static_cast<size_t>(P));
-    kf_.reserve(expected * static_cast<size_t>(L_));
-    kb_.reserve(expected * static_cast<size_t>(L_));
+    const size_t expected = static_cast<size_t>(g0_.nData) + 2;
+    ops_.resize(expected * S * S * static_cast<size_t>(P));
+    kf_.resize(expected * static_cast<size_t>(L_));
+    kb_.resize(expected * static_cast<size_t>(L_));
     LoadConcentrations();
   }
 
@@ -133,7 +133,7 @@ class Pass {
           case Sampling::DropEnd:
             break;
         }
-        SubStep(e, pulse);
+        SubStep(e, pulse, k == K);
         if (k == K - 1) before_ = current_;
       }
       Store(p);
@@ -188,9 +188,12 @@ class Pass {
     index.keys[at] = bits;
     index.slots[at] = static_cast<long>(slot);
     ++index.used;
-    ops_.resize(slotCount_ * S * S * static_cast<size_t>(P));
-    kf_.resize(slotCount_ * static_cast<size_t>(L_));
-    kb_.resize(slotCount_ * static_cast<size_t>(L_));
+    if (slotCount_ * static_cast<size_t>(L_) > kf_.size()) {
+      const size_t slots = 2 * slotCount_ + 16;
+      ops_.resize(slots * S * S * static_cast<size_t>(P));
+      kf_.resize(slots * static_cast<size_t>(L_));
+      kb_.resize(slots * static_cast<size_t>(L_));
+    }
     Pair* ops = &ops_[slot * S * S * static_cast<size_t>(P)];
     for (int l = 0; l < L_; ++l) {
       LaneRun& r = Lane(l);
@@ -241,14 +244,18 @@ class Pass {
 
   // One sub-step of every lane (SubStep of the engine for the classic
   // setting without ohmic drop and second-order chemistry).
-  void SubStep(double e, bool pulse) {
+  // last: the point's last sub-step, whose last part checks the nodes.
+  void SubStep(double e, bool pulse, bool last) {
     const std::vector<Pair>& set = coefficients_[pulse ? 1 : 0];
     const int parts = pulse ? g0_.pulseParts : g0_.stepParts;
     const size_t slot = SlotAt(e, pulse);
     for (int i = 0; i < parts; ++i) {
       Reduce(set);
       Surface(Op(slot));
-      Back(set);
+      if (last && i == parts - 1)
+        Back<true>(set);
+      else
+        Back<false>(set);
       ++solves_;
     }
     for (int l = 0; l < L_; ++l) {
@@ -350,7 +357,13 @@ class Pass {
   }
 
   // C_j = G_j (F_j + a_j o C_(j-1)).
+  // With Check, none_ tells for each lane whether a node 1 .. N is no
+  // number (x - x is 0 for every number and not a number for the rest).
+  template <bool Check>
   void Back(const std::vector<Pair>& coefficients) {
+    Pair none[P];
+#pragma GCC unroll 4
+    for (int q = 0; q < P; ++q) none[q] = Both(0.0);
     const size_t row = static_cast<size_t>(S) * static_cast<size_t>(P);
     const Pair* __restrict f = f_.data();
     Pair* __restrict c = c_.data();
@@ -372,25 +385,23 @@ class Pass {
 #pragma GCC unroll 4
           for (int t = 0; t < S; ++t) sum += g[s * S + t] * v[t];
           here[s * P + p] = sum;
+          if constexpr (Check) none[p] += sum - sum;
         }
       }
     }
+    if constexpr (Check)
+      for (int q = 0; q < P; ++q) none_[q] = none[q];
   }
 
   // The point is complete: its currents and surface concentrations.
   void Store(int p) {
     const bool difference = g0_.technique->difference;
-    // x - x is 0 for every number and not a number for the rest.
-    Pair none[P];
-    for (int q = 0; q < P; ++q) none[q] = Both(0.0);
-    const Pair* c = c_.data();
-    for (size_t i = 0, end = Size(); i < end; i += P)
-#pragma GCC unroll 4
-      for (int q = 0; q < P; ++q) none[q] += c[i + q] - c[i + q];
+    // The surface node was checked after every sub-step, the bulk never
+    // changes, and the last sub-step's back-substitution checked the boxes.
     for (int l = 0; l < L_; ++l) {
       LaneRun& r = Lane(l);
       if (r.failed) continue;
-      bool finite = none[l / 2][l % 2] == 0.0;
+      bool finite = none_[l / 2][l % 2] == 0.0;
       WorkTables& work = *r.lane->work;
       const SpeciesVector &current = current_[static_cast<size_t>(l)],
                           &before = before_[static_cast<size_t>(l)];
@@ -413,6 +424,7 @@ class Pass {
   const digital::Run& g0_;
   const int n_;
   std::vector<Pair> c_, f_;
+  Pair none_[P] = {};
   std::vector<Pair> coefficients_[2];  // the full step's and a pulse part's
   std::vector<Kinetics> kinetics_;
   std::vector<SpeciesVector> current_, before_;

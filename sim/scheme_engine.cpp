@@ -25,9 +25,10 @@ namespace {
 using digital::Member;
 using digital::Require;
 
-constexpr double kFineReach = 7.0;    // as the catalogue's finer grids
-constexpr double kConverged = 1e-12;  // largest change of the last Newton step
-constexpr int kNewtonSteps = 60;      // Newton steps at most
+constexpr double kFineReach = 7.0;           // as the catalogue's finer grids
+constexpr double kConverged = 1e-12;         // largest change of the last Newton step
+constexpr int kNewtonSteps = 60;             // Newton steps at most
+constexpr double kResidualTolerance = 1e-9;  // where a step's equations hold
 constexpr double kNegligible = digital::kNegligible;
 
 // x^p; an integer p from 0 to 8 by multiplications (x itself for p = 1).
@@ -693,6 +694,54 @@ void SolveByNewton(Run& g, CoefficientSet& set) {
   }
 }
 
+// A finer setting linearises its second-order steps about the extrapolated
+// state. Where a reaction of one species of higher order (2X = Y) is faster
+// than the step (|net_X| k X^(n-1) above 1 in some box: its relaxation time
+// at the largest X shorter than the step), that linearisation no longer
+// follows the reaction and the step is solved by Newton steps.
+bool Outpaced(const Run& g, const CoefficientSet& set) {
+  for (std::size_t h = 0; h < g.reactions.size(); ++h) {
+    const Reaction& r = g.reactions[h];
+    for (int way = 0; way < 2; ++way) {
+      const Side& side = way == 0 ? r.f : r.b;
+      if (side.linear || side.terms.size() != 1) continue;
+      const int x = side.terms[0].species;
+      const double n = side.terms[0].coefficient, k = way == 0 ? set.kf[h] : set.kb[h];
+      double largest = 0.0;
+      for (int j = 1; j <= g.boxes; ++j) largest = std::fmax(largest, g.conc[g.At(j, x)]);
+      if (std::fabs(r.net[x]) * k * Power(largest, n - 1.0) > 1.0) return true;
+    }
+  }
+  return false;
+}
+
+// The largest residual of the step's box equations at g.conc, each over 1
+// plus the sum of its terms' magnitudes (the surface rows are linear and
+// hold as solved); rewrites the blocks of set and g.source.
+double StepResidual(Run& g, CoefficientSet& set) {
+  Relinearise(g, set, g.conc, Form::Newton);
+  const DenseBlockSystem& sys = set.sys;
+  const int S = g.S;
+  double worst = 0.0;
+  for (int j = 1; j <= g.boxes; ++j) {
+    const double* m = sys.Block(j);
+    for (int s = 0; s < S; ++s) {
+      const double below = sys.lower[g.At(j, s)] * g.conc[g.At(j - 1, s)];
+      const double above = sys.upper[g.At(j, s)] * g.conc[g.At(j + 1, s)];
+      const double right = g.old[g.At(j, s)] + g.source[g.At(j, s)];
+      double residual = -below - above - right, size = std::fabs(below) + std::fabs(above) + std::fabs(right);
+      for (int t = 0; t < S; ++t) {
+        const double term = m[s * S + t] * g.conc[g.At(j, t)];
+        residual += term;
+        size += std::fabs(term);
+      }
+      const double r = std::fabs(residual) / (1.0 + size);
+      if (!(r <= worst)) worst = r;
+    }
+  }
+  return worst;
+}
+
 // --- The step driver ---------------------------------------------------------
 
 void Bdf2Start(Run& g) {
@@ -756,6 +805,14 @@ double SubStep(Run& g, double e, bool pulse) {
     else
       Require(SolveSurface(g, *use, g.conc.data()));
     BackSubstituteDense(use->sys, g.rhs, g.conc);
+    if (g.secondOrder && g.bdf2 && Outpaced(g, *use) && StepResidual(g, *use) > kResidualTolerance) {
+      SolveByNewton(g, *use);
+      if (!(StepResidual(g, *use) <= kResidualTolerance)) {
+        if (use != &set) std::copy(g.history.begin(), g.history.end(), g.old.begin());
+        SolveByNewton(g, set);
+        ++g.retaken;
+      }
+    }
     if (g.secondOrder && Lowest(g, g.conc) < -kNegligible) {
       if (use != &set) std::copy(g.history.begin(), g.history.end(), g.old.begin());
       SolveByNewton(g, set);

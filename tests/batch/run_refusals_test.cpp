@@ -275,9 +275,12 @@ TEST(RunRefusals, AbsurdCurrentsAndSingularStopsStoreNoCurve) {
       {mech15 + "set ks(1) 1e30\n", "the largest rate constant, ks(1) = 1E+30, is the likely cause"},
       {mech5 + "set ks(1) 1e30\n", "Error: inverse matrix D=0\n"},
       // 2B = A whose loop with the electrode makes A out of nothing, in a
-      // cycle, normal pulse and square wave.
+      // cycle, DC polarography, normal pulse, differential pulse and
+      // square wave.
       {mech10Fast, runaway},
+      {"click optTech(2)\nclick CmdOK\n" + mech10Fast, runaway},
       {"click optTech(3)\nclick CmdOK\n" + mech10Fast, runaway},
+      {"click optTech(4)\nclick CmdOK\n" + mech10Fast, runaway},
       {"click optTech(5)\nclick CmdOK\n" + mech10Fast, runaway},
   };
   for (const Absurd& c : absurd) {

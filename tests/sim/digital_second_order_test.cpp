@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "digital_fixture.h"
 
@@ -398,6 +399,158 @@ TEST(DigitalSecondOrder, DissociationEquilibriumShift) {
   EXPECT_THROW(DissociationEquilibriumShift(-1e-3, 0, 4e-4, 1e-3, 1, 1), RuntimeError);
   EXPECT_THROW(DissociationEquilibriumShift(0, 0, 0, 1e-3, 1, 1), RuntimeError);
   EXPECT_THROW(DissociationEquilibriumShift(1e-3, 0, 4e-4, 0, 0, 1), RuntimeError);
+}
+
+// A reference for 2B = A at a new drop: A + e = B by Butler-Volmer at the
+// planar electrode (ks, alpha 0.5), 2B -> A at kf B^2 / Cmax, A -> 2B at kb,
+// from A = Cmax and no B, held at e for tDrop - tPulse and then at
+// e + ePulse for tPulse (a DC drop: tPulse = 0). Finite volumes about nodes
+// whose spacing grows from h0 by `grow` out to 0.08 cm (no flux there),
+// backward Euler steps growing from dt0 by dtGrow up to dtMax after each
+// potential change, every step solved by full Newton iteration. Returns the
+// currents (A/cm2, reduction positive) at the end of both periods.
+struct DropCurrents {
+  double before = 0, end = 0;
+};
+DropCurrents DimerisationDrop(double e, double tDrop, double tPulse, double ePulse, double kf, double kb,
+                              double h0, double grow, double dt0, double dtGrow, double dtMax) {
+  const double dA = 1e-5, dB = 3e-5, ks = 1e4, e0 = 0.1, frt = digital_test::kFrt;
+  std::vector<double> x{0.0};
+  for (double h = h0; x.back() < 0.08; h *= grow) x.push_back(x.back() + h);
+  const int n = static_cast<int>(x.size()) - 1;
+  std::vector<double> a(n + 1, 1.0), b(n + 1, 0.0), aOld, bOld, vol(n + 1, 0.0);
+  for (int i = 0; i < n; ++i) {
+    vol[i] += (x[i + 1] - x[i]) / 2;
+    vol[i + 1] += (x[i + 1] - x[i]) / 2;
+  }
+  using Block = std::array<double, 4>;  // row major 2 x 2
+  auto inverse = [](const Block& m) {
+    const double d = m[0] * m[3] - m[1] * m[2];
+    return Block{m[3] / d, -m[1] / d, -m[2] / d, m[0] / d};
+  };
+  std::vector<Block> diag(n + 1), reduced(n + 1);
+  std::vector<std::array<double, 2>> rhs(n + 1), delta(n + 1);
+  DropCurrents out;
+  const double periods[2][2] = {{tDrop - tPulse, e}, {tPulse, e + ePulse}};
+  for (int period = 0; period < 2; ++period) {
+    const double length = periods[period][0], eta = periods[period][1] - e0;
+    if (length <= 0) continue;
+    const double kRed = ks * std::exp(-0.5 * frt * eta), kOx = ks * std::exp(0.5 * frt * eta);
+    for (double t = 0, dt = dt0; t < length * (1 - 1e-14); t += dt, dt = std::fmin(dt * dtGrow, dtMax)) {
+      dt = std::fmin(dt, length - t);
+      aOld = a;
+      bOld = b;
+      for (int iteration = 0; iteration < 50; ++iteration) {
+        // Residuals and the Jacobian's diagonal blocks; the off-diagonal
+        // blocks are the diffusion couplings -D / h.
+        for (int i = 0; i <= n; ++i) {
+          Block d{vol[i] / dt, 0, 0, vol[i] / dt};
+          double ra = vol[i] * (a[i] - aOld[i]) / dt, rb = vol[i] * (b[i] - bOld[i]) / dt;
+          for (int j : {i - 1, i + 1}) {
+            if (j < 0 || j > n) continue;
+            const double h = std::fabs(x[j] - x[i]);
+            ra += dA / h * (a[i] - a[j]);
+            rb += dB / h * (b[i] - b[j]);
+            d[0] += dA / h;
+            d[3] += dB / h;
+          }
+          if (i == 0) {
+            const double flux = kRed * a[0] - kOx * b[0];
+            ra += flux;
+            rb -= flux;
+            d = {d[0] + kRed, d[1] - kOx, d[2] - kRed, d[3] + kOx};
+          }
+          const double r = kb * a[i] - kf * b[i] * b[i];  // A -> 2B
+          ra += vol[i] * r;
+          rb -= 2 * vol[i] * r;
+          d = {d[0] + vol[i] * kb, d[1] - 2 * vol[i] * kf * b[i], d[2] - 2 * vol[i] * kb,
+               d[3] + 4 * vol[i] * kf * b[i]};
+          diag[i] = d;
+          rhs[i] = {-ra, -rb};
+        }
+        // Block tridiagonal elimination (the couplings are diagonal).
+        reduced[0] = diag[0];
+        for (int i = 1; i <= n; ++i) {
+          const double h = x[i] - x[i - 1];
+          const Block inv = inverse(reduced[i - 1]);
+          const double la = -dA / h, lb = -dB / h;  // lower = upper coupling
+          reduced[i] = {diag[i][0] - la * inv[0] * la, diag[i][1] - la * inv[1] * lb,
+                        diag[i][2] - lb * inv[2] * la, diag[i][3] - lb * inv[3] * lb};
+          const std::array<double, 2> y{inv[0] * rhs[i - 1][0] + inv[1] * rhs[i - 1][1],
+                                        inv[2] * rhs[i - 1][0] + inv[3] * rhs[i - 1][1]};
+          rhs[i] = {rhs[i][0] - la * y[0], rhs[i][1] - lb * y[1]};
+        }
+        double change = 0;
+        for (int i = n; i >= 0; --i) {
+          std::array<double, 2> q = rhs[i];
+          if (i < n) {
+            const double h = x[i + 1] - x[i];
+            q = {q[0] + dA / h * delta[i + 1][0], q[1] + dB / h * delta[i + 1][1]};
+          }
+          const Block inv = inverse(reduced[i]);
+          delta[i] = {inv[0] * q[0] + inv[1] * q[1], inv[2] * q[0] + inv[3] * q[1]};
+          a[i] += delta[i][0];
+          b[i] += delta[i][1];
+          change = std::fmax(change, std::fabs(delta[i][0]) + std::fabs(delta[i][1]));
+        }
+        if (change < 1e-13 * (1 + a[0] + b[0])) break;
+      }
+    }
+    const double current = kFaraday * 1e-6 * (kRed * a[0] - kOx * b[0]);  // Cmax 1 mM
+    if (period == 0) out.before = current;
+    out.end = current;
+  }
+  return out;
+}
+
+// 2B = A (kf 1e4, kb 1e3, D_B = 3 D_A, no B at the start) at a new drop in
+// DC polarography and differential pulse near and below E0 (0.1 V): the
+// electrode holds A/B at its Nernst ratio, where the chemistry's own
+// equilibrium B^2 = K A Cmax (K = kb / kf) meets it the loop stops making
+// material, so the currents stay bounded (a few 0.1 mA). The reference
+// above, at two refinements agreeing to 2e-4 of the current, gives them;
+// the fine and very fine settings agree within their stated accuracy
+// (2e-3 and 5e-4 of the current of the point; for differential pulse the
+// larger of its two samples). Their steps linearised about the
+// extrapolated state used to be left unsolved: 0.81 mA and 1.6 A at
+// 0.08 V, a stop at 0.075 V, the DPV's sign wrong. The classic setting
+// runs; its error (up to four times the current at 0.1 V) is that of its
+// steps, each linearised about the state before it over a tenth of the
+// drop: the same scheme on a converged grid gives its 0.67 mA at -0.3 V
+// (0.54 true) and 0.94 mA at 0.05 V, and approaches the true 0.53 mA as
+// its step shrinks. Further positive the loop runs away
+// (RunawayDimerisationStopsNamingItsRateConstants).
+TEST(DigitalSecondOrder, DimerisationNearE0AgreesWithAConvergedDrop) {
+  const double kf = 1e4, kb = 1e3;
+  for (int tech : {2, 4}) {
+    const bool dpv = tech == 4;
+    for (double e : {-0.3, 0.05, 0.08, 0.1}) {
+      ParameterSet ps = DefaultParameters(10, tech);
+      ps.DCoef[2] = 3e-5;
+      ps.ForwardRate[1] = kf;
+      ps.BackwardRate[1] = kb;
+      ps.EStart = e;
+      ps.EEnd = e - 0.005;
+      const double tPulse = dpv ? double(ps.TPulse) : 0.0;
+      const DropCurrents ref =
+          DimerisationDrop(e, ps.TDrop, tPulse, ps.EPulse, kf, kb, 2e-7, 1.04, 1e-9, 1.02, 1e-4);
+      const DropCurrents finer =
+          DimerisationDrop(e, ps.TDrop, tPulse, ps.EPulse, kf, kb, 1e-7, 1.02, 5e-10, 1.01, 5e-5);
+      const double scale = std::fmax(std::fabs(ref.before), std::fabs(ref.end));
+      const double expected = dpv ? ref.end - ref.before : ref.end;
+      ASSERT_NEAR(dpv ? finer.end - finer.before : finer.end, expected, 2e-4 * scale);
+      for (int accuracy = 0; accuracy <= 2; ++accuracy) {
+        SCOPED_TRACE("technique " + std::to_string(tech) + ", E " + std::to_string(e) + ", accuracy " +
+                     std::to_string(accuracy));
+        ps.Accuracy = accuracy;
+        const auto run = RunEngine(ps);
+        ASSERT_TRUE(run->errors.empty()) << run->errors.front();
+        if (accuracy == 0) continue;
+        EXPECT_NEAR(run->I(1), expected, (accuracy == 1 ? 2e-3 : 5e-4) * scale) << "reference " << expected;
+        EXPECT_LE(run->info.worstResidual, 1e-9);
+      }
+    }
+  }
 }
 
 }  // namespace
