@@ -189,21 +189,21 @@ double Deviation(const DigitalRun& run, const Reference& ref) {
   return Deviation(current, ref);
 }
 
-// 2B = C at kf 1e3 and 1e5 /s, the catalytic B + C = A + D and C = A + D
-// with D in excess, each about a thousand times faster than a point's
-// 0.5 s, in a cycle of 5 mV points (the finer settings' steps linearised
-// about an extrapolated state; with 2B = C the fine and very fine cycles
-// used to turn the reverse peak into a bump of the wrong sign, 2.3 and 3.0
-// times the largest current off, estimated at 0.48 and 0.68). The
-// reference of 2 um and 1 um first boxes (growth 1.04 and 1.02, 20 and 40
-// steps per point) agrees within 1.1e-4 of the largest current, so the
-// finer one is within about 3e-5. Each finer setting is within twice the
-// error model's figure for the program (measured 0.6 to 1.5 times it),
-// very fine at least 2.5 times closer than fine (measured 3.5 to 4.2), and
-// the estimate within a factor of 4 of the error (measured 0.8 to 1.1
-// times it, but 0.3 for the catalytic wave in the fine setting, whose
-// error leads at its peak). The kept reduction follows the same steps as
-// the direct one.
+// 2B = C at kf 10, 1e3 and 1e5 /s, the catalytic B + C = A + D and
+// C = A + D with D in excess (the fast ones about a thousand times faster
+// than a point's 0.5 s), in a cycle of 5 mV points: the finer settings'
+// steps, linearised about an extrapolated state, follow the chemistry.
+// (With 2B = C at kf 1e3 the fine and very fine cycles used to turn the
+// reverse peak into a bump of the wrong sign, 2.3 and 3.0 times the
+// largest current off, estimated at 0.48 and 0.68.) The reference of 2 um
+// and 1 um first boxes (growth 1.04 and 1.02, 20 and 40 steps per point)
+// agrees within 1.1e-4 of the largest current, so the finer one is within
+// about 3e-5. Each finer setting is within twice the error model's figure
+// for the program (measured 0.6 to 1.5 times it), very fine at least 2.5
+// times closer than fine (measured 3.5 to 4.3), and the estimate within a
+// factor of 4 of the error (measured 0.8 to 1.1 times it, but 0.3 for the
+// catalytic wave in the fine setting, whose error leads at its peak). The
+// kept reduction follows the same steps as the direct one.
 struct FastCase {
   const char* name;
   int mech;
@@ -213,6 +213,7 @@ struct FastCase {
 
 TEST(DigitalFastChemistry, FinerSettingsConvergeToTheReference) {
   const FastCase cases[] = {
+      {"2B = C, kf 10, kb 0.01", 8, {1e-3, 0, 0, 0}, 10, 1e-2},
       {"2B = C, kf 1e3, kb 1e2", 8, {1e-3, 0, 0, 0}, 1e3, 1e2},
       {"2B = C, kf 1e5, kb 1e2", 8, {1e-3, 0, 0, 0}, 1e5, 1e2},
       {"B + C = A + D, kf 1e3, kb 10", 16, {1e-3, 0, 2e-3, 0}, 1e3, 10},
