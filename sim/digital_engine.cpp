@@ -165,13 +165,25 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
       // g.conc).
       if (terms > 1) start = &g.history;
     }
+    // Second-order chemistry is linearised about `point`: the cross reaction
+    // always in Newton's form, the others in the classic semi-implicit form
+    // where the step starts from the state before it. A finer setting's
+    // BDF2 step linearises a dimerisation about the extrapolated state in
+    // Newton's form: the semi-implicit rate kf Xo X takes half of the rate's
+    // slope 2 kf X from the extrapolation 2 C_n - C_(n-1), explicitly, and
+    // the step then amplifies a disturbance by up to 1 + sqrt(2) per step
+    // once kf X times the step length passes 1 (2B = C at kf 1e3 /s: a
+    // reverse peak of the wrong sign, growing with refinement). Newton's
+    // form is exact to first order about any point, so the step stays as
+    // stable as BDF2 itself.
+    const bool newton = g.cross || (g.dimerisation && use != &set);
     if (secondOrder) {
-      Relinearise(g, *use, *point);
+      Relinearise(g, *use, *point, newton ? Linearisation::Newton : Linearisation::Classic);
       if (!g.keepReduction) Require(EliminateBlocks(use->sys, g.linkInverse));
       // The right-hand side's base, kept for a step solved again.
       std::copy(start->begin(), start->end(), g.old.begin());
     }
-    if (g.cross && !g.direct) {  // (a direct solve adds the source itself)
+    if (newton && !g.direct) {  // (a direct solve adds the source itself)
       ShiftBySource(g, g.old);
       start = &g.shifted;
     }
@@ -183,7 +195,7 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
         g.operatorSet = use;
       }
       if (g.keepReduction) {
-        SolveWithKeptReduction(g, *use, *start, *point, e, k);
+        SolveWithKeptReduction(g, *use, *start, *point, e, k, newton);
       } else {
         ReduceRightHandSides(use->sys, *start, g.rhs);
         if (g.ru > 0.0) OhmicPotential(g, use->sys, e, k);

@@ -670,14 +670,14 @@ bool Iterate(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& star
 }  // namespace
 
 void SolveWithKeptReduction(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& start,
-                            const std::vector<SpeciesVector>& point, double e, Kinetics& k) {
+                            const std::vector<SpeciesVector>& point, double e, Kinetics& k, bool newton) {
   BlockSystem& sys = set.sys;
   if (g.direct) {
-    // The step's own reduction over the blocks' pattern; the cross
-    // reaction's source joins the right-hand side in its sweep.
+    // The step's own reduction over the blocks' pattern; the source of a
+    // Newton linearisation joins the right-hand side in its sweep.
     set.factorKept = false;
     Require(EliminateAndReduceSparse(sys, g.linkInverse, set.fold, g.pattern, start, g.rhs,
-                                     g.cross ? &g.source : nullptr));
+                                     newton ? &g.source : nullptr));
     ++g.reductions;
     if (g.ru > 0.0) OhmicPotential(g, sys, e, k);
     Require(SolveSurface(sys, k.matrix, g.rhs, g.conc[0]));

@@ -52,6 +52,7 @@ void ReadSelections(Run& g, const ParameterSet& ps, double ru, const AccuracyGri
   g.mechanism = &info;
   g.secondOrder = info.SecondOrder();
   g.cross = info.nHom >= 1 && info.Reaction(1).kind == Homogeneous::Cross;
+  g.dimerisation = info.nHom >= 1 && info.Reaction(1).kind == Homogeneous::Dimerisation;
   g.last = g.species - 1;
   if (info.nHom >= 1) {
     g.kfTyped = Member(ps.ForwardRate[1]);

@@ -79,6 +79,7 @@ struct Run {
   const ElectrodeInfo* geometry = nullptr;   // the electrode's entry
   bool secondOrder = false;                  // its blocks follow the concentrations
   bool cross = false;                        // its reaction is B + C = A + D
+  bool dimerisation = false;                 // its reaction is 2X = Y
   // Its reaction 2X = Y and an electrode step between X and Y make more of
   // both than they use (Y -> 2X in solution, each X back to Y at the
   // electrode): the run stops once a point's current passes currentLimit.
@@ -289,7 +290,9 @@ bool SolveInParts(Run& g, CoefficientSet& set, const Kinetics& k);
 
 // Solves the linearised step whose blocks Relinearise wrote into set.sys
 // (right-hand side `start`, linearised about `point`) into g.conc with the
-// reduction kept from an earlier step: iterates
+// reduction kept from an earlier step (the blocks linearised in Newton's
+// form when newton, whose constant part g.source the direct solve adds):
+// iterates
 //   J C' = start - (B - J) C
 // from C = point, J the kept blocks and B the step's own, until the
 // residual bound |B - J| |C' - C| is below the Newton tolerance, and forms
@@ -297,9 +300,9 @@ bool SolveInParts(Run& g, CoefficientSet& set, const Kinetics& k);
 // iteration does not settle. e is the applied potential (for the ohmic
 // drop); k holds the surface relations of the step. With g.direct every
 // step forms its own reduction over g.pattern instead, and `start` is not
-// shifted by the cross reaction's source (the solve adds it).
+// shifted by the linearisation's source (the solve adds it).
 void SolveWithKeptReduction(Run& g, CoefficientSet& set, const std::vector<SpeciesVector>& start,
-                            const std::vector<SpeciesVector>& point, double e, Kinetics& k);
+                            const std::vector<SpeciesVector>& point, double e, Kinetics& k, bool newton);
 
 // --- Ohmic drop (digital_engine_ohmic.cpp) --------------------------------
 

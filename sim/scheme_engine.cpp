@@ -59,7 +59,10 @@ struct Reaction {
   Side f, b;
   std::vector<double> net;  // products minus reactants, per species
   bool newton = false;      // second or higher order both ways
-  double kf = 0, kb = 0;    // per second, for normalised concentrations
+  // Otherwise one nonlinear side of a single species (2X): Newton's form in
+  // a step linearised about an extrapolated state (see SubStep).
+  bool power = false;
+  double kf = 0, kb = 0;  // per second, for normalised concentrations
 };
 
 struct CoefficientSet {
@@ -80,7 +83,7 @@ struct Run {
   std::vector<int> ox, red;
   std::vector<double> nElec, ks, alpha, eFormal;
   std::vector<Reaction> reactions;
-  bool secondOrder = false, newtonType = false;
+  bool secondOrder = false, newtonType = false, powerType = false;
   std::vector<double> bulk, c0, dcoef, rho;
 
   int accuracy = 0;
@@ -179,6 +182,8 @@ void ReadSelections(Run& g, const ParameterSet& ps, const Scheme& scheme, const 
     r.newton = !r.f.linear && !r.b.linear;
     g.secondOrder = g.secondOrder || !r.f.linear || !r.b.linear;
     g.newtonType = g.newtonType || r.newton;
+    r.power = !r.newton && ((!r.f.linear && r.f.terms.size() == 1) || (!r.b.linear && r.b.terms.size() == 1));
+    g.powerType = g.powerType || r.power;
     r.kf = v.kf[h];
     r.kb = v.kb[h];
     g.reactions.push_back(r);
@@ -253,8 +258,11 @@ void AddFirstOrderTerms(const Run& g, const CoefficientSet& set, double* m) {
 }
 
 // The concentration-dependent entries of the nonlinear sides about `point`;
-// the constant parts of a Newton linearisation go to g.source.
-void Relinearise(Run& g, CoefficientSet& set, const std::vector<double>& point, Form form) {
+// the constant parts of a Newton linearisation go to g.source. About an
+// extrapolated state the reactions of a single species' power take Newton's
+// form too.
+void Relinearise(Run& g, CoefficientSet& set, const std::vector<double>& point, Form form,
+                 bool extrapolated = false) {
   const int S = g.S;
   const std::size_t ss = static_cast<std::size_t>(S) * S;
   for (int j = 1; j <= g.boxes; ++j) {
@@ -274,7 +282,7 @@ void Relinearise(Run& g, CoefficientSet& set, const std::vector<double>& point, 
       }
       // A reaction of Newton's kind is linearised by Newton's method in
       // every form.
-      const Form use = r.newton ? Form::Newton : form;
+      const Form use = r.newton || (extrapolated && r.power) ? Form::Newton : form;
       std::fill(g.slope.begin(), g.slope.end(), 0.0);
       double z = 0.0;
       if (!r.f.linear) z += Linearise(r.f, set.kf[h], o, use, 1.0, g.slope.data());
@@ -773,12 +781,16 @@ double SubStep(Run& g, double e, bool pulse) {
       std::swap(g.conc, g.history);
       g.historySet = &set;
     }
+    // A BDF2 step linearises 2X about its extrapolated state in Newton's
+    // form, as the catalogue engine does (the semi-implicit form is unstable
+    // there with fast chemistry).
+    const bool extrapolated = use != &set;
     if (g.secondOrder) {
-      Relinearise(g, *use, *point, Form::Classic);
+      Relinearise(g, *use, *point, Form::Classic, extrapolated);
       Require(EliminateDense(use->sys, g.linkInverse));
       std::copy(start->begin(), start->end(), g.old.begin());
     }
-    if (g.newtonType) {
+    if (g.newtonType || (extrapolated && g.powerType)) {
       ShiftBySource(g, g.old);
       start = &g.shifted;
     }
