@@ -206,8 +206,7 @@ void SubStep(Run& g, double e, bool pulse, SpeciesVector& current) {
         BackSubstitute(use->sys, g.rhs, g.conc);
       }
     }
-    if (g.settleSteps) SettleStep(g, *use, set, k, e);
-    if (secondOrder && Lowest(g, g.conc) < -kNegligible) {
+    if (secondOrder && (g.settleSteps ? SettleStep(g, *use, set, k, e) : Lowest(g, g.conc)) < -kNegligible) {
       SolveAgain(g, set, use != &set, k, e);
       ++g.retaken;
     }

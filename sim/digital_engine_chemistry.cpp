@@ -498,19 +498,49 @@ void SolveAgain(Run& g, CoefficientSet& set, bool fromHistory, const Kinetics& k
     StopUnsolvable(g, e);
 }
 
-void SettleStep(Run& g, CoefficientSet& use, CoefficientSet& set, const Kinetics& k, double e) {
-  const int x = g.mechanism->Reaction(1).from;
-  double largest = 0.0;
-  for (int j = 1; j <= g.boxes; ++j) largest = std::fmax(largest, g.conc[j][x]);
-  if (!(2.0 * use.kf[1] * largest > 1.0)) return;
-  if (StepResidual(g, use, k, g.conc) <= kResidualTolerance) return;
+namespace {
+
+// Whether the step is longer than the second-order reaction's relaxation
+// time somewhere, judged at the largest concentrations over the boxes
+// (largest): 2 kf X above 1 for 2X = Y; for X = Y + pD the back rate
+// kb Y D^p over each reactant, times what the reaction makes of it,
+// kb D^(p-1) (D + p Y) above 1.
+bool Outpaced(const Run& g, const CoefficientSet& use, const double* largest) {
+  const HomogeneousStep& reaction = g.mechanism->Reaction(1);
+  if (reaction.kind == Homogeneous::Dissociation) {
+    const double a = largest[reaction.to], d = largest[D], p = g.pCoef;
+    return use.kb[1] * (Power(d, p) + p * a * Power(d, p - 1.0)) > 1.0;
+  }
+  return 2.0 * use.kf[1] * largest[reaction.from] > 1.0;
+}
+
+}  // namespace
+
+double SettleStep(Run& g, CoefficientSet& use, CoefficientSet& set, const Kinetics& k, double e) {
+  // One sweep gives the lowest concentration (as Lowest) and the largest of
+  // each species over the boxes; NaNs are passed over, as by fmin and fmax.
+  double low[kMaxSpecies] = {}, high[kMaxSpecies] = {};
+  for (int s = 0; s < kMaxSpecies; ++s) low[s] = g.conc[0][s] < 0.0 ? g.conc[0][s] : 0.0;
+  for (int j = 1; j <= g.boxes; ++j) {
+    const SpeciesVector& c = g.conc[j];
+    for (int s = 0; s < kMaxSpecies; ++s) {
+      low[s] = c[s] < low[s] ? c[s] : low[s];
+      high[s] = c[s] > high[s] ? c[s] : high[s];
+    }
+  }
+  double lowest = 0.0;
+  for (int s = 0; s <= g.last; ++s)
+    if (low[s] < lowest) lowest = low[s];
+  if (!Outpaced(g, use, high)) return lowest;
+  if (StepResidual(g, use, k, g.conc) <= kResidualTolerance) return lowest;
   double residual = 0.0;
   if (SolveByNewton(g, use, k, &residual) || SolveByActiveSet(g, use, k, &residual)) {
     g.worstResidual = std::fmax(g.worstResidual, residual);
-    return;
+    return Lowest(g, g.conc);
   }
   SolveAgain(g, set, &use != &set, k, e);
   ++g.retaken;
+  return Lowest(g, g.conc);
 }
 
 // A point's current past the plausibility limit in a run whose chemistry

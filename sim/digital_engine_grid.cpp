@@ -147,8 +147,9 @@ void Prepare(Run& g, const ParameterSet& ps) {
   // along the ramp, and the sub-steps of the other techniques in stepParts
   // implicit steps each.
   const bool fine = g.accuracy > 0;
-  g.settleSteps =
-      fine && g.secondOrder && g.nHom >= 1 && g.mechanism->Reaction(1).kind == Homogeneous::Dimerisation;
+  g.settleSteps = fine && g.secondOrder && g.nHom >= 1 &&
+                  (g.mechanism->Reaction(1).kind == Homogeneous::Dimerisation ||
+                   g.mechanism->Reaction(1).kind == Homogeneous::Dissociation);
   const double classicDt = g.dt;
   // How long the solution evolves: a drop's life, or the whole program.
   const double life = (g.technique->newDropEachPoint ? 1.0 : g.nData) * g.subSteps * g.dt;

@@ -84,8 +84,8 @@ struct Run {
   // both than they use (Y -> 2X in solution, each X back to Y at the
   // electrode): the run stops once a point's current passes currentLimit.
   bool autocatalytic = false;
-  // A finer setting's dimerisation: its steps that outpace the reaction are
-  // solved (SettleStep).
+  // A finer setting's dimerisation or dissociation (X = Y + pD): its steps
+  // that outpace the reaction are solved (SettleStep).
   bool settleSteps = false;
   double currentLimit = 0;
   double kfTyped = 0, kbTyped = 0;  // the first homogeneous step's rate constants as typed
@@ -280,7 +280,8 @@ void SolveAgain(Run& g, CoefficientSet& set, bool fromHistory, const Kinetics& k
 // steps (from g.old) until its equations hold, and where they do not
 // settle taken again as SolveAgain takes a negative one (set the step's
 // backward Euler blocks).
-void SettleStep(Run& g, CoefficientSet& use, CoefficientSet& set, const Kinetics& k, double e);
+// Returns the lowest concentration of the step's result (as Lowest).
+double SettleStep(Run& g, CoefficientSet& use, CoefficientSet& set, const Kinetics& k, double e);
 // Stops a run whose chemistry makes more material at the electrode than it
 // uses (g.autocatalytic) at a point whose current, at applied potential e,
 // lies past g.currentLimit: RunDiscarded naming the reaction, its rate

@@ -698,15 +698,38 @@ void SolveByNewton(Run& g, CoefficientSet& set) {
 // state. Where a reaction of one species of higher order (2X = Y) is faster
 // than the step (|net_X| k X^(n-1) above 1 in some box: its relaxation time
 // at the largest X shorter than the step), that linearisation no longer
-// follows the reaction and the step is solved by Newton steps.
+// follows the reaction and the step is solved by Newton steps. A side of
+// several species in a reaction linear the other way (C = A + pD) counts
+// its rate over each reactant times what the reaction makes of it, summed,
+// at the largest concentrations (kb D^(p-1) (D + p A)); reactions of higher
+// order both ways (B + C = A + D) take their own Newton form and are not
+// counted.
 bool Outpaced(const Run& g, const CoefficientSet& set) {
   for (std::size_t h = 0; h < g.reactions.size(); ++h) {
     const Reaction& r = g.reactions[h];
     for (int way = 0; way < 2; ++way) {
       const Side& side = way == 0 ? r.f : r.b;
-      if (side.linear || side.terms.size() != 1) continue;
+      if (side.linear) continue;
+      const double k = way == 0 ? set.kf[h] : set.kb[h];
+      if (side.terms.size() != 1) {
+        if (r.newton) continue;
+        auto largest = [&g](int species) {
+          double most = 0.0;
+          for (int j = 1; j <= g.boxes; ++j) most = std::fmax(most, g.conc[g.At(j, species)]);
+          return most;
+        };
+        double sum = 0.0;
+        for (const SchemeTerm& t : side.terms) {
+          double over = std::fabs(r.net[t.species]);
+          for (const SchemeTerm& u : side.terms)
+            over *= Power(largest(u.species), &u == &t ? u.coefficient - 1.0 : u.coefficient);
+          sum += over;
+        }
+        if (k * sum > 1.0) return true;
+        continue;
+      }
       const int x = side.terms[0].species;
-      const double n = side.terms[0].coefficient, k = way == 0 ? set.kf[h] : set.kb[h];
+      const double n = side.terms[0].coefficient;
       double largest = 0.0;
       for (int j = 1; j <= g.boxes; ++j) largest = std::fmax(largest, g.conc[g.At(j, x)]);
       if (std::fabs(r.net[x]) * k * Power(largest, n - 1.0) > 1.0) return true;

@@ -4,6 +4,7 @@
 // and a pre-equilibrated dissociation is at equilibrium for the engine.
 #include <gtest/gtest.h>
 
+#include <Eigen/Dense>
 #include <array>
 #include <cmath>
 #include <string>
@@ -547,6 +548,128 @@ TEST(DigitalSecondOrder, DimerisationNearE0AgreesWithAConvergedDrop) {
         const auto run = RunEngine(ps);
         ASSERT_TRUE(run->errors.empty()) << run->errors.front();
         if (accuracy == 0) continue;
+        EXPECT_NEAR(run->I(1), expected, (accuracy == 1 ? 2e-3 : 5e-4) * scale) << "reference " << expected;
+        EXPECT_LE(run->info.worstResidual, 1e-9);
+      }
+    }
+  }
+}
+
+// The same reference for C = A + 2D (A + e = B as above, C -> A + 2D at
+// kf C, back at kb A D^2 / Cmax^2), from A = C = D = Cmax and no B, on the
+// same grid and steps: four species per node, Newton blocks 4 x 4.
+DropCurrents DissociationDrop(double e, double tDrop, double tPulse, double ePulse, double kf, double kb,
+                              double h0, double grow, double dt0, double dtGrow, double dtMax) {
+  using Vec = Eigen::Vector4d;
+  using Mat = Eigen::Matrix4d;
+  const Vec diff(1e-5, 3e-5, 1e-5, 1e-5);
+  const double ks = 1e4, e0 = 0.1, frt = digital_test::kFrt;
+  std::vector<double> x{0.0};
+  for (double h = h0; x.back() < 0.08; h *= grow) x.push_back(x.back() + h);
+  const int n = static_cast<int>(x.size()) - 1;
+  std::vector<Vec> u(n + 1, Vec(1, 0, 1, 1)), old, rhs(n + 1), delta(n + 1);
+  std::vector<Mat> diag(n + 1), reduced(n + 1);
+  std::vector<double> vol(n + 1, 0.0);
+  for (int i = 0; i < n; ++i) {
+    vol[i] += (x[i + 1] - x[i]) / 2;
+    vol[i + 1] += (x[i + 1] - x[i]) / 2;
+  }
+  DropCurrents out;
+  const double periods[2][2] = {{tDrop - tPulse, e}, {tPulse, e + ePulse}};
+  for (int period = 0; period < 2; ++period) {
+    const double length = periods[period][0], eta = periods[period][1] - e0;
+    if (length <= 0) continue;
+    const double kRed = ks * std::exp(-0.5 * frt * eta), kOx = ks * std::exp(0.5 * frt * eta);
+    for (double t = 0, dt = dt0; t < length * (1 - 1e-14); t += dt, dt = std::fmin(dt * dtGrow, dtMax)) {
+      dt = std::fmin(dt, length - t);
+      old = u;
+      for (int iteration = 0; iteration < 50; ++iteration) {
+        for (int i = 0; i <= n; ++i) {
+          Mat d = Mat::Identity() * (vol[i] / dt);
+          Vec r = vol[i] * (u[i] - old[i]) / dt;
+          for (int j : {i - 1, i + 1}) {
+            if (j < 0 || j > n) continue;
+            const double h = std::fabs(x[j] - x[i]);
+            r += (diff / h).cwiseProduct(u[i] - u[j]);
+            d.diagonal() += diff / h;
+          }
+          if (i == 0) {
+            const double flux = kRed * u[0][0] - kOx * u[0][1];
+            r[0] += flux;
+            r[1] -= flux;
+            d(0, 0) += kRed;
+            d(0, 1) -= kOx;
+            d(1, 0) -= kRed;
+            d(1, 1) += kOx;
+          }
+          const double a = u[i][0], c = u[i][2], dd = u[i][3];
+          const double rate = kf * c - kb * a * dd * dd;  // C -> A + 2D
+          const Vec made(1, 0, -1, 2);
+          const Eigen::RowVector4d slope(-kb * dd * dd, 0, kf, -2 * kb * a * dd);
+          r -= vol[i] * rate * made;
+          d -= vol[i] * made * slope;
+          diag[i] = d;
+          rhs[i] = -r;
+        }
+        reduced[0] = diag[0];
+        for (int i = 1; i <= n; ++i) {
+          const Vec couple = -diff / (x[i] - x[i - 1]);
+          const Mat inv = reduced[i - 1].inverse();
+          reduced[i] = diag[i] - couple.asDiagonal() * inv * couple.asDiagonal();
+          rhs[i] -= couple.cwiseProduct(inv * rhs[i - 1]);
+        }
+        double change = 0;
+        for (int i = n; i >= 0; --i) {
+          Vec q = rhs[i];
+          if (i < n) q += (diff / (x[i + 1] - x[i])).cwiseProduct(delta[i + 1]);
+          delta[i] = reduced[i].inverse() * q;
+          u[i] += delta[i];
+          change = std::fmax(change, delta[i].cwiseAbs().sum());
+        }
+        if (change < 1e-13 * (1 + u[0].cwiseAbs().sum())) break;
+      }
+    }
+    const double current = kFaraday * 1e-6 * (kRed * u[0][0] - kOx * u[0][1]);  // Cmax 1 mM
+    if (period == 0) out.before = current;
+    out.end = current;
+  }
+  return out;
+}
+
+// C = A + 2D (kf 1e4, kb 1e3, A = C = D = 1 mM, D_B = 3 D_A) at a new drop
+// in DC polarography and differential pulse below and at E0: the fine and
+// very fine settings agree with the reference within their stated accuracy,
+// as for 2B = A above. The back reaction A + 2D, linearised about the
+// extrapolated state and left unsolved, used to set them apart at 0.1 V
+// (DC 0.18 mA fine, -0.07 mA very fine).
+TEST(DigitalSecondOrder, DissociationNearE0AgreesWithAConvergedDrop) {
+  const double kf = 1e4, kb = 1e3;
+  for (int tech : {2, 4}) {
+    const bool dpv = tech == 4;
+    for (double e : {-0.3, 0.05, 0.1}) {
+      ParameterSet ps = DefaultParameters(17, tech);
+      ps.DCoef[2] = 3e-5;
+      ps.CInit[3] = 1e-3;
+      ps.CInit[4] = 1e-3;
+      ps.PCoef[1] = 2;
+      ps.ForwardRate[1] = kf;
+      ps.BackwardRate[1] = kb;
+      ps.EStart = e;
+      ps.EEnd = e - 0.005;
+      const double tPulse = dpv ? double(ps.TPulse) : 0.0;
+      const DropCurrents ref =
+          DissociationDrop(e, ps.TDrop, tPulse, ps.EPulse, kf, kb, 2e-7, 1.04, 1e-9, 1.02, 1e-4);
+      const DropCurrents finer =
+          DissociationDrop(e, ps.TDrop, tPulse, ps.EPulse, kf, kb, 1e-7, 1.02, 5e-10, 1.01, 5e-5);
+      const double scale = std::fmax(std::fabs(finer.before), std::fabs(finer.end));
+      const double expected = dpv ? finer.end - finer.before : finer.end;
+      ASSERT_NEAR(dpv ? ref.end - ref.before : ref.end, expected, 1e-3 * scale);
+      for (int accuracy = 1; accuracy <= 2; ++accuracy) {
+        SCOPED_TRACE("technique " + std::to_string(tech) + ", E " + std::to_string(e) + ", accuracy " +
+                     std::to_string(accuracy));
+        ps.Accuracy = accuracy;
+        const auto run = RunEngine(ps);
+        ASSERT_TRUE(run->errors.empty()) << run->errors.front();
         EXPECT_NEAR(run->I(1), expected, (accuracy == 1 ? 2e-3 : 5e-4) * scale) << "reference " << expected;
         EXPECT_LE(run->info.worstResidual, 1e-9);
       }
