@@ -190,7 +190,7 @@ double Deviation(const DigitalRun& run, const Reference& ref) {
 }
 
 // 2B = C at kf 10, 1e3 and 1e5 /s, the catalytic B + C = A + D and
-// C = A + D with D in excess (the fast ones about a thousand times faster
+// C = A + D with D in excess or scarce (the fast ones about a thousand times faster
 // than a point's 0.5 s), in a cycle of 5 mV points: the finer settings'
 // steps, linearised about an extrapolated state, follow the chemistry.
 // (With 2B = C at kf 1e3 the fine and very fine cycles used to turn the
@@ -199,9 +199,9 @@ double Deviation(const DigitalRun& run, const Reference& ref) {
 // and 1 um first boxes (growth 1.04 and 1.02, 20 and 40 steps per point)
 // agrees within 1.1e-4 of the largest current, so the finer one is within
 // about 3e-5. Each finer setting is within twice the error model's figure
-// for the program (measured 0.6 to 1.5 times it), very fine at least 2.5
+// for the program (measured 0.4 to 1.5 times it), very fine at least 2.5
 // times closer than fine (measured 3.5 to 4.3), and the estimate within a
-// factor of 4 of the error (measured 0.8 to 1.1 times it, but 0.3 for the
+// factor of 4 of the error (measured 0.8 to 1.2 times it, but 0.3 for the
 // catalytic wave in the fine setting, whose error leads at its peak). The
 // kept reduction follows the same steps as the direct one.
 struct FastCase {
@@ -218,6 +218,7 @@ TEST(DigitalFastChemistry, FinerSettingsConvergeToTheReference) {
       {"2B = C, kf 1e5, kb 1e2", 8, {1e-3, 0, 0, 0}, 1e5, 1e2},
       {"B + C = A + D, kf 1e3, kb 10", 16, {1e-3, 0, 2e-3, 0}, 1e3, 10},
       {"C = A + D at equilibrium, kf 1e3, kb 1e3", 17, {0.5e-3, 0, 0.5e-3, 1e-3}, 1e3, 1e3},
+      {"C = A + D at equilibrium, D scarce, kf 1e3, kb 1e4", 17, {1e-3, 0, 1e-3, 1e-4}, 1e3, 1e4},
   };
   for (const FastCase& c : cases) {
     SCOPED_TRACE(c.name);
