@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string saved = SessionText(st);
   RestoreSession(st, saved);
   Check(SessionText(st) == saved, "a saved session does not open to the state that saved it");
-  if (!parameterFile && st.forms.At("MDIForm1", "mnuDisplay").enabled && st.ps.CurveCount >= 1) {
+  if (!parameterFile && st.forms.At("MDIForm1", "mnuDisplay").enabled && st.cs.CurveCount >= 1) {
     DrawPlot(st);
     for (const CanvasOp& op : p->platform.canvas.ops)
       Check(std::isfinite(op.a) && std::isfinite(op.b) && std::isfinite(op.c) && std::isfinite(op.d),
