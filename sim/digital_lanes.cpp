@@ -114,25 +114,8 @@ class Pass {
       for (auto& c : current_) c = SpeciesVector{};
       for (auto& c : before_) c = SpeciesVector{};
       for (int k = 1; k <= K; ++k) {
-        double e = e0;
-        bool pulse = false;
-        switch (technique.sampling) {
-          case Sampling::PulseEnd:
-            e = k < K ? g0_.eStart : e0 + g0_.ePulse;
-            pulse = k == K;
-            break;
-          case Sampling::PulseDifference:
-            e = k < K ? e0 : e0 + pulseHeight;
-            pulse = k == K;
-            break;
-          case Sampling::HalfCycles:
-            e = k % 2 != 0 ? e0 - g0_.ePulse : e0 + g0_.ePulse;
-            pulse = true;
-            break;
-          case Sampling::SweepPoint:
-          case Sampling::DropEnd:
-            break;
-        }
+        const auto [e, pulse] =
+            PulseSubStep(technique.sampling, k, K, e0, g0_.eStart, g0_.ePulse, pulseHeight);
         SubStep(e, pulse, k == K);
         if (k == K - 1) before_ = current_;
       }

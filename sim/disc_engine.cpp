@@ -375,33 +375,8 @@ void Run(Disc& d, const Table<double, 0, kMaxPoints>& eData, WorkTables& work, c
     const double pulseHeight = IsReverseSweep(p, g.sweepPoints, g.twoCycles) ? -g.ePulse : g.ePulse;
     SpeciesVector current{}, before{};
     for (int k = 1; k <= K; ++k) {
-      double e = e0;
-      bool pulse = false;
-      switch (g.tech) {
-        case 3:
-          e = k < K ? g.eStart : e0 + g.ePulse;
-          pulse = k == K;
-          break;
-        case 4:
-          e = k < K ? e0 : e0 + pulseHeight;
-          pulse = k == K;
-          break;
-        case 5:
-          e = k % 2 != 0 ? e0 - g.ePulse : e0 + g.ePulse;
-          pulse = true;
-          break;
-        default:
-          if (g.ramp && stride == 1) {
-            const double from = p > 1 ? eData(p - 1) : e0;
-            e = from + (e0 - from) * k / K;
-          } else if (g.ramp) {  // along the program's ramps over the group
-            const int whole = stride * k / K, q = p - stride + whole;
-            const double fraction = static_cast<double>(stride * k - whole * K) / K;
-            const double from = eData(std::max(q, 1));
-            e = fraction == 0.0 ? from : from + (eData(q + 1) - from) * fraction;
-          }
-          break;
-      }
+      auto [e, pulse] = PulseSubStep(g.technique->sampling, k, K, e0, g.eStart, g.ePulse, pulseHeight);
+      if (g.ramp && IsSweepSampling(g.technique->sampling)) e = RampSubStepPotential(eData, p, k, K, stride);
       SubStep(d, e, pulse, current);
       if (k == K - 1) before = current;
     }

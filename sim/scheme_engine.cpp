@@ -860,29 +860,8 @@ void Simulate(Run& g, const Table<double, 0, kMaxPoints>& eData, WorkTables& wor
     const double pulseHeight = IsReverseSweep(p, g.sweepPoints, g.twoCycles) ? -g.ePulse : g.ePulse;
     double current = 0.0, before = 0.0;
     for (int k = 1; k <= K; ++k) {
-      double e = e0;
-      bool pulse = false;
-      switch (g.technique->sampling) {
-        case Sampling::PulseEnd:
-          e = k < K ? g.eStart : e0 + g.ePulse;
-          pulse = k == K;
-          break;
-        case Sampling::PulseDifference:
-          e = k < K ? e0 : e0 + pulseHeight;
-          pulse = k == K;
-          break;
-        case Sampling::HalfCycles:
-          e = k % 2 != 0 ? e0 - g.ePulse : e0 + g.ePulse;
-          pulse = true;
-          break;
-        case Sampling::SweepPoint:
-        case Sampling::DropEnd:
-          if (g.ramp) {
-            const double from = p > 1 ? eData(p - 1) : e0;
-            e = from + (e0 - from) * k / K;
-          }
-          break;
-      }
+      auto [e, pulse] = PulseSubStep(g.technique->sampling, k, K, e0, g.eStart, g.ePulse, pulseHeight);
+      if (g.ramp && IsSweepSampling(g.technique->sampling)) e = RampSubStepPotential(eData, p, k, K, 1);
       current = SubStep(g, e, pulse);
       if (k == K - 1) before = current;
     }

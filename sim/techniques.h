@@ -27,6 +27,50 @@ enum class Sampling {
   HalfCycles,       // two half-cycles at the point -/+ E pulse: second - first
 };
 
+// The potential of sub-step k (1 .. K) of a point whose base potential is
+// e0, by the point's sampling rule, and whether that sub-step is the pulse.
+// The sweep rules give e0 and no pulse (an engine that ramps between points
+// moves the potential itself, RampSubStepPotential).
+struct SubStepPotential {
+  double e = 0.0;
+  bool pulse = false;
+};
+inline SubStepPotential PulseSubStep(Sampling rule, int k, int K, double e0, double eStart, double ePulse,
+                                     double pulseHeight) {
+  switch (rule) {
+    case Sampling::PulseEnd:
+      return {k < K ? eStart : e0 + ePulse, k == K};
+    case Sampling::PulseDifference:
+      return {k < K ? e0 : e0 + pulseHeight, k == K};
+    case Sampling::HalfCycles:
+      return {k % 2 != 0 ? e0 - ePulse : e0 + ePulse, true};
+    case Sampling::SweepPoint:
+    case Sampling::DropEnd:
+      break;
+  }
+  return {e0, false};
+}
+inline bool IsSweepSampling(Sampling rule) {
+  return rule == Sampling::SweepPoint || rule == Sampling::DropEnd;
+}
+
+// Sub-step k (1 .. K) of point p of a ramped sweep, whose program's
+// potentials are e(1 .. p): along the ramp from the point before, or, for a
+// coarser sweep that takes its points in groups of `stride`, along the
+// program's ramps over the group.
+template <class Program>
+double RampSubStepPotential(const Program& e, int p, int k, int K, int stride) {
+  const double e0 = e(p);
+  if (stride == 1) {
+    const double from = p > 1 ? e(p - 1) : e0;
+    return from + (e0 - from) * k / K;
+  }
+  const int whole = stride * k / K, q = p - stride + whole;
+  const double fraction = static_cast<double>(stride * k - whole * K) / K;
+  const double from = e(q < 1 ? 1 : q);
+  return fraction == 0.0 ? from : from + (e(q + 1) - from) * fraction;
+}
+
 // The time over which a sampled current decays, for the closed forms that
 // take one (the catalytic regeneration, the thin film's charge).
 enum class SamplingTime { DropTime, PulseTime };
