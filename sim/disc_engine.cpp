@@ -101,7 +101,7 @@ void BuildGrid(Disc& d, const ParameterSet& ps) {
   // radius divided by the setting's refinement.
   const double first = std::fmin(Div(g.dx, d.r0), 0.2 / g.acc.boxRefine);
   // How long the solution evolves: a drop's life, or the whole program.
-  const double life = (g.tech >= 2 && g.tech <= 4 ? 1.0 : g.nData) * g.subSteps * g.dt;
+  const double life = (g.technique->newDropEachPoint ? 1.0 : g.nData) * g.subSteps * g.dt;
   const double reach = Div(kReach * Sqrt(g.dmax * life), d.r0);
   // Along the plane the distance from the edge is r0 (sqrt(1 + xi^2) - 1).
   const double end = std::sqrt((1.0 + reach) * (1.0 + reach) - 1.0);
@@ -366,7 +366,7 @@ void Run(Disc& d, const Table<double, 0, kMaxPoints>& eData, WorkTables& work, c
   for (int p = 1; p <= g.nData; ++p) {
     if (p % stride != 0) continue;  // a coarser sweep's group of points
     const double e0 = eData(p);
-    if (g.tech >= 2 && g.tech <= 4) {  // a new drop
+    if (g.technique->newDropEachPoint) {  // a new drop
       for (int k = 0; k < d.ny; ++k)
         for (int i = 0; i < d.nx; ++i)
           for (int s = 0; s < d.S; ++s) d.u[d.Cell(i, k, s)] = g.c0[s];
@@ -381,7 +381,7 @@ void Run(Disc& d, const Table<double, 0, kMaxPoints>& eData, WorkTables& work, c
       if (k == K - 1) before = current;
     }
     if (!d.u.allFinite()) throw RuntimeError(err::kOverflow);
-    const bool difference = g.tech == 4 || g.tech == 5;
+    const bool difference = g.technique->difference;
     for (int r = 1; r <= g.nHet; ++r)
       work.CurveWork(p, r) = difference ? Finite(current[r] - before[r]) : current[r];
     for (int s = 0; s <= g.last; ++s) work.SurfConc(p, s + 1) = Finite(d.average[s] * g.cmax);
@@ -431,9 +431,9 @@ void DiscSimulate(const ParameterSet& ps, double ru, const Table<double, 0, kMax
     BuildGrid(d, ps);
     const digital::Run& g = d.g;
     BuildSet(d, ps, d.full, 1.0 / g.stepParts);
-    if (g.tech >= 3) BuildSet(d, ps, d.part, 1.0 / g.pulseParts);
+    if (g.technique->Pulsed()) BuildSet(d, ps, d.part, 1.0 / g.pulseParts);
     BuildSet(d, ps, d.fullBdf, 2.0 / 3.0 / g.stepParts);
-    if (g.tech >= 3) BuildSet(d, ps, d.partBdf, 2.0 / 3.0 / g.pulseParts);
+    if (g.technique->Pulsed()) BuildSet(d, ps, d.partBdf, 2.0 / 3.0 / g.pulseParts);
     Run(d, eData, work, control, capture);
   } catch (const RuntimeError&) {
     describe();
